@@ -1,0 +1,53 @@
+// The panel model: the PanelSettings record of one panel, the DirEntry of one directory entry and
+// the entry arrays. In memory sizes are 64-bit (today's files and disks); the state file keeps the
+// 119-byte record layout, written and read by ToBytes / FromBytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/pstring.h"
+
+namespace panels {
+
+inline constexpr int kMaxEntries = 2849;  // 2849 x 23 = 65527 bytes, the DOS-era array
+inline constexpr size_t kPanelRecordBytes = 119;
+
+enum PanelKind : uint8_t { kBrief = 1, kFull = 2, kInfo = 4 };
+enum SortOrderKind : uint8_t { kUnsorted = 0, kBySize = 1, kByExtension = 2, kByName = 3, kByTime = 4 };
+
+struct DirEntry {
+  pc::PString<12> Name;  // 12-character column form; files lower case, directories upper case
+  int64_t Size = 0;      // bytes; for a directory 0, or the measured tree size
+  uint32_t Time = 0;     // DOS packed date (high word) and time (low word)
+  uint8_t Attr = 0;
+  uint8_t Selected = 0;
+};
+
+struct PanelSettings {
+  uint8_t Side = 0;          // 0 left, 1 right
+  uint8_t Kind = kBrief;
+  uint8_t PreviousKind = 0;
+  uint8_t Column = 1;        // frame's left edge, 1-based: 1 or 41
+  uint8_t Row = 1;
+  uint32_t Entries = 0;      // which of the program's two arrays (0 left, 1 right); an index here
+  pc::PString<79> Path;      // "C:\" or "C:\WORK\SUB\"
+  pc::PString<12> RememberedName;
+  uint8_t Reserved = 3;
+  uint16_t Cursor = 1;       // 1-based
+  uint16_t Top = 1;
+  uint16_t Count = 0;
+  uint16_t DirCount = 0;
+  uint8_t Columns = 3;
+  uint16_t SelCount = 0;
+  int64_t SelBytes = 0;      // stored saturated to signed 32 bits
+  uint8_t SortOrder = kByExtension;
+};
+
+// The 119-byte record as the state file holds it (little-endian, SelBytes saturated).
+std::array<uint8_t, kPanelRecordBytes> ToBytes(const PanelSettings& p);
+PanelSettings FromBytes(const uint8_t* bytes);
+
+using EntryArray = std::array<DirEntry, kMaxEntries + 1>;  // index 0 unused: indices are 1-based
+
+}  // namespace panels

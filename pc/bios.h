@@ -1,0 +1,81 @@
+// BIOS services of the machine as C++ functions over its memory: video (INT 10h), keyboard
+// (INT 16h), memory size (INT 12h), the tick counter and interrupt vectors with host handlers,
+// and the idle policy of the polls. Programs call these; only `pc/` writes the BIOS data area.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+// ---- video (INT 10h) ----
+inline constexpr uint16_t kModeColor80 = 3;        // 80 x 25, 8 x 16 glyphs
+inline constexpr uint16_t kModeFont8x8 = 0x0100;   // flag: the 8 x 8 set, 50 rows
+inline constexpr uint16_t kMode50Lines = kModeColor80 | kModeFont8x8;  // 0103h
+
+// Selects a text mode: BIOS data (49h, 4Ah, 4Ch, 84h, 85h), the page cleared to blanks in
+// attribute 07h, cursor at 0,0 with shape 6-7, the adapter's own glyphs back (8 x 8 for 0103h).
+void SetVideoMode(uint16_t modeWord);
+uint16_t CurrentModeWord();
+// INT 10h function 01h: CH = start line (bit 5 set = cursor off), CL = end line.
+void SetCursorShape(uint8_t start, uint8_t end);
+bool CursorHidden();
+// Page 0 cursor, counted from 0.
+void SetCursorPosition(uint8_t column, uint8_t row);
+uint8_t CursorColumn();
+uint8_t CursorRow();
+// INT 10h AX=1100h: loads `count` glyphs of `height` bytes each for codes first.. into glyph RAM.
+void LoadUserGlyphs(const uint8_t* bitmaps, uint8_t height, uint16_t first, uint16_t count);
+
+// ---- keyboard (INT 16h) ----
+// Function 11h: the key waiting at the head of the ring, left there.
+std::optional<uint16_t> PeekKey();
+// Function 10h: the next key, waiting (idle) until there is one.
+uint16_t ReadKey();
+
+// ---- memory size (INT 12h) ----
+uint16_t MemorySizeKb();  // 640
+
+// ---- interrupt vectors and the timer tick ----
+FarPtr GetVector(uint8_t number);
+void SetVector(uint8_t number, FarPtr handler);
+// Gives a host function an address in the BIOS segment, so it can be stored in a vector.
+// The handler runs in this process whenever an interrupt through that vector is raised.
+FarPtr RegisterHostHandler(std::function<void()> handler);
+void UnregisterHostHandler(FarPtr address);
+// Raises an interrupt: calls the host handler its vector points to; a vector pointing anywhere
+// else (the BIOS's own IRET, or null) does nothing.
+void RaiseInterrupt(uint8_t number);
+// Ticks since midnight (BIOS data 6Ch), from the machine's clock.
+uint32_t TickCount();
+// Brings the tick counter up to date and raises INT 1Ch once per tick elapsed since the last
+// call (at most one second's worth at a time). Every poll below calls it.
+void DeliverTicks();
+
+// ---- the polls' idle policy ----
+// A poll (key test, mouse state) that finds nothing waiting sleeps until input arrives or the next
+// tick is due, so a program's busy-looking idle loop costs no processor time. It sleeps only when
+// the program did no other work (a DOS call) since its previous poll, so long commands that poll
+// the keyboard between items run at full speed.
+void NoteActivity();
+// Called by every keyboard and mouse poll. `nothingWaiting`: the poll found no input.
+void PollPoint(bool nothingWaiting);
+// Tells the frontend the page may have changed (called from polls; cheap when nothing changed).
+void PublishPage();
+
+// Where a sleeping poll waits. The default waits on the machine's InputSeq futex; a program that
+// runs its own terminal frontend (started from a plain shell) installs one that reads the terminal.
+class IdleWaiter {
+ public:
+  virtual ~IdleWaiter() = default;
+  // Wait at most maxMs for input; pump whatever the frontend needs.
+  virtual void Wait(int maxMs) = 0;
+  // Called from PublishPage: render now if the page changed.
+  virtual void Publish() {}
+};
+void SetIdleWaiter(IdleWaiter* waiter);  // null restores the default
+
+}  // namespace pc

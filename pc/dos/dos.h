@@ -1,0 +1,150 @@
+// DOS services of the machine over the host file system: drives mapped to host directories, 8.3
+// names with stable aliases, path resolution, file handles, find-first/next with attribute masks,
+// attributes, directories, disk figures, memory blocks in the machine's arena, the environment and
+// the time of day. Every call keeps DOS semantics and returns DOS error numbers as values; nothing
+// throws. Paths and names are code-page byte strings. Drive state (map, current drive, current
+// directories) lives in the machine's host area, so `kl` and its programs see the same DOS.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::dos {
+
+// DOS error numbers.
+enum class Error : uint16_t {
+  None = 0,
+  InvalidFunction = 1,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  InvalidHandle = 6,
+  NotEnoughMemory = 8,
+  InvalidBlock = 9,
+  InvalidDrive = 15,
+  CurrentDirectory = 16,  // cannot remove the current directory
+  NotSameDevice = 17,
+  NoMoreFiles = 18,
+  WriteProtected = 19,
+  ReadFault = 30,
+  WriteFault = 29,
+  GeneralFailure = 31,
+  DiskFull = 39,          // reported for a short write by callers that need a number
+  FileExists = 80,
+};
+constexpr uint16_t Code(Error e) { return static_cast<uint16_t>(e); }
+
+template <class T>
+struct Result {
+  T Value{};
+  Error Err = Error::None;
+  bool Ok() const { return Err == Error::None; }
+};
+using Status = Error;  // Error::None = success
+
+// Attribute bits.
+inline constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolumeLabel = 0x08,
+                         kDirectory = 0x10, kArchive = 0x20;
+
+// ---- drives ----
+// Sets up the drive map: from `spec` ("C=/;D=/mnt/data:LABEL;..."), or KL_DRIVES, or C: = "/".
+// Makes the current drive and directory the host's current directory on the drive with the
+// longest matching root (C: root when none matches). Returns false for a malformed spec.
+bool InitDrives(std::string_view spec);
+bool MapDrive(char letter, std::string_view hostRoot, std::string_view label = {});
+bool DriveMapped(uint8_t drive);  // 0 = A:
+// Function 0Eh: selects a drive; returns the number of logical drives (highest mapped letter).
+// An unmapped drive leaves the current one as it was.
+uint8_t SelectDrive(uint8_t drive);
+uint8_t CurrentDrive();  // function 19h, 0 = A:
+// The first letter from Z: downwards that is free, mapped to hostDir; returns it (0 = none free).
+char MapFirstFreeFromZ(std::string_view hostDir);
+
+// ---- paths ----
+// Function 47h: the current directory of a drive (0 = default, 1 = A:) without drive letter and
+// leading backslash ("WORK\SUB", "" for the root).
+Result<std::string> CurrentDirectory(uint8_t drive = 0);
+// "C:\WORK\SUB" for the default drive's current directory.
+std::string CurrentDosPath();
+Status ChangeDirectory(std::string_view dosPath);  // function 3Bh (drive prefix changes that drive's)
+// Host path of a DOS path (existing or not: the last component may be new).
+Result<std::string> HostPath(std::string_view dosPath);
+// DOS form ("C:\WORK\FILE.TXT") of an existing host path, if a drive reaches it.
+std::optional<std::string> DosPathOf(std::string_view hostPath);
+
+// ---- names ----
+// The DOS names of one host directory: host name -> 8.3 name (upper case, aliases where needed).
+struct NameEntry {
+  std::string HostName;
+  std::string DosName;  // code page, "NAME.EXT"
+  bool Aliased = false;
+};
+std::vector<NameEntry> DosNamesOf(const std::vector<std::string>& hostNames);
+bool IsValidDosName(std::string_view name);  // 8.3 made of the allowed characters
+
+// ---- files ----
+inline constexpr uint8_t kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2;
+Result<uint16_t> Open(std::string_view dosPath, uint8_t mode);    // function 3Dh
+Result<uint16_t> Create(std::string_view dosPath, uint8_t attr);  // function 3Ch (truncates)
+// Function 5Bh: create only when the file does not exist (FileExists otherwise).
+Result<uint16_t> CreateNew(std::string_view dosPath, uint8_t attr);
+Result<uint16_t> Read(uint16_t handle, void* buffer, uint16_t count);         // bytes read
+Result<uint16_t> Write(uint16_t handle, const void* buffer, uint16_t count);  // bytes written
+Status Close(uint16_t handle);
+Result<uint64_t> FileSize(uint16_t handle);
+// Function 42h: origin 0 start, 1 current, 2 end. Returns the new position.
+Result<uint64_t> Seek(uint16_t handle, int64_t offset, uint8_t origin);
+// Function 57h: packed date (high word) and time (low word) of an open file; set it.
+Result<uint32_t> GetFileTime(uint16_t handle);
+Status SetFileTime(uint16_t handle, uint32_t dateTime);
+// Device and inode of an open file (same-file checks of the copy command).
+Result<std::pair<uint64_t, uint64_t>> FileIdentity(uint16_t handle);
+Result<std::pair<uint64_t, uint64_t>> PathIdentity(std::string_view dosPath);
+
+Status Delete(std::string_view dosPath);                        // function 41h
+Status Rename(std::string_view from, std::string_view to);      // function 56h, same drive
+Result<uint8_t> GetAttributes(std::string_view dosPath);        // function 43h AL=0
+Status SetAttributes(std::string_view dosPath, uint8_t attr);   // function 43h AL=1
+Status MakeDirectory(std::string_view dosPath);                 // function 39h
+Status RemoveDirectory(std::string_view dosPath);               // function 3Ah
+
+// ---- find-first / find-next ----
+struct SearchState;  // the listing being walked
+struct FindRecord {
+  std::shared_ptr<SearchState> State;  // kept by the record: nested searches each keep their own
+  uint8_t Attr = 0;
+  uint32_t Time = 0;    // packed: date in the high word, time in the low word
+  uint64_t Size = 0;    // 64-bit size (a 5 GiB file shows as such)
+  std::string Name;     // 8.3 DOS name ("." and ".." as such)
+};
+// Function 4Eh: entries without hidden, system or directory bits are always found; those with
+// any of them only when the mask has those bits; the volume label only with 08h, in a root.
+Status FindFirst(std::string_view pattern, uint8_t attrMask, FindRecord& record);
+Status FindNext(FindRecord& record);  // function 4Fh; NoMoreFiles at the end
+
+// ---- disks ----
+int64_t DiskTotalBytes(uint8_t drive);  // 0 = default, 1 = A:; -1 when the drive does not exist
+int64_t DiskFreeBytes(uint8_t drive);
+std::string VolumeLabel(uint8_t drive);  // 1 = A:; empty when none
+
+// ---- memory blocks (functions 48h / 49h) ----
+Result<uint16_t> AllocateMemory(uint16_t paragraphs);  // segment of the block
+Status FreeMemory(uint16_t segment);
+uint16_t LargestFreeBlock();  // paragraphs
+
+// ---- environment and time ----
+std::optional<std::string> GetEnv(std::string_view name);  // from the machine's environment block
+void SetEnv(std::string_view name, std::string_view value);  // the launcher's side
+// Function 2Ch / 2Ah from the machine's clock.
+struct TimeOfDay { uint8_t Hour, Minute, Second, Hundredths; };
+TimeOfDay GetTime();
+struct Date { uint16_t Year; uint8_t Month, Day, DayOfWeek; };
+Date GetDate();
+uint32_t PackDateTime(int64_t hostSeconds);  // a host time as DOS packed date and time (local)
+
+}  // namespace pc::dos

@@ -1,0 +1,65 @@
+// A headless PC for tests: a private machine with no terminal, a PC program run in a thread of
+// the test process, and the test's side of the keyboard, mouse, clock and screen. Rows read back
+// as UTF-8 text through the code page, so assertions read like the screen.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/host_input.h"
+#include "pc/machine.h"
+#include "pc/program.h"
+
+namespace pc::testing {
+
+class HeadlessPc {
+ public:
+  // Makes a private machine (mode 3, 80 x 25) and makes it current for this process.
+  HeadlessPc();
+  ~HeadlessPc();  // stops a program still running (ExitProgram through a wake-up), joins it
+
+  Machine& Machine() { return *machine_; }
+
+  // Starts main in a thread; returns at once.
+  void Start(ProgramMain main, ProgramArgs args = {});
+  // Waits until the program has ended and returns its exit code (nullopt on timeout).
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool Running() const;
+
+  // Keys into the ring (kept and fed as room appears). Text: one key per byte, each given the
+  // scan code of the US layout.
+  void Key(uint16_t code);
+  void Keys(std::initializer_list<uint16_t> codes);
+  void Type(std::string_view text);
+  void Mouse(uint16_t column, uint16_t row, uint16_t buttons = 0);
+
+  // Waits until every key has been taken and the program sleeps in a poll with nothing waiting.
+  bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // Screen, counted from 0.
+  std::string Row(int row) const;                 // 80 cells as UTF-8
+  std::string RowRange(int row, int column, int count) const;
+  uint8_t Char(int column, int row) const;
+  uint8_t Attr(int column, int row) const;
+  std::vector<std::string> Screen() const;        // every row of the current mode
+  uint8_t CursorColumn() const;                   // 0-based
+  uint8_t CursorRow() const;
+
+ private:
+  std::unique_ptr<pc::Machine> machine_;
+  std::thread thread_;
+  KeyFeeder feeder_;
+  std::optional<int> exitCode_;
+  std::atomic<bool> done_{false};
+};
+
+// A key code for a printable ASCII character on the US layout (scan x 256 + char).
+uint16_t KeyFor(char c);
+
+}  // namespace pc::testing
