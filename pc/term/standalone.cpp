@@ -5,6 +5,7 @@
 #include "pc/term/standalone.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,10 @@ class TerminalWaiter : public pc::IdleWaiter {
   explicit TerminalWaiter(Frontend& frontend) : frontend_(frontend) {}
 
   void Wait(int maxMs) override {
+    int64_t now = NowMs();
+    // A busy program's polls look at the terminal at most every few ms.
+    if (maxMs <= 0 && now - lastLookMs_ < kBusyLookMs) return;
+    lastLookMs_ = now;
     frontend_.Render();
     int timeout = maxMs < 0 ? 0 : maxMs;
     int due = frontend_.NextTimeoutMs();
@@ -44,7 +49,15 @@ class TerminalWaiter : public pc::IdleWaiter {
   void Publish() override { frontend_.Render(); }
 
  private:
+  static int64_t NowMs() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+  }
+  static constexpr int64_t kBusyLookMs = 2;
+
   Frontend& frontend_;
+  int64_t lastLookMs_ = -1000;
 };
 
 std::string ProgramName(char** argv) {

@@ -10,19 +10,21 @@ work=$(mktemp -d)
 trap 'cleanup; rm -rf "$work"' EXIT
 
 start_server
-tm respawn-pane -k -t t "env PS1='$ ' HOME='$work' bash --norc --noprofile -i"
-wait_for '^\$ '
+# dash, because bash puts the terminal settings back itself when a job dies of a signal.
+shell=dash
+command -v dash >/dev/null || shell=bash
+tm respawn-pane -k -t t "env PS1='$ ' HOME='$work' ENV= $shell -i"
+wait_for '^\$'
 
 failures=0
 run=0
 # check HOW: HOW is a signal name (sent to KEYECHO) or an argument that makes it end badly.
 check() {
-  local how=$1 arg="" marker
+  local how=$1 arg="" marker before=$failures
   run=$((run + 1))
   marker="done-$run"
   case $how in TERM|HUP|INT|QUIT) ;; *) arg=$how ;; esac
-  tm send-keys -t t "clear; stty -g > $work/before; $keyecho $arg; stty -g > $work/after; " \
-    "cmp -s $work/before $work/after && echo same-stty-$run || echo other-stty-$run" Enter
+  tm send-keys -t t "clear; stty -g > $work/before; $keyecho $arg" Enter
   wait_for 'KEY #0000' 10 || { failures=$((failures + 1)); return; }
   if [ -z "$arg" ]; then
     pid=$(screen_text | sed -n 's/.*PID \([0-9][0-9]*\).*/\1/p' | head -n1)
@@ -30,6 +32,14 @@ check() {
   else
     tm send-keys -t t x
   fi
+  # The next command line only once the shell has the terminal again (a shell drops the rest of a
+  # command list whose program died of SIGINT).
+  local deadline=$(( $(date +%s) + 10 ))
+  while [ "$(tm display -p -t t '#{pane_current_command}')" != "$shell" ]; do
+    if [ "$(date +%s)" -ge "$deadline" ]; then echo "FAIL $how: the program did not end"; failures=$((failures + 1)); return; fi
+    sleep 0.02
+  done
+  tm send-keys -t t "stty -g > $work/after; cmp -s $work/before $work/after && echo same-stty-$run || echo other-stty-$run" Enter
   if ! wait_for "(same|other)-stty-$run" 10; then failures=$((failures + 1)); return; fi
   if ! screen_text | grep -q "same-stty-$run"; then
     echo "FAIL $how: stty settings differ after the program ended"
@@ -48,10 +58,10 @@ check() {
     echo "FAIL $how: typed text is not echoed"
     failures=$((failures + 1))
   fi
-  echo "ok $how"
+  [ "$failures" -eq "$before" ] && echo "ok $how"
 }
 
-for how in TERM HUP INT QUIT segv throw terminate; do check "$how"; done
+for how in ${KL_RESTORE_CASES:-TERM HUP INT QUIT segv throw terminate}; do check "$how"; done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures restore checks failed"
