@@ -63,7 +63,10 @@ void DeliverTicks();
 void NoteActivity();
 // Called by every keyboard and mouse poll. `nothingWaiting`: the poll found no input.
 void PollPoint(bool nothingWaiting);
-// Tells the frontend the page may have changed (called from polls; cheap when nothing changed).
+// Tells the frontend the page may have changed: when the page, cursor, mode, glyphs or mouse
+// pointer differ from what was last published, bumps RenderSeq, writes the wake-up eventfd and
+// calls the IdleWaiter's Publish. Polls call it before they sleep, and at most every 10 ms
+// while the program is busy.
 void PublishPage();
 
 // Where a sleeping poll waits. The default waits on the machine's InputSeq futex; a program that
