@@ -1,0 +1,55 @@
+// Draws the machine's text page on the terminal with ncursesw: each cell's code-page byte as its
+// Unicode character, its attribute as one of the 16 PC colours on one of 8 backgrounds (bright
+// foregrounds as bold where the terminal has 8 colours), the hardware cursor where the BIOS data
+// puts it (hidden when its shape says so) and the mouse pointer as an inverted cell while the
+// driver shows it. Only cells that changed since the last frame are sent. A terminal smaller
+// than the page shows a notice instead.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace pc::term {
+
+class Terminal;
+
+class Renderer {
+ public:
+  Renderer(pc::Machine& machine, Terminal& terminal);
+
+  // Sends what changed (everything when force is set or the terminal was resized or resumed).
+  void Render(bool force = false);
+  // Forgets what the terminal shows, so the next Render repaints everything.
+  void Invalidate();
+
+  // Rows of the page (BIOS data 84h + 1, kept within 1..50).
+  int PageRows() const;
+
+ private:
+  struct Cell {
+    uint8_t Char = 0;
+    uint8_t Attr = 0;
+    bool Pointer = false;
+    bool Valid = false;
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+  void DrawCell(int column, int row, const Cell& cell);
+  void DrawNotice(int rows);
+  short PairFor(uint8_t attr);
+
+  pc::Machine& machine_;
+  Terminal& terminal_;
+  std::vector<Cell> shadow_;  // what the terminal shows, 80 x rows
+  int shadowRows_ = 0;
+  uint32_t generation_ = 0;
+  bool noticeShown_ = false;
+  bool colors_ = false;
+  int colorCount_ = 0;
+  std::vector<short> pairs_;  // colour pair per (fg, bg) combination, 0 = not allocated yet
+  short nextPair_ = 1;
+  int cursorState_ = -1;      // last curs_set value
+};
+
+}  // namespace pc::term
