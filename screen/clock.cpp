@@ -3,7 +3,7 @@
 #include "screen/clock.h"
 
 #include "pc/console.h"
-#include "pc/dos/dos.h"
+#include "pc/clock.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 
@@ -31,10 +31,11 @@ void WriteTwoDigits(uint8_t value) {
 ClockState& Clock() { return TheClock(); }
 void ResetClockState() { TheClock() = ClockState{}; }
 
+// The DOS time of day is the machine's clock.
 void ReadClock() {
-  const pc::dos::TimeOfDay now = pc::dos::GetTime();
-  TheClock().ClockHour = now.Hour;
-  TheClock().ClockMinute = now.Minute;
+  const pc::LocalTime now = pc::Now();
+  TheClock().ClockHour = static_cast<uint8_t>(now.Hour);
+  TheClock().ClockMinute = static_cast<uint8_t>(now.Minute);
 }
 
 void DrawClock() {

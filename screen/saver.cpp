@@ -9,7 +9,7 @@
 
 #include "pc/bios.h"
 #include "pc/console.h"
-#include "pc/dos/dos.h"
+#include "pc/clock.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 
@@ -115,8 +115,8 @@ void ScreenSaver() {
   if (mouse) start = MouseState();
 
   const uint8_t keptAttr = con::TextAttr();
-  const pc::dos::TimeOfDay now = pc::dos::GetTime();
-  s.RandSeed = ((uint32_t{now.Hour} * 60 + now.Minute) * 60 + now.Second) * 100 + now.Hundredths;
+  const pc::LocalTime now = pc::Now();  // the time of day
+  s.RandSeed = static_cast<uint32_t>(((now.Hour * 60 + now.Minute) * 60 + now.Second) * 100 + now.Hundredths);
   con::TextBackground(0);
 
   for (uint8_t n = 1; n <= kSaverPointCount; ++n) RelocatePoint(n);

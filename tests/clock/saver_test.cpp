@@ -99,33 +99,49 @@ class SaverRun : public ::testing::Test {
     // Two vectors above 80h in use, so the first free one is 83h.
     pc::SetVector(0x81, pc::FarPtr{0x1234, 0x5678});
     pc::SetVector(0x82, pc::FarPtr{0x0001, 0x0000});
-    oldTick_ = pc::RegisterHostHandler([this] { previousTicks_++; });
-    pc::SetVector(0x1C, oldTick_);
   }
-  void TearDown() override {
-    pc::UnregisterHostHandler(oldTick_);
-    pc::ResetClock();
+  void TearDown() override { pc::ResetClock(); }
+
+  static std::vector<pc::FarPtr> VectorTable() {
+    std::vector<pc::FarPtr> table;
+    for (int n = 0; n < 256; ++n) table.push_back(pc::GetVector(static_cast<uint8_t>(n)));
+    return table;
   }
 
-  // The program: saver runs, each ended by a key that is then read, the last key left waiting.
+  // The program: a previous tick handler that counts, then saver runs, each ended by a key that
+  // is then read, the last key left waiting. The vector table is noted before and after each run
+  // (the runner unhooks host handlers when the program ends).
   void Start(int runs, bool mouse) {
     pc::SetMouseAvailable(mouse);
+    afterRuns_.clear();
     pc_.Start([this, runs, mouse](const pc::ProgramArgs&) {
       con::ResetConsole();
       screen::ResetScreenState();
       screen::ReadScreenSize();
       screen::ResetSaverState();
       if (mouse) screen::MouseDetect();
+      oldTick_ = pc::RegisterHostHandler([this] { previousTicks_++; });
+      pc::SetVector(0x1C, oldTick_);
+      tableBefore_ = VectorTable();
       con::GotoXY(7, 9);
       con::SetTextAttr(0x1E);
       for (int i = 0; i < runs; ++i) {
         if (i > 0) con::ReadKey();
         screen::ScreenSaver();
+        afterRuns_.push_back(VectorTable());
       }
       endColumn_ = con::WhereX();
       endRow_ = con::WhereY();
       endAttr_ = con::TextAttr();
+      endCursorHidden_ = pc::CursorHidden();
     });
+  }
+
+  // After the program ended: every run left the vector table as it found it.
+  void ExpectVectorsBack(int runs) {
+    ASSERT_EQ(afterRuns_.size(), static_cast<size_t>(runs));
+    for (const auto& table : afterRuns_)
+      for (int n = 0; n < 256; ++n) EXPECT_EQ(table[n], tableBefore_[n]) << "vector " << n;
   }
 
   // Moves the clock on by about `ticks` ticks and waits until the program has polled again.
@@ -160,7 +176,10 @@ class SaverRun : public ::testing::Test {
   uint8_t before_[8000] = {};
   pc::FarPtr oldTick_;
   std::atomic<int> previousTicks_{0};
+  std::vector<pc::FarPtr> tableBefore_;
+  std::vector<std::vector<pc::FarPtr>> afterRuns_;
   uint8_t endColumn_ = 0, endRow_ = 0, endAttr_ = 0;
+  bool endCursorHidden_ = true;
 };
 
 TEST_F(SaverRun, KeyEndsItAndStaysWaiting) {
@@ -178,15 +197,15 @@ TEST_F(SaverRun, KeyEndsItAndStaysWaiting) {
   pc_.Key(KeyFor('x'));
   ASSERT_TRUE(pc_.WaitExit().has_value());
   EXPECT_TRUE(ScreenBack());
-  EXPECT_EQ(pc::GetVector(0x1C), oldTick_);
-  EXPECT_TRUE(pc::GetVector(0x83).IsNull());
-  EXPECT_EQ(pc::GetVector(0x81), (pc::FarPtr{0x1234, 0x5678}));
+  ExpectVectorsBack(1);
+  EXPECT_EQ(afterRuns_[0][0x1C], oldTick_);
+  EXPECT_TRUE(afterRuns_[0][0x83].IsNull());
   ASSERT_EQ(pc::KeyboardPending(), 1) << "the key that ended the saver waits";
   EXPECT_EQ(pc::PeekKey(), KeyFor('x'));
   EXPECT_EQ(endColumn_, 7);
   EXPECT_EQ(endRow_, 9);
   EXPECT_EQ(endAttr_, 0x1E);
-  EXPECT_FALSE(pc::CursorHidden());
+  EXPECT_FALSE(endCursorHidden_);
 }
 
 TEST_F(SaverRun, SecondRunBorrowsTheSameVector) {
@@ -202,8 +221,7 @@ TEST_F(SaverRun, SecondRunBorrowsTheSameVector) {
   pc_.Key(KeyFor('b'));
   ASSERT_TRUE(pc_.WaitExit().has_value());
   EXPECT_TRUE(ScreenBack());
-  EXPECT_EQ(pc::GetVector(0x1C), oldTick_);
-  EXPECT_TRUE(pc::GetVector(0x83).IsNull());
+  ExpectVectorsBack(2);
 }
 
 TEST_F(SaverRun, FiftyLineScreenComesBackWhole) {
@@ -234,8 +252,7 @@ TEST_F(SaverRun, MouseMoveOrPressEndsIt) {
     ASSERT_TRUE(pc_.WaitExit().has_value());
     EXPECT_TRUE(ScreenBack());
     EXPECT_EQ(pc::KeyboardPending(), 0);
-    EXPECT_TRUE(pc::GetVector(0x83).IsNull());
-    EXPECT_EQ(pc::GetVector(0x1C), oldTick_);
+    ExpectVectorsBack(1);
     pc_.Mouse(40, 12, 0);
   }
 }
@@ -255,8 +272,6 @@ TEST_F(SaverRun, EveryVectorTakenStillAnimatesAndChangesNone) {
   for (int n = 0x81; n <= 0xFF; ++n)
     if (pc::GetVector(static_cast<uint8_t>(n)).IsNull())
       pc::SetVector(static_cast<uint8_t>(n), pc::FarPtr{static_cast<uint16_t>(n), 0xC000});
-  std::vector<pc::FarPtr> table;
-  for (int n = 0; n < 256; ++n) table.push_back(pc::GetVector(static_cast<uint8_t>(n)));
 
   Start(1, false);
   ASSERT_TRUE(pc_.WaitIdle());
@@ -270,12 +285,13 @@ TEST_F(SaverRun, EveryVectorTakenStillAnimatesAndChangesNone) {
     }
   }
   EXPECT_TRUE(animated);
-  for (int n = 0; n < 256; ++n) EXPECT_EQ(pc::GetVector(static_cast<uint8_t>(n)), table[n]) << n;
+  const std::vector<pc::FarPtr> during = VectorTable();
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(during[n], tableBefore_[n]) << "vector " << n;
   EXPECT_GT(previousTicks_.load(), 0);
   pc_.Key(KeyFor('z'));
   ASSERT_TRUE(pc_.WaitExit().has_value());
   EXPECT_TRUE(ScreenBack());
-  for (int n = 0; n < 256; ++n) EXPECT_EQ(pc::GetVector(static_cast<uint8_t>(n)), table[n]) << n;
+  ExpectVectorsBack(1);
 }
 
 }  // namespace

@@ -242,8 +242,8 @@ TEST_F(DialogDrawTest, InputFieldIsACyanBarHoldingItsText) {
   DlgOpen(dlg, kStyleNormal, 0, 0, 79, 12, "");
   DlgInput(dlg, kInputNormal, 5, 3, 15, "abc");
   const std::map<uint8_t, char> legend = {{0x30, 'c'}, {0x07, 's'}};
-  EXPECT_EQ(RowText(dlg->BackPage, 3, 4, 13), "█abc         █");
-  EXPECT_EQ(RowAttrs(dlg->BackPage, 3, 4, 13, legend), "sccccccccccccs");
+  EXPECT_EQ(RowText(dlg->BackPage, 3, 4, 13), "█abc        █");
+  EXPECT_EQ(RowAttrs(dlg->BackPage, 3, 4, 13, legend), "scccccccccccs");
   const InputField& f = dlg->Inputs[0];
   EXPECT_EQ(dlg->InputCount, 1);
   EXPECT_EQ(f.Kind, kInputNormal);

@@ -37,7 +37,7 @@ enum class Kind {
   Question,  // three push buttons, no field
   Sort,      // the sort-order dialog: five push buttons
   Field,     // a field from column 10 to 70, push buttons OK and Zrusit
-  Search,    // an incremental field holding "ab", no buttons
+  Search,    // an incremental field of six cells holding "ab", no buttons
   List,      // a push button and two list items
 };
 
@@ -67,7 +67,7 @@ void Build(DialogVar& d, Kind kind) {
       break;
     case Kind::Search:
       DlgOpen(d, kStyleNormal, 5, 20, 30, 24, "Hladaj");
-      DlgInput(d, kInputIncremental, 10, 22, 25, "ab");
+      DlgInput(d, kInputIncremental, 10, 22, 15, "ab");
       break;
     case Kind::List:
       DlgOpen(d, kStyleNormal, 10, 3, 50, 15, "Spustene");
@@ -231,7 +231,8 @@ TEST(DialogRun, IncrementalFieldShowsTwelveCellsAndCursorAfterText) {
   f.Start(Kind::Search, 1);
   ASSERT_TRUE(f.pc.WaitIdle());
   EXPECT_EQ(f.pc.RowRange(22, 10, 13), "ab          █");
-  EXPECT_EQ(f.pc.Attr(21, 22), 0x30);
+  EXPECT_EQ(f.pc.Attr(21, 22), 0x30) << "twelve cells, wider than the field";
+  EXPECT_EQ(f.pc.Attr(22, 22), 0x07);
   EXPECT_EQ(f.pc.CursorColumn(), 12);
   EXPECT_EQ(f.pc.CursorRow(), 22);
   f.pc.Key(KeyFor('Q'));
@@ -281,7 +282,9 @@ TEST(DialogRun, MouseClicks) {
     ASSERT_TRUE(f.Finish());
     EXPECT_EQ(f.out.returned, c.returned);
     EXPECT_EQ(f.out.result, c.result);
-    if (c.returned != 0) EXPECT_GE(pc::ClockMs() - before, 500) << "the choice is shown 500 ms";
+    if (c.returned != 0) {
+      EXPECT_GE(pc::ClockMs() - before, 500) << "the choice is shown 500 ms";
+    }
     EXPECT_FALSE(pc::MousePointerVisible());
     pc::ResetClock();
   }
