@@ -97,7 +97,11 @@ void PollPoint(bool nothingWaiting) {
     biosState.Activity.store(true, std::memory_order_relaxed);
     return;
   }
-  if (active) return;
+  if (active) {
+    // A busy program still gets its input: a frontend in this process reads it without waiting.
+    if (idleWaiter != nullptr) idleWaiter->Wait(0);
+    return;
+  }
   HostArea& h = M().Host();
   biosState.SleepSeq = h.InputSeq.load(std::memory_order_acquire);
   // Look again after taking the sequence number: a key may have come in since the caller looked.
