@@ -34,11 +34,12 @@ namespace launcher_test {
 
 using namespace std::chrono_literals;
 
-// A scratch directory removed at the end.
+// A scratch directory removed at the end. Its name is a plain 8.3 name, so its DOS path does not
+// depend on which other scratch directories exist at the moment (aliases would).
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/kltestXXXXXX";
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/ktXXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     path_ = mkdtemp(buffer.data());
