@@ -47,6 +47,40 @@ uint8_t FindFreeVector() {
   return 0;
 }
 
+// Installs SaverTick on INT 1Ch with the previous handler moved to the first free vector from
+// 81h; Remove (or the end of its scope) puts both vectors back. With no free vector it hooks
+// nothing.
+class TickHook {
+ public:
+  TickHook() {
+    SaverState& s = TheSaver();
+    s.ChainVector = FindFreeVector();
+    s.OldTick = pc::GetVector(kTimerTickVector);
+    if (s.ChainVector == 0) return;
+    handler_ = pc::RegisterHostHandler([] { SaverTick(); });
+    pc::SetVector(s.ChainVector, s.OldTick);
+    pc::SetVector(kTimerTickVector, handler_);
+    hooked_ = true;
+  }
+  ~TickHook() { Remove(); }
+  TickHook(const TickHook&) = delete;
+  TickHook& operator=(const TickHook&) = delete;
+
+  bool Hooked() const { return hooked_; }
+  void Remove() {
+    if (!hooked_) return;
+    const SaverState& s = TheSaver();
+    pc::SetVector(kTimerTickVector, s.OldTick);
+    pc::SetVector(s.ChainVector, pc::FarPtr{});
+    pc::UnregisterHostHandler(handler_);
+    hooked_ = false;
+  }
+
+ private:
+  pc::FarPtr handler_;
+  bool hooked_ = false;
+};
+
 }  // namespace
 
 SaverState& Saver() { return TheSaver(); }
@@ -124,17 +158,9 @@ void ScreenSaver() {
   s.CurrentPoint = static_cast<uint8_t>(SaverRandom(kSaverPointCount) + 1);
   s.PointRelocated = false;
 
-  // Hook the timer tick, reaching the previous handler through a borrowed free vector.
-  s.ChainVector = FindFreeVector();
-  s.OldTick = pc::GetVector(kTimerTickVector);
-  const bool hooked = s.ChainVector != 0;
-  pc::FarPtr tickHandler;
-  if (hooked) {
-    tickHandler = pc::RegisterHostHandler([] { SaverTick(); });
-    pc::SetVector(s.ChainVector, s.OldTick);
-    pc::SetVector(kTimerTickVector, tickHandler);
-  }
-
+  // Hook the timer tick, reaching the previous handler through a borrowed free vector. The hook
+  // comes off when the wait ends, also when the program is ended inside it.
+  TickHook hook;
   uint32_t lastTick = pc::TickCount();
   for (;;) {
     if (con::KeyPressed()) break;
@@ -142,19 +168,14 @@ void ScreenSaver() {
       const MouseStatus m = MouseState();
       if (m.Column != start.Column || m.Row != start.Row || m.Buttons != 0) break;
     }
-    if (!hooked) {
+    if (!hook.Hooked()) {
       // No vector to chain through: animate from here, one step per tick that went by.
       const uint32_t tick = pc::TickCount();
       if (tick < lastTick || tick - lastTick > kMaxCatchUpTicks) lastTick = tick - 1;
       for (; lastTick != tick; ++lastTick) StepCurrentPoint();
     }
   }
-
-  if (hooked) {
-    pc::SetVector(kTimerTickVector, s.OldTick);
-    pc::SetVector(s.ChainVector, pc::FarPtr{});
-    pc::UnregisterHostHandler(tickHandler);
-  }
+  hook.Remove();
 
   RestoreScreen(s.SaverScreen.get());
   s.SaverScreen.reset();
