@@ -22,6 +22,11 @@ struct FarPtr {
   friend bool operator==(const FarPtr&, const FarPtr&) = default;
 };
 
+// The environment variable that names the machine to a child: "fd=<n>" or "fd=<n>;wake=<m>".
+inline constexpr const char* kMachineEnvironmentVariable = "KL_MACHINE";
+// F000:FF53, the BIOS's own IRET that the vectors 00h-7Fh point to after power-on.
+inline constexpr uint16_t kBiosIretOffset = 0xFF53;
+
 // segment x 16 + offset, wrapped to 20 bits.
 constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
   return (uint32_t{segment} * 16 + offset) & kAddressMask;
@@ -32,10 +37,13 @@ class Machine {
  public:
   // A new machine in a fresh memfd, set up as a PC after power-on: vectors, BIOS data (mode 3,
   // 80 x 25, cursor shape 6-7), an empty keyboard ring, the DOS arena, drive C: = "/".
+  // The memfd is made without close-on-exec, so children inherit it.
   static std::unique_ptr<Machine> CreatePrivate();
-  // Maps an inherited memfd. Returns null when the descriptor is not a machine.
+  // Maps an inherited memfd (the machine takes the descriptor over and closes it when destroyed).
+  // Returns null when the descriptor is not a machine (size, magic or version wrong).
   static std::unique_ptr<Machine> Attach(int fd);
-  // Attaches to the machine named by the environment variable KL_MACHINE, if any.
+  // Attaches to the machine named by the environment variable KL_MACHINE, if any, and takes over
+  // the wake-up descriptor it names.
   static std::unique_ptr<Machine> AttachFromEnvironment();
 
   ~Machine();
@@ -43,8 +51,16 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   int Fd() const { return fd_; }
-  // The value of KL_MACHINE that lets a child attach (the descriptor must be inherited).
+  // The value of KL_MACHINE that lets a child attach (the descriptors must be inherited):
+  // "fd=<memfd>", plus ";wake=<eventfd>" once CreateWakeFd was called.
   std::string EnvironmentValue() const;
+
+  // The wake-up eventfd (non-blocking, inherited by children): a program's PublishPage writes 1 to
+  // it when the page changed, so the launcher's render loop can poll it. Created once; returns it.
+  int CreateWakeFd();
+  int WakeFd() const { return wakeFd_; }  // -1 when there is none
+  // Writes 1 to the wake-up eventfd, if there is one.
+  void SignalWake();
 
   uint8_t* Memory() { return base_; }  // the 1 MiB of conventional memory
   HostArea& Host() { return *host_; }
@@ -69,7 +85,9 @@ class Machine {
 
  private:
   Machine(int fd, uint8_t* base);
+  void PowerOn();
   int fd_ = -1;
+  int wakeFd_ = -1;
   uint8_t* base_ = nullptr;
   HostArea* host_ = nullptr;
 };

@@ -22,7 +22,14 @@ struct ProgramExit {
 [[noreturn]] void ExitProgram(int code);
 
 // Runs main on the current machine until it returns (exit code 0) or calls ExitProgram. Marks
-// the machine as attached while it runs and publishes the page at the end.
+// the machine as attached while it runs (AttachedPid), and at the end publishes the page, points
+// vectors that still name this process's host handlers back at the BIOS, and sets ProgramDone.
+// Other exceptions pass through (after the same clean-up).
 int RunProgram(const ProgramMain& main, const ProgramArgs& args);
+
+// Asks the running program to end: its next poll (or the one it sleeps in, woken now) calls
+// ExitProgram(-1). Stays in force until cleared; a harness clears it before starting a program.
+void RequestProgramEnd();
+void ClearProgramEndRequest();
 
 }  // namespace pc

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "pc/mouse_driver.h"
 
 namespace screen {
 
@@ -18,5 +21,11 @@ void MouseHide();
 MouseStatus MouseState();
 bool MouseButtonDown();
 bool MousePresent();
+// INT 33h function 0Fh: the mickey-to-pixel ratio (8, 8 after a switch between 25 and 50 lines).
+void MouseSetRatio(uint16_t horizontal, uint16_t vertical);
+
+// The driver the layer calls: the machine's (null, the default) or a stand-in (tests).
+using MouseDriverCall = std::function<void(pc::MouseRegs&)>;
+void SetMouseDriver(MouseDriverCall driver);
 
 }  // namespace screen

@@ -1,0 +1,75 @@
+// Video services (INT 10h): text-mode selection with its BIOS data and cleared page, the cursor
+// shape and position in the BIOS data area, and user glyph uploads into glyph RAM.
+#include <cstring>
+
+#include "pc/adapter_font.h"
+#include "pc/bios.h"
+#include "pc/console.h"
+
+namespace pc {
+
+void SetVideoMode(uint16_t modeWord) {
+  Machine& m = M();
+  HostArea& h = m.Host();
+  const bool font8 = (modeWord & kModeFont8x8) != 0;
+  const uint8_t rows = font8 ? 50 : 25;
+  const uint8_t height = font8 ? 8 : 16;
+
+  m.SetBdaByte(bda::kVideoMode, kModeColor80);
+  m.SetBdaWord(bda::kColumns, 80);
+  m.SetBdaWord(bda::kPageBytes, static_cast<uint16_t>(80 * rows * 2));
+  m.SetBdaByte(bda::kRowsMinusOne, static_cast<uint8_t>(rows - 1));
+  m.SetBdaWord(bda::kCharHeight, height);
+  m.SetBdaByte(bda::kActivePage, 0);
+  for (int page = 0; page < 8; ++page) m.SetBdaWord(bda::kCursorPos + page * 2, 0);
+  m.SetBdaWord(bda::kCursorShape, 0x0607);
+  for (uint32_t a = kVideoPage; a < kVideoPage + kVideoBytes; a += 2) m.WriteWord(a, 0x0720);
+
+  const uint8_t* glyphs = AdapterGlyphs(height);
+  std::memset(h.Glyphs, 0, sizeof h.Glyphs);
+  for (int code = 0; code < 256; ++code) {
+    std::memcpy(h.Glyphs + code * 32, glyphs + code * height, height);
+  }
+  h.GlyphHeight = height;
+  h.UserGlyphs = 0;
+  h.ModeWord = font8 ? kMode50Lines : kModeColor80;
+  h.GlyphSeq.fetch_add(1, std::memory_order_release);
+
+  // The console's window and mode follow the mode in force.
+  console::ConsoleState& c = console::State();
+  c.WindowLeft = 1;
+  c.WindowTop = 1;
+  c.WindowRight = 80;
+  c.WindowBottom = rows;
+  c.LastMode = h.ModeWord;
+}
+
+uint16_t CurrentModeWord() { return M().Host().ModeWord; }
+
+void SetCursorShape(uint8_t start, uint8_t end) {
+  M().SetBdaWord(bda::kCursorShape, static_cast<uint16_t>(start << 8 | end));
+}
+
+bool CursorHidden() { return (M().BdaWord(bda::kCursorShape) >> 8 & 0x20) != 0; }
+
+void SetCursorPosition(uint8_t column, uint8_t row) {
+  M().SetBdaWord(bda::kCursorPos, static_cast<uint16_t>(row << 8 | column));
+}
+
+uint8_t CursorColumn() { return static_cast<uint8_t>(M().BdaWord(bda::kCursorPos)); }
+uint8_t CursorRow() { return static_cast<uint8_t>(M().BdaWord(bda::kCursorPos) >> 8); }
+
+void LoadUserGlyphs(const uint8_t* bitmaps, uint8_t height, uint16_t first, uint16_t count) {
+  if (bitmaps == nullptr || height == 0) return;
+  if (height > 32) height = 32;
+  HostArea& h = M().Host();
+  for (uint32_t i = 0; i < count && first + i < 256; ++i) {
+    uint8_t* slot = h.Glyphs + (first + i) * 32;
+    std::memcpy(slot, bitmaps + i * height, height);
+    std::memset(slot + height, 0, 32 - height);
+  }
+  h.UserGlyphs = 1;
+  h.GlyphSeq.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace pc

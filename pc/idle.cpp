@@ -1,0 +1,142 @@
+// The polls' idle policy and the page publication. A keyboard or mouse poll that finds nothing
+// waiting sleeps until input arrives or the next tick is due, unless the program did other work
+// (NoteActivity, from DOS calls) since its previous poll. While it sleeps the host area says so
+// (IdleNow, IdleSeq), which is how tests and the launcher know a program waits for the user.
+// PublishPage compares the page and the screen state with the last published copy and, when
+// something changed, bumps RenderSeq and wakes the launcher (eventfd) or the program's own
+// frontend.
+#include <time.h>
+
+#include <cstring>
+
+#include "pc/bios.h"
+#include "pc/bios_state.h"
+#include "pc/clock.h"
+#include "pc/futex.h"
+#include "pc/keyboard_ring.h"
+#include "pc/mouse_driver.h"
+#include "pc/program.h"
+
+namespace pc {
+
+std::atomic<bool> StopRequested{false};
+
+namespace {
+
+BiosState biosState;
+IdleWaiter* idleWaiter = nullptr;
+
+void CheckStop() {
+  if (StopRequested.load(std::memory_order_acquire)) ExitProgram(-1);
+}
+
+// Milliseconds until the next timer tick of the machine clock (1..55).
+int MsToNextTick() {
+  int64_t now = ClockMs();
+  int64_t tick = now * kTicksPerDay / kMsPerDay;
+  // The first ms at which the tick number is past the current one.
+  int64_t nextMs = ((tick + 1) * kMsPerDay + kTicksPerDay - 1) / kTicksPerDay;
+  int64_t left = nextMs - now;
+  if (left < 1) left = 1;
+  if (left > 55) left = 55;
+  return static_cast<int>(left);
+}
+
+}  // namespace
+
+BiosState& Bios() { return biosState; }
+
+void ResetBiosState() {
+  biosState.Activity.store(false, std::memory_order_relaxed);
+  biosState.TicksStarted = false;
+  biosState.LastTick = 0;
+  biosState.InTickDelivery = false;
+  biosState.MousePollSeq = HasMachine() ? M().Host().MouseSeq.load() : 0;
+  biosState.MousePolledSinceSleep = false;
+  biosState.SnapshotValid = false;
+}
+
+void NoteActivity() { biosState.Activity.store(true, std::memory_order_relaxed); }
+
+void NoteMousePoll() {
+  biosState.MousePollSeq = M().Host().MouseSeq.load(std::memory_order_acquire);
+  biosState.MousePolledSinceSleep = true;
+}
+
+void SetIdleWaiter(IdleWaiter* waiter) { idleWaiter = waiter; }
+
+void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
+  CheckStop();
+  HostArea& h = M().Host();
+  if (markIdle) {
+    h.IdleNow.store(1, std::memory_order_release);
+    h.IdleSeq.fetch_add(1, std::memory_order_acq_rel);
+    FutexWakeAll(h.IdleSeq);
+  }
+  if (idleWaiter != nullptr) {
+    idleWaiter->Wait(maxMs);
+  } else if (endOnInput) {
+    // InputSeq is read before the last look for input (in PollPoint), so nothing that arrives
+    // after that look can be missed: the futex returns at once when the word moved on.
+    FutexWait(h.InputSeq, biosState.SleepSeq, maxMs);
+  } else {
+    timespec ts{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+  }
+  if (markIdle) h.IdleNow.store(0, std::memory_order_release);
+  CheckStop();
+}
+
+void PollPoint(bool nothingWaiting) {
+  CheckStop();
+  DeliverTicks();
+  PublishPage();
+  bool active = biosState.Activity.exchange(false, std::memory_order_relaxed);
+  if (!nothingWaiting) {
+    // The program has input to handle: its next poll does not sleep either.
+    biosState.Activity.store(true, std::memory_order_relaxed);
+    return;
+  }
+  if (active) return;
+  HostArea& h = M().Host();
+  biosState.SleepSeq = h.InputSeq.load(std::memory_order_acquire);
+  // Look again after taking the sequence number: a key may have come in since the caller looked.
+  if (ring::Pending(M()) > 0) return;
+  if (biosState.MousePolledSinceSleep) {
+    // A loop that polls the mouse gets to see a report that came in since its mouse poll.
+    biosState.MousePolledSinceSleep = false;
+    if (h.MouseSeq.load(std::memory_order_acquire) != biosState.MousePollSeq) return;
+  }
+  IdleSleep(MsToNextTick(), true, true);
+  DeliverTicks();
+}
+
+void PublishPage() {
+  if (!HasMachine()) return;
+  Machine& m = M();
+  HostArea& h = m.Host();
+  uint32_t state[8] = {
+      m.BdaWord(bda::kCursorPos),
+      m.BdaWord(bda::kCursorShape),
+      uint32_t{h.ModeWord} | uint32_t{m.BdaByte(bda::kRowsMinusOne)} << 16,
+      h.GlyphSeq.load(std::memory_order_relaxed),
+      MousePointerVisible() ? 1u : 0u,
+      uint32_t{MousePointerColumn()} | uint32_t{MousePointerRow()} << 16,
+      0,
+      0,
+  };
+  BiosState& b = biosState;
+  if (b.SnapshotValid && std::memcmp(state, b.StateSnapshot, sizeof state) == 0 &&
+      std::memcmp(m.Page(), b.PageSnapshot, kScreenBufferBytes) == 0) {
+    return;
+  }
+  std::memcpy(b.StateSnapshot, state, sizeof state);
+  std::memcpy(b.PageSnapshot, m.Page(), kScreenBufferBytes);
+  b.SnapshotValid = true;
+  h.RenderSeq.fetch_add(1, std::memory_order_release);
+  FutexWakeAll(h.RenderSeq);
+  m.SignalWake();
+  if (idleWaiter != nullptr) idleWaiter->Publish();
+}
+
+}  // namespace pc

@@ -1,0 +1,120 @@
+// The mouse driver (INT 33h model) over the host area: the terminal's reports come in through
+// MouseSeq/MouseCell/MouseButtons, the driver keeps its own position (taken from a report newer
+// than the last reset), show counter and mickey ratio. Absent when the terminal has no mouse.
+#include "pc/mouse_driver.h"
+
+#include "pc/bios.h"
+#include "pc/bios_state.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kButtonCount = 2;
+
+bool Available() { return M().Host().MouseAvailable.load(std::memory_order_acquire) != 0; }
+
+int ScreenRows() { return M().BdaByte(bda::kRowsMinusOne) + 1; }
+
+void Reset() {
+  HostArea& h = M().Host();
+  h.MouseShowCount = -1;
+  h.MouseX = 320;
+  h.MouseY = static_cast<uint16_t>(ScreenRows() * 8 / 2);
+  h.MouseSeenSeq = h.MouseSeq.load(std::memory_order_acquire);
+  h.MickeyX = 8;
+  h.MickeyY = 8;
+}
+
+// The driver position: the latest report once one newer than the last reset came in, kept on
+// the screen. `take` stores it as the driver's own.
+void Position(bool take, uint16_t& x, uint16_t& y) {
+  HostArea& h = M().Host();
+  x = h.MouseX;
+  y = h.MouseY;
+  uint32_t seq = h.MouseSeq.load(std::memory_order_acquire);
+  if (seq != h.MouseSeenSeq) {
+    uint32_t cell = h.MouseCell.load(std::memory_order_acquire);
+    uint32_t column = cell & 0xFFFF, row = cell >> 16;
+    uint32_t rows = static_cast<uint32_t>(ScreenRows());
+    if (column > 79) column = 79;
+    if (row > rows - 1) row = rows - 1;
+    x = static_cast<uint16_t>(column * 8);
+    y = static_cast<uint16_t>(row * 8);
+    if (take) {
+      h.MouseX = x;
+      h.MouseY = y;
+      h.MouseSeenSeq = seq;
+    }
+  }
+}
+
+}  // namespace
+
+void MouseInterrupt(MouseRegs& r) {
+  const uint16_t function = r.ax;
+  if (!Available()) {
+    if (function == 0x0000) r.ax = 0;  // reset: "no driver"
+    if (function == 0x0003) PollPoint(true);
+    return;  // every other call leaves the registers as they were
+  }
+  HostArea& h = M().Host();
+  switch (function) {
+    case 0x0000:
+    case 0x0021:
+      Reset();
+      r.ax = 0xFFFF;
+      r.bx = kButtonCount;
+      break;
+    case 0x0001:
+      if (h.MouseShowCount < 0) ++h.MouseShowCount;
+      break;
+    case 0x0002:
+      if (h.MouseShowCount > -32768) --h.MouseShowCount;
+      break;
+    case 0x0003: {
+      bool news = h.MouseSeq.load(std::memory_order_acquire) != Bios().MousePollSeq;
+      PollPoint(!news);
+      NoteMousePoll();  // after the sleep: what this call returns is what the program has seen
+      uint16_t x = 0, y = 0;
+      Position(true, x, y);
+      r.bx = static_cast<uint16_t>(h.MouseButtons.load(std::memory_order_acquire) & 7);
+      r.cx = x;
+      r.dx = y;
+      break;
+    }
+    case 0x0004: {
+      // Set position: kept until the next report.
+      uint16_t x = r.cx > 639 ? 639 : r.cx;
+      uint16_t maxY = static_cast<uint16_t>(ScreenRows() * 8 - 1);
+      uint16_t y = r.dx > maxY ? maxY : r.dx;
+      h.MouseX = static_cast<uint16_t>(x & ~7u);
+      h.MouseY = static_cast<uint16_t>(y & ~7u);
+      h.MouseSeenSeq = h.MouseSeq.load(std::memory_order_acquire);
+      break;
+    }
+    case 0x000F:
+      h.MickeyX = r.cx;
+      h.MickeyY = r.dx;
+      break;
+    default:
+      break;
+  }
+}
+
+bool MousePointerVisible() { return Available() && M().Host().MouseShowCount >= 0; }
+
+uint16_t MousePointerColumn() {
+  uint16_t x = 0, y = 0;
+  Position(false, x, y);
+  return x / 8;
+}
+
+uint16_t MousePointerRow() {
+  uint16_t x = 0, y = 0;
+  Position(false, x, y);
+  return y / 8;
+}
+
+}  // namespace pc

@@ -1,0 +1,24 @@
+// The screen layer's per-program state: the screen-size variables and MousePresent, with the
+// mouse layer's testing seam (the driver it calls). Internal to screen/.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "pc/mouse_driver.h"
+#include "screen/screen.h"
+
+namespace screen {
+
+struct ScreenState {
+  ScreenSizes Sizes;
+  bool MousePresent = false;
+};
+ScreenState& State();
+
+// LoadFont's glyph rows for a character height of 16 or 8: output byte j is byte
+// (j + 1) x step - 1 of the 16-line font, step = 16 / height. Gives 128 x height bytes.
+std::vector<uint8_t> DeriveGlyphRows(const uint8_t* font16, int height);
+
+}  // namespace screen

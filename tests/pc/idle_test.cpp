@@ -1,0 +1,143 @@
+// The polls' idle policy on a headless PC: a waiting program sleeps and says so, wakes on a key,
+// and a loop that does other work between its polls never sleeps.
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "pc/bios.h"
+#include "pc/console.h"
+#include "pc/mouse_driver.h"
+#include "pc/testing/headless.h"
+#include "machine_fixture.h"
+
+namespace pc {
+namespace {
+
+using testing::HeadlessPc;
+
+TEST(IdleTest, WaitingProgramSleepsAndWakesOnAKey) {
+  HeadlessPc pc;
+  pc.Start([](const ProgramArgs&) {
+    for (;;) {
+      uint16_t key = ReadKey();
+      if (key == 0x011B) ExitProgram(7);
+      console::WriteChar(static_cast<uint8_t>(key));
+    }
+  });
+  ASSERT_TRUE(pc.WaitIdle());
+  EXPECT_EQ(pc.Host().IdleNow.load(), 1u);
+  pc.Type("hello");
+  ASSERT_TRUE(pc.WaitIdle());
+  EXPECT_EQ(pc.RowRange(0, 0, 6), "hello ");
+  EXPECT_EQ(pc.CursorColumn(), 5);
+  // More keys than the ring holds reach the program through the feeder.
+  std::string many(40, 'x');
+  pc.Type(many);
+  ASSERT_TRUE(pc.WaitIdle());
+  EXPECT_EQ(pc.RowRange(0, 5, 41), many + " ");
+  pc.Key(0x011B);
+  EXPECT_EQ(pc.WaitExit(), 7);
+  EXPECT_FALSE(pc.Running());
+}
+
+TEST(IdleTest, MainLoopOfKeyTestAndMouseWakesOnMouse) {
+  HeadlessPc pc;
+  pc.Start([](const ProgramArgs&) {
+    MouseRegs reset{0};
+    MouseInterrupt(reset);
+    for (;;) {
+      if (PeekKey()) ExitProgram(ReadKey() & 0xFF);
+      MouseRegs r{3};
+      MouseInterrupt(r);
+      console::GotoXY(1, 1);
+      console::WriteNumber(r.cx / 8, 3);
+      console::WriteNumber(r.dx / 8, 3);
+      console::WriteNumber(r.bx, 2);
+    }
+  });
+  ASSERT_TRUE(pc.WaitIdle());
+  pc.Mouse(79, 24, 1);
+  ASSERT_TRUE(pc.WaitIdle());
+  EXPECT_EQ(pc.RowRange(0, 0, 8), " 79 24 1");
+  pc.Mouse(3, 4, 0);
+  ASSERT_TRUE(pc.WaitIdle());
+  EXPECT_EQ(pc.RowRange(0, 0, 8), "  3  4 0");
+  pc.Type("q");
+  EXPECT_EQ(pc.WaitExit(), 'q');
+}
+
+TEST(IdleTest, TicksReachTheHookWhileTheProgramWaits) {
+  HeadlessPc pc;
+  std::atomic<int> ticks{0};
+  pc.Start([&](const ProgramArgs&) {
+    SetVector(0x1C, RegisterHostHandler([&] { ++ticks; }));
+    ReadKey();
+  });
+  ASSERT_TRUE(pc.WaitIdle());
+  AdvanceClock(1000);  // the clock runs (not frozen): a second more gives 18 ticks at once
+  WakeProgram();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ticks.load() < 18 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(ticks.load(), 18);
+  pc.Key(0x1C0D);
+  EXPECT_EQ(pc.WaitExit(), 0);
+}
+
+TEST(IdleTest, DestroyingTheHarnessEndsAWaitingProgram) {
+  std::atomic<bool> ended{false};
+  {
+    HeadlessPc pc;
+    pc.Start([&](const ProgramArgs&) {
+      struct Mark {
+        std::atomic<bool>& flag;
+        ~Mark() { flag = true; }
+      } mark{ended};
+      ReadKey();
+    });
+    ASSERT_TRUE(pc.WaitIdle());
+  }
+  EXPECT_TRUE(ended.load());
+}
+
+using IdlePolicyTest = MachineTest;
+
+TEST_F(IdlePolicyTest, PollsSleepOnlyWithoutActivityBetweenThem) {
+  HostArea& h = machine->Host();
+  uint32_t seq = h.IdleSeq.load();
+  for (int i = 0; i < 2000; ++i) {
+    NoteActivity();  // a DOS call between the polls, as in a copy loop
+    ASSERT_FALSE(PeekKey());
+  }
+  EXPECT_EQ(h.IdleSeq.load(), seq);
+  PeekKey();  // no activity since the previous poll: this one sleeps (at most one tick)
+  EXPECT_EQ(h.IdleSeq.load(), seq + 1);
+  EXPECT_EQ(h.IdleNow.load(), 0u);
+  KeyboardPush(0x1E61);
+  EXPECT_TRUE(PeekKey());  // input waiting: no sleep
+  EXPECT_TRUE(PeekKey());
+  EXPECT_EQ(h.IdleSeq.load(), seq + 1);
+}
+
+TEST_F(IdlePolicyTest, PublishPageCountsOnlyChanges) {
+  HostArea& h = machine->Host();
+  int wake = machine->CreateWakeFd();
+  PublishPage();
+  uint32_t seq = h.RenderSeq.load();
+  PublishPage();
+  EXPECT_EQ(h.RenderSeq.load(), seq);
+  machine->WriteByte(kVideoPage + 100, 'A');
+  PublishPage();
+  EXPECT_EQ(h.RenderSeq.load(), seq + 1);
+  SetCursorPosition(3, 3);
+  PublishPage();
+  EXPECT_EQ(h.RenderSeq.load(), seq + 2);
+  uint64_t count = 0;
+  ASSERT_EQ(read(wake, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+  EXPECT_GE(count, 2u);
+}
+
+}  // namespace
+}  // namespace pc
