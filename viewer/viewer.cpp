@@ -74,6 +74,9 @@ void WritePercent() {
   screen::MouseHide();
   screen::RestoreTextMode();
   screen::RestoreScreen(Viewer().ViewerScreen.data());
+  // The user's cursor goes back where it was, so whatever is written next continues from there
+  // instead of over the restored top row.
+  pc::SetCursorPosition(Viewer().StartCursorColumn, Viewer().StartCursorRow);
   pc::ExitProgram(0);
 }
 
@@ -168,6 +171,8 @@ uint16_t OpenViewer(std::string_view fileName) {
   ResetViewer();
   toolkit::ResetToolkitState(toolkit::WindowShadow::None);
   ViewerState& v = Viewer();
+  v.StartCursorColumn = pc::CursorColumn();
+  v.StartCursorRow = pc::CursorRow();
   screen::ReadScreenSize();
   screen::LoadFont();
   screen::HideCursor();
@@ -194,8 +199,11 @@ void RunViewerLoop() {
       switch (ZoneOfRow(mouse.Row, rows)) {
         case MouseZone::ScrollUp: ScrollUp(); break;
         case MouseZone::ScrollDown: ScrollDown(); break;
-        case MouseZone::None: break;
+        case MouseZone::None: continue;
       }
+      // A held button scrolls once per pass; noting the work keeps the next key test from
+      // idling too, so the pace is one row per clock tick.
+      pc::NoteActivity();
     }
     key = pc::ReadKey();
     screen::MouseHide();

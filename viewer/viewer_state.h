@@ -25,6 +25,8 @@ struct ViewerState {
   uint16_t TextBottom = 24;                  // last text row of the screen: ScreenRows - 1
   std::array<uint8_t, pc::kScreenBufferBytes> ViewerScreen{};  // the screen found at start
   toolkit::DialogVar HelpDialog;             // the help window while it is open
+  uint8_t StartCursorColumn = 0;             // the cursor found at start (from 0), put back at
+  uint8_t StartCursorRow = 0;                // the end with the screen
 };
 
 ViewerState& Viewer();

@@ -85,9 +85,11 @@ class ViewerFixture : public ::testing::Test {
   std::unique_ptr<pc::testing::HeadlessPc> pc_;
 };
 
-// A row as the screen shows it: the text padded with blanks to 80 cells.
+// A row as the screen shows it: UTF-8 text padded with blanks to 80 cells.
 inline std::string Padded(std::string text) {
-  text.resize(80, ' ');
+  size_t cells = 0;
+  for (const char ch : text) cells += (static_cast<uint8_t>(ch) & 0xC0) != 0x80 ? 1 : 0;
+  if (cells < 80) text.append(80 - cells, ' ');
   return text;
 }
 

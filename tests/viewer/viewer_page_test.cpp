@@ -26,7 +26,7 @@ TEST_F(ViewerPage, HeaderKeyRowAndTextAreaIn25And50Lines) {
     WriteFile("a.txt", "ab\r\n\tc\x07" "d");
     ASSERT_EQ(viewer::OpenViewer("a.txt"), 0);
     const int rows = ScreenRows();
-    EXPECT_EQ(pc_->Row(0), Padded("Prezeram : a.txt    Dlzka : 9").replace(75, 4, "100%"));
+    EXPECT_EQ(pc_->Row(0), Padded("Prezeram : a.txt    Dlzka : 8").replace(75, 4, "100%"));
     EXPECT_EQ(pc_->Row(rows - 1), Padded(kKeyRow));
     for (int column = 0; column < 80; ++column) {
       ASSERT_EQ(pc_->Attr(column, 0), 0x30) << column;

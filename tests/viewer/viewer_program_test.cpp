@@ -2,6 +2,7 @@
 // exit codes and the screen it leaves behind; the unreadable-file case runs the real binary as
 // an unprivileged user attached to the same machine.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,8 +199,17 @@ TEST_F(ViewerProgram, FileDeniedToAnUnprivilegedUserEndsWithCode5) {
       execl(binary.c_str(), binary.c_str(), "tajne.txt", nullptr);
     _exit(127);
   }
+  // A viewer that did open the file would wait for keys: give it 10 s, then stop it.
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  pid_t done = 0;
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the viewer did not end";
+  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 5);
 }
@@ -226,12 +236,13 @@ TEST_P(ViewerMouse, HeldButtonScrollsByZone) {
     EXPECT_TRUE(WaitForRow(1, Padded("riadok 1")));  // scrolls all the way to the top
   } else if (c.direction > 0) {
     EXPECT_TRUE(WaitForRow(1, Padded("riadok 14")));  // keeps scrolling down
+  } else {
+    // Held and idle: the loop has looked at the button and done nothing.
+    ASSERT_TRUE(pc_->WaitIdle());
+    EXPECT_EQ(pc_->Row(1), Padded("riadok 11"));
   }
   pc_->Mouse(40, c.row, 0);
   ASSERT_TRUE(pc_->WaitIdle());
-  if (c.direction == 0) {
-    EXPECT_EQ(pc_->Row(1), Padded("riadok 11"));
-  }
   EXPECT_EQ(TextArea(), ExpectedTextArea());
   pc_->Key(kEsc);
   EXPECT_EQ(pc_->WaitExit(), 0);
@@ -243,7 +254,12 @@ INSTANTIATE_TEST_SUITE_P(Zones, ViewerMouse,
                                            MouseCase{25, 0, 0}, MouseCase{25, 18, 1},
                                            MouseCase{25, 23, 1}, MouseCase{25, 24, 0},
                                            MouseCase{50, 16, -1}, MouseCase{50, 30, 0},
-                                           MouseCase{50, 40, 1}, MouseCase{50, 49, 0}));
+                                           MouseCase{50, 40, 1}, MouseCase{50, 49, 0}),
+                         [](const ::testing::TestParamInfo<MouseCase>& info) {
+                           const MouseCase& c = info.param;
+                           return std::to_string(c.screenRows) + "Lines_Row" + std::to_string(c.row) +
+                                  (c.direction < 0 ? "_Up" : c.direction > 0 ? "_Down" : "_Nothing");
+                         });
 
 }  // namespace
 }  // namespace viewer_test
