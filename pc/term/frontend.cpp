@@ -1,0 +1,136 @@
+// The frontend's event handling: stdin bytes to the decoder (or raw to a passthrough sink),
+// decoded keys through the KeyFeeder into the BIOS ring, mouse reports into the machine's mouse
+// words, the kitty keyboard answer to the terminal, and the page to the renderer.
+#include "pc/term/frontend.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "pc/memory_map.h"
+
+namespace pc::term {
+namespace {
+constexpr int kFeederRetryMs = 10;  // keys wait for room in the ring: look again this soon
+}
+
+Frontend::Frontend(pc::Machine& machine, Terminal& terminal)
+    : machine_(machine),
+      terminal_(terminal),
+      renderer_(machine, terminal),
+      decoder_([this](const InputEvent& e) { OnEvent(e); }) {
+  decoder_.SetKittyProtocol(terminal_.KittyKeyboard());
+  mouseAvailable_ = terminal_.HasMouse();
+  pc::SetMouseAvailable(mouseAvailable_);
+  TerminalSize size = terminal_.Size();
+  machine_.Host().TerminalCols = static_cast<uint16_t>(size.Columns);
+  machine_.Host().TerminalRows = static_cast<uint16_t>(size.Rows);
+  machine_.Host().Headless = 0;
+}
+
+Frontend::~Frontend() {
+  if (passthrough_) terminal_.SetProgramKeyModes(true);
+}
+
+int Frontend::InputFd() const { return terminal_.InputFd(); }
+int Frontend::ResizeFd() const { return terminal_.ResizeFd(); }
+
+int64_t Frontend::NowMs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Frontend::OnInputReadable() {
+  char buf[4096];
+  ssize_t n = ::read(terminal_.InputFd(), buf, sizeof buf);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    inputClosed_ = true;  // EIO: the terminal hung up
+    return;
+  }
+  if (n == 0) {
+    inputClosed_ = true;
+    return;
+  }
+  FeedInput(std::string_view(buf, static_cast<size_t>(n)), NowMs());
+}
+
+void Frontend::FeedInput(std::string_view bytes, int64_t nowMs) {
+  if (passthrough_) {
+    passthrough_(bytes);
+    return;
+  }
+  decoder_.Feed(bytes, nowMs);
+  feeder_.Flush();
+}
+
+void Frontend::OnEvent(const InputEvent& event) {
+  switch (event.Kind) {
+    case InputEventKind::Key:
+      feeder_.Push(event.Key);
+      break;
+    case InputEventKind::Mouse: {
+      if (!mouseAvailable_) {
+        // Reports arrive although terminfo said nothing: the terminal has a mouse after all.
+        mouseAvailable_ = true;
+        pc::SetMouseAvailable(true);
+      }
+      int rows = renderer_.PageRows();
+      uint16_t column = std::min<uint16_t>(event.Column, 79);
+      uint16_t row = std::min<uint16_t>(event.Row, static_cast<uint16_t>(rows - 1));
+      if (column != mouseColumn_ || row != mouseRow_) {
+        mouseColumn_ = column;
+        mouseRow_ = row;
+        pc::MouseMoved(column, row);
+      }
+      if (event.Buttons != mouseButtons_) {
+        mouseButtons_ = event.Buttons;
+        pc::MouseButtonsChanged(event.Buttons);
+      }
+      break;
+    }
+    case InputEventKind::KittyKeyboardReply:
+      terminal_.EnableKittyKeyboard();
+      decoder_.SetKittyProtocol(true);
+      break;
+  }
+}
+
+void Frontend::OnResize() {
+  terminal_.CheckResize();
+  TerminalSize size = terminal_.Size();
+  machine_.Host().TerminalCols = static_cast<uint16_t>(size.Columns);
+  machine_.Host().TerminalRows = static_cast<uint16_t>(size.Rows);
+  Render(true);
+}
+
+int Frontend::NextTimeoutMs() const {
+  int timeout = -1;
+  if (auto deadline = decoder_.Deadline()) {
+    timeout = static_cast<int>(std::max<int64_t>(0, *deadline - NowMs()));
+  }
+  if (!feeder_.Empty()) timeout = timeout < 0 ? kFeederRetryMs : std::min(timeout, kFeederRetryMs);
+  return timeout;
+}
+
+void Frontend::OnTimeout() {
+  decoder_.Expire(NowMs());
+  feeder_.Flush();
+}
+
+void Frontend::Render(bool force) { renderer_.Render(force); }
+
+void Frontend::SetPassthrough(std::function<void(std::string_view)> sink) {
+  bool was = static_cast<bool>(passthrough_);
+  bool now = static_cast<bool>(sink);
+  if (was != now) {
+    decoder_.Reset();
+    terminal_.SetProgramKeyModes(!now);
+  }
+  passthrough_ = std::move(sink);
+}
+
+}  // namespace pc::term

@@ -1,0 +1,117 @@
+// Running a PC program binary: attached to kl's machine, or on a private machine with the
+// program's own terminal frontend, pumped from the polls through an IdleWaiter. The terminal is
+// put back however the program ends: normally, through ExitProgram, by an exception (closed
+// here, then the exception goes on) or by a signal or crash (the Terminal's handlers).
+#include "pc/term/standalone.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pc/bios.h"
+#include "pc/machine.h"
+#include "pc/term/frontend.h"
+#include "pc/term/terminal.h"
+
+namespace pc::term {
+namespace {
+
+// Waits for the terminal inside the program's polls.
+class TerminalWaiter : public pc::IdleWaiter {
+ public:
+  explicit TerminalWaiter(Frontend& frontend) : frontend_(frontend) {}
+
+  void Wait(int maxMs) override {
+    int64_t now = NowMs();
+    // A busy program's polls look at the terminal at most every few ms.
+    if (maxMs <= 0 && now - lastLookMs_ < kBusyLookMs) return;
+    lastLookMs_ = now;
+    frontend_.Render();
+    int timeout = maxMs < 0 ? 0 : maxMs;
+    int due = frontend_.NextTimeoutMs();
+    bool timerFirst = due >= 0 && due <= timeout;
+    if (timerFirst) timeout = due;
+    struct pollfd fds[2] = {{frontend_.InputFd(), POLLIN, 0}, {frontend_.ResizeFd(), POLLIN, 0}};
+    if (frontend_.InputClosed()) fds[0].fd = -1;  // nothing more will come from there
+    int n = ::poll(fds, 2, timeout);
+    if (n > 0) {
+      if (fds[1].revents & POLLIN) frontend_.OnResize();
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) frontend_.OnInputReadable();
+    } else if (n == 0 && timerFirst) {
+      frontend_.OnTimeout();
+    }
+  }
+
+  void Publish() override { frontend_.Render(); }
+
+ private:
+  static int64_t NowMs() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+  }
+  static constexpr int64_t kBusyLookMs = 2;
+
+  Frontend& frontend_;
+  int64_t lastLookMs_ = -1000;
+};
+
+std::string ProgramName(char** argv) {
+  if (argv == nullptr || argv[0] == nullptr) return "program";
+  const char* slash = std::strrchr(argv[0], '/');
+  return slash ? slash + 1 : argv[0];
+}
+
+}  // namespace
+
+int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
+  pc::ProgramArgs args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  if (std::getenv("KL_MACHINE") != nullptr) {
+    std::unique_ptr<pc::Machine> machine = pc::Machine::AttachFromEnvironment();
+    if (!machine) {
+      std::fprintf(stderr, "%s: KL_MACHINE names no machine this program can attach to\n",
+                   ProgramName(argv).c_str());
+      return 255;
+    }
+    pc::SetCurrentMachine(machine.get());
+    int code = pc::RunProgram(main, args);
+    pc::SetCurrentMachine(nullptr);
+    return code;
+  }
+
+  std::unique_ptr<pc::Machine> machine = pc::Machine::CreatePrivate();
+  pc::SetCurrentMachine(machine.get());
+  Terminal terminal;
+  std::string error;
+  if (!terminal.Open(&error)) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName(argv).c_str(), error.c_str());
+    pc::SetCurrentMachine(nullptr);
+    return 255;
+  }
+  int code = 0;
+  {
+    Frontend frontend(*machine, terminal);
+    TerminalWaiter waiter(frontend);
+    pc::SetIdleWaiter(&waiter);
+    try {
+      frontend.Render(true);
+      code = pc::RunProgram(main, args);
+    } catch (...) {
+      pc::SetIdleWaiter(nullptr);
+      terminal.Close();
+      throw;
+    }
+    pc::SetIdleWaiter(nullptr);
+  }
+  terminal.Close();
+  pc::SetCurrentMachine(nullptr);
+  return code;
+}
+
+}  // namespace pc::term

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End-to-end key test: KEYECHO runs in a real terminal (a tmux pane) and every key tmux can send
+# must reach it as the BIOS code of the decoding table; the mouse reports must reach its driver.
+# Usage: e2e_keys.sh PATH/TO/KEYECHO
+source "$(dirname "$0")/e2e_lib.sh"
+keyecho=$1
+
+start_server
+tm respawn-pane -k -t t "$keyecho"
+wait_for 'KEY #0000'
+
+failures=0
+count=0
+# key NAME EXPECTED: send one tmux key, expect exactly one key with that code.
+key() {
+  local name=$1 expected=$2 want line
+  count=$((count + 1))
+  want=$(printf 'KEY #%04d' "$count")
+  tm send-keys -t t "$name"
+  if ! wait_for "$want " 5 2>/dev/null; then
+    echo "FAIL $name: no key arrived (expected $expected)"
+    screen_text | grep -E 'KEY #' || true
+    failures=$((failures + 1))
+    count=$(screen_text | sed -n 's/.*KEY #\([0-9]*\).*/\1/p' | head -n1 | sed 's/^0*//')
+    count=${count:-0}
+    return
+  fi
+  line=$(screen_text | grep -E 'KEY #' | head -n1)
+  if [ "$line" != "$want $expected" ]; then
+    echo "FAIL $name: got '$line', expected '$want $expected'"
+    failures=$((failures + 1))
+  fi
+}
+
+# Cursor and editing keys (the pane is in application cursor mode: tmux sends SS3 arrows)
+key Up 48E0; key Down 50E0; key Right 4DE0; key Left 4BE0
+key Home 47E0; key End 4FE0; key PPage 49E0; key NPage 51E0; key IC 52E0; key DC 53E0
+key C-Up 8DE0; key M-Up 9800; key C-Down 91E0; key C-Left 73E0; key C-Right 74E0
+key C-PPage 84E0; key M-NPage A100; key C-Home 77E0; key C-End 75E0; key C-DC 93E0
+# Function keys with Shift, Ctrl and Alt
+key F1 3B00; key F2 3C00; key F3 3D00; key F4 3E00; key F5 3F00; key F6 4000
+key F7 4100; key F8 4200; key F9 4300; key F10 4400; key F11 8500; key F12 8600
+key S-F1 5400; key S-F2 5500; key S-F3 5600; key S-F4 5700; key S-F5 5800; key S-F10 5D00
+key S-F12 8800; key C-F1 5E00; key C-F2 5F00; key C-F10 6700; key C-F11 8900
+key M-F1 6800; key M-F2 6900; key M-F5 6C00; key M-F6 6D00; key M-F8 6F00; key M-F9 7000
+key M-F12 8C00
+# Enter, Tab, Backspace, Esc and their modified forms (extended-keys on)
+key Enter 1C0D; key Tab 0F09; key BTab 0F00; key BSpace 0E08; key Escape 011B
+key C-Enter 1C0A; key S-Enter 1C0D; key C-Tab 9400; key C-BSpace 0E7F
+key M-BSpace 0E00; key M-Enter 1C00
+# Keypad (application keypad mode)
+key KPEnter E00D; key KP+ 4E2B; key KP- 4A2D; key KP* 372A; key KP/ E02F
+key KP0 5230; key KP1 4F31; key KP5 4C35; key KP9 4939; key KP. 532E
+# Control and Alt letters
+key C-a 1E01; key C-c 2E03; key C-o 180F; key C-r 1312; key C-u 1615; key C-s 1F13
+key C-l 260C; key C-j 240A; key C-z 2C1A; key 'C-]' 1B1D; key 'C-\' 2B1C; key C-Space 0300
+key M-a 1E00; key M-c 2E00; key M-z 2C00; key M-A 1E00; key M-1 7800; key M-0 8100
+# Printable keys
+key a 1E61; key Z 2C5A; key + 0D2B; key 5 0635; key Space 3920; key - 0C2D; key '*' 092A
+key '~' 297E
+# A non-ASCII character: š through the code page
+key š 00E7
+
+# Nothing more than one key per key may have arrived.
+tm send-keys -t t x
+wait_for "$(printf 'KEY #%04d' $((count + 1))) 2D78" 5 || { echo "FAIL: extra keys arrived"; failures=$((failures + 1)); }
+
+# Mouse: tmux forwards SGR reports only from a client, so feed the pane the reports a terminal
+# would type (send-keys -l bypasses key names; the pane is in SGR any-motion mode).
+tm send-keys -t t -l $'\e[<35;12;6M'
+wait_for 'MOUSE 11,5 B0' 5 || { echo "FAIL: mouse motion"; failures=$((failures + 1)); }
+tm send-keys -t t -l $'\e[<0;12;6M'
+wait_for 'MOUSE 11,5 B1' 5 || { echo "FAIL: mouse press"; failures=$((failures + 1)); }
+tm send-keys -t t -l $'\e[<32;20;9M'
+wait_for 'MOUSE 19,8 B1' 5 || { echo "FAIL: mouse drag"; failures=$((failures + 1)); }
+tm send-keys -t t -l $'\e[<0;20;9m'
+wait_for 'MOUSE 19,8 B0' 5 || { echo "FAIL: mouse release"; failures=$((failures + 1)); }
+tm send-keys -t t -l $'\e[<2;1;1M'
+wait_for 'MOUSE 0,0 B2' 5 || { echo "FAIL: right button"; failures=$((failures + 1)); }
+
+# Three Ctrl-C end the program and the pane's process with it.
+tm send-keys -t t C-c C-c C-c
+deadline=$(( $(date +%s) + 10 ))
+while tm has-session -t t 2>/dev/null; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then
+    echo "FAIL: three Ctrl-C did not end KEYECHO"
+    failures=$((failures + 1))
+    break
+  fi
+  sleep 0.05
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures key checks failed"
+  exit 1
+fi
+echo "all $count keys and the mouse reports decoded as expected"

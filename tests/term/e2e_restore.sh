@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Terminal-restore test: KEYECHO owns the terminal of a shell in a tmux pane and is ended by a
+# signal, a crash or an uncaught exception; afterwards the shell's terminal must be exactly as
+# before (the same stty settings, echo on), the normal screen back and every mode KEYECHO
+# switched on (mouse reports, keypad and cursor modes) off again.
+# Usage: e2e_restore.sh PATH/TO/KEYECHO
+source "$(dirname "$0")/e2e_lib.sh"
+keyecho=$1
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+
+start_server
+# dash, because bash puts the terminal settings back itself when a job dies of a signal.
+shell=dash
+command -v dash >/dev/null || shell=bash
+tm respawn-pane -k -t t "env PS1='$ ' HOME='$work' ENV= $shell -i"
+wait_for '^\$'
+
+failures=0
+run=0
+# check HOW: HOW is a signal name (sent to KEYECHO) or an argument that makes it end badly.
+check() {
+  local how=$1 arg="" marker before=$failures
+  run=$((run + 1))
+  marker="done-$run"
+  case $how in TERM|HUP|INT|QUIT) ;; *) arg=$how ;; esac
+  tm send-keys -t t "clear; stty -g > $work/before; $keyecho $arg" Enter
+  wait_for 'KEY #0000' 10 || { failures=$((failures + 1)); return; }
+  if [ -z "$arg" ]; then
+    pid=$(screen_text | sed -n 's/.*PID \([0-9][0-9]*\).*/\1/p' | head -n1)
+    kill -s "$how" "$pid"
+  else
+    tm send-keys -t t x
+  fi
+  # The next command line only once the shell has the terminal again (a shell drops the rest of a
+  # command list whose program died of SIGINT).
+  local deadline=$(( $(date +%s) + 10 ))
+  while [ "$(tm display -p -t t '#{pane_current_command}')" != "$shell" ]; do
+    if [ "$(date +%s)" -ge "$deadline" ]; then echo "FAIL $how: the program did not end"; failures=$((failures + 1)); return; fi
+    sleep 0.02
+  done
+  tm send-keys -t t "stty -g > $work/after; cmp -s $work/before $work/after && echo same-stty-$run || echo other-stty-$run" Enter
+  if ! wait_for "(same|other)-stty-$run" 10; then failures=$((failures + 1)); return; fi
+  if ! screen_text | grep -q "same-stty-$run"; then
+    echo "FAIL $how: stty settings differ after the program ended"
+    failures=$((failures + 1))
+  fi
+  local flags
+  flags=$(tm display -p -t t '#{alternate_on}#{keypad_flag}#{keypad_cursor_flag}#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}')
+  if [ "$flags" != "00000001" ]; then
+    echo "FAIL $how: terminal modes not restored (alternate, keypad, cursor keys, mouse x4, cursor shown = $flags)"
+    failures=$((failures + 1))
+  fi
+  # The shell answers and echoes what is typed.
+  tm send-keys -t t "echo answer-\$((6*7))-$run" Enter
+  if ! wait_for "^answer-42-$run" 10; then failures=$((failures + 1)); return; fi
+  if ! screen_text | grep -q "echo answer-"; then
+    echo "FAIL $how: typed text is not echoed"
+    failures=$((failures + 1))
+  fi
+  [ "$failures" -eq "$before" ] && echo "ok $how"
+}
+
+for how in ${KL_RESTORE_CASES:-TERM HUP INT QUIT segv throw terminate}; do check "$how"; done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures restore checks failed"
+  exit 1
+fi
+echo "the terminal came back after every ending"
