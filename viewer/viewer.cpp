@@ -221,8 +221,9 @@ void ViewerMain(const pc::ProgramArgs& args) {
       !args.empty() && !args[0].empty() ? std::string_view(args[0]) : std::string_view("pokus.txt");
   if (const uint16_t error = OpenViewer(name); error != 0) {
     // Screen, glyphs and the hidden cursor stay as they are; the report goes at the cursor.
-    pc::console::WriteLn("Subor " + Viewer().FileName.Str() + " sa neda precitat, chyba DOS " +
-                         std::to_string(error));
+    ViewerState& v = Viewer();
+    v.ErrorReport = "Subor " + v.FileName.Str() + " sa neda precitat, chyba DOS " + std::to_string(error);
+    pc::console::WriteLn(v.ErrorReport);
     pc::ExitProgram(error);
   }
   RunViewerLoop();

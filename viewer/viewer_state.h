@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/memory_map.h"
@@ -27,6 +28,7 @@ struct ViewerState {
   toolkit::DialogVar HelpDialog;             // the help window while it is open
   uint8_t StartCursorColumn = 0;             // the cursor found at start (from 0), put back at
   uint8_t StartCursorRow = 0;                // the end with the screen
+  std::string ErrorReport;                   // the one-line report when the file was not read
 };
 
 ViewerState& Viewer();
