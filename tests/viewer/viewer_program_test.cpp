@@ -220,6 +220,10 @@ struct MouseCase {
   int direction;  // -1 up, 0 nothing, 1 down
 };
 
+void PrintTo(const MouseCase& c, std::ostream* os) {
+  *os << c.screenRows << " lines, row " << c.row << ", direction " << c.direction;
+}
+
 class ViewerMouse : public ViewerProgram, public ::testing::WithParamInterface<MouseCase> {};
 
 TEST_P(ViewerMouse, HeldButtonScrollsByZone) {
