@@ -130,8 +130,7 @@ void HeadlessPc::Type(std::string_view text) {
 }
 
 void HeadlessPc::Mouse(uint16_t column, uint16_t row, uint16_t buttons) {
-  MouseMoved(column, row);
-  MouseButtonsChanged(buttons);
+  MouseReport(column, row, buttons);
   Pushed();
 }
 
