@@ -13,8 +13,10 @@ namespace panels {
 inline constexpr int kMaxEntries = 2849;  // 2849 x 23 = 65527 bytes, the DOS-era array
 inline constexpr size_t kPanelRecordBytes = 119;
 
-enum PanelKind : uint8_t { kBrief = 1, kFull = 2, kInfo = 4 };
-enum SortOrderKind : uint8_t { kUnsorted = 0, kBySize = 1, kByExtension = 2, kByName = 3, kByTime = 4 };
+// Display kinds (PanelSettings::Kind).
+inline constexpr uint8_t kBrief = 1, kFull = 2, kInfo = 4;
+// Sort orders of the file part (PanelSettings::SortOrder).
+inline constexpr uint8_t kUnsorted = 0, kBySize = 1, kByExtension = 2, kByName = 3, kByTime = 4;
 
 struct DirEntry {
   pc::PString<12> Name;  // 12-character column form; files lower case, directories upper case
@@ -30,7 +32,7 @@ struct PanelSettings {
   uint8_t PreviousKind = 0;
   uint8_t Column = 1;        // frame's left edge, 1-based: 1 or 41
   uint8_t Row = 1;
-  uint32_t Entries = 0;      // which of the program's two arrays (0 left, 1 right); an index here
+  uint32_t Entries = 0;      // which of the program's two arrays (0 left, 1 right)
   pc::PString<79> Path;      // "C:\" or "C:\WORK\SUB\"
   pc::PString<12> RememberedName;
   uint8_t Reserved = 3;
@@ -42,6 +44,8 @@ struct PanelSettings {
   uint16_t SelCount = 0;
   int64_t SelBytes = 0;      // stored saturated to signed 32 bits
   uint8_t SortOrder = kByExtension;
+  // Not part of the stored record: the last reading stopped at kMaxEntries.
+  bool ListingCut = false;
 };
 
 // The 119-byte record as the state file holds it (little-endian, SelBytes saturated).
@@ -49,5 +53,8 @@ std::array<uint8_t, kPanelRecordBytes> ToBytes(const PanelSettings& p);
 PanelSettings FromBytes(const uint8_t* bytes);
 
 using EntryArray = std::array<DirEntry, kMaxEntries + 1>;  // index 0 unused: indices are 1-based
+
+// The fresh-start record of one half (0 left, 1 right), before its first reading.
+PanelSettings FreshPanel(uint8_t side);
 
 }  // namespace panels

@@ -71,9 +71,11 @@ void PublishPage();
 class IdleWaiter {
  public:
   virtual ~IdleWaiter() = default;
-  // Wait at most maxMs for input; pump whatever the frontend needs.
+  // Wait at most maxMs for input; pump whatever the frontend needs. A poll that does not sleep
+  // (input waiting, or work done since the previous poll) calls Wait(0), so a busy program's
+  // frontend still reads the terminal; Delay waits through it too.
   virtual void Wait(int maxMs) = 0;
-  // Called from PublishPage: render now if the page changed.
+  // Called from PublishPage when the page, cursor, mode, glyphs or mouse pointer changed.
   virtual void Publish() {}
 };
 void SetIdleWaiter(IdleWaiter* waiter);  // null restores the default

@@ -42,6 +42,27 @@ int MsToNextTick() {
   return static_cast<int>(left);
 }
 
+// The decision of one poll. Takes the InputSeq value the sleep will wait on before the last
+// look for input, so nothing that arrives after that look can be missed.
+bool ShouldSleep(bool nothingWaiting) {
+  bool active = biosState.Activity.exchange(false, std::memory_order_relaxed);
+  if (!nothingWaiting) {
+    // The program has input to handle: its next poll does not sleep either.
+    biosState.Activity.store(true, std::memory_order_relaxed);
+    return false;
+  }
+  if (active) return false;
+  HostArea& h = M().Host();
+  biosState.SleepSeq = h.InputSeq.load(std::memory_order_acquire);
+  if (ring::Pending(M()) > 0) return false;  // a key came in since the caller looked
+  if (biosState.MousePolledSinceSleep) {
+    // A loop that polls the mouse gets to see a report that came in since its mouse poll.
+    biosState.MousePolledSinceSleep = false;
+    if (h.MouseSeq.load(std::memory_order_acquire) != biosState.MousePollSeq) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BiosState& Bios() { return biosState; }
@@ -76,8 +97,8 @@ void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
   if (idleWaiter != nullptr) {
     idleWaiter->Wait(maxMs);
   } else if (endOnInput) {
-    // InputSeq is read before the last look for input (in PollPoint), so nothing that arrives
-    // after that look can be missed: the futex returns at once when the word moved on.
+    // SleepSeq was read before the poll's last look for input: the futex returns at once when
+    // the word moved on since.
     FutexWait(h.InputSeq, biosState.SleepSeq, maxMs);
   } else {
     timespec ts{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
@@ -91,25 +112,10 @@ void PollPoint(bool nothingWaiting) {
   CheckStop();
   DeliverTicks();
   PublishPage();
-  bool active = biosState.Activity.exchange(false, std::memory_order_relaxed);
-  if (!nothingWaiting) {
-    // The program has input to handle: its next poll does not sleep either.
-    biosState.Activity.store(true, std::memory_order_relaxed);
-    return;
-  }
-  if (active) {
-    // A busy program still gets its input: a frontend in this process reads it without waiting.
+  if (!ShouldSleep(nothingWaiting)) {
+    // A busy program's own frontend still gets to read the terminal (it limits how often).
     if (idleWaiter != nullptr) idleWaiter->Wait(0);
     return;
-  }
-  HostArea& h = M().Host();
-  biosState.SleepSeq = h.InputSeq.load(std::memory_order_acquire);
-  // Look again after taking the sequence number: a key may have come in since the caller looked.
-  if (ring::Pending(M()) > 0) return;
-  if (biosState.MousePolledSinceSleep) {
-    // A loop that polls the mouse gets to see a report that came in since its mouse poll.
-    biosState.MousePolledSinceSleep = false;
-    if (h.MouseSeq.load(std::memory_order_acquire) != biosState.MousePollSeq) return;
   }
   IdleSleep(MsToNextTick(), true, true);
   DeliverTicks();

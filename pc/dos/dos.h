@@ -24,8 +24,10 @@ enum class Error : uint16_t {
   TooManyOpenFiles = 4,
   AccessDenied = 5,
   InvalidHandle = 6,
+  ArenaTrashed = 7,       // the memory control block chain is damaged
   NotEnoughMemory = 8,
   InvalidBlock = 9,
+  InvalidAccess = 12,     // an open mode other than 0, 1, 2
   InvalidDrive = 15,
   CurrentDirectory = 16,  // cannot remove the current directory
   NotSameDevice = 17,
@@ -76,6 +78,10 @@ Status ChangeDirectory(std::string_view dosPath);  // function 3Bh (drive prefix
 Result<std::string> HostPath(std::string_view dosPath);
 // DOS form ("C:\WORK\FILE.TXT") of an existing host path, if a drive reaches it.
 std::optional<std::string> DosPathOf(std::string_view hostPath);
+// The host path of a DOS path that names an existing file or directory (the launcher's word
+// substitution); nullopt when it names nothing.
+std::optional<std::string> ExistingHostPath(std::string_view dosPath);
+bool PathExists(std::string_view dosPath);
 
 // ---- names ----
 // The DOS names of one host directory: host name -> 8.3 name (upper case, aliases where needed).
@@ -89,6 +95,9 @@ bool IsValidDosName(std::string_view name);  // 8.3 made of the allowed characte
 
 // ---- files ----
 inline constexpr uint8_t kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2;
+// Handles 0..kMaxHandles-1; 0, 1, 2 are the process's standard input, output and error, 3 and 4
+// are reserved, so a program has 15 of its own (TooManyOpenFiles past that), as with FILES=20.
+inline constexpr uint16_t kMaxHandles = 20;
 Result<uint16_t> Open(std::string_view dosPath, uint8_t mode);    // function 3Dh
 Result<uint16_t> Create(std::string_view dosPath, uint8_t attr);  // function 3Ch (truncates)
 // Function 5Bh: create only when the file does not exist (FileExists otherwise).
@@ -112,6 +121,9 @@ Result<uint8_t> GetAttributes(std::string_view dosPath);        // function 43h 
 Status SetAttributes(std::string_view dosPath, uint8_t attr);   // function 43h AL=1
 Status MakeDirectory(std::string_view dosPath);                 // function 39h
 Status RemoveDirectory(std::string_view dosPath);               // function 3Ah
+// True when the entry is a symbolic link on the host. A tree walk that deletes or copies should
+// not descend into a linked directory: RemoveDirectory of such a link removes just the link.
+Result<bool> IsLink(std::string_view dosPath);
 
 // ---- find-first / find-next ----
 struct SearchState;  // the listing being walked
@@ -136,15 +148,26 @@ std::string VolumeLabel(uint8_t drive);  // 1 = A:; empty when none
 Result<uint16_t> AllocateMemory(uint16_t paragraphs);  // segment of the block
 Status FreeMemory(uint16_t segment);
 uint16_t LargestFreeBlock();  // paragraphs
+// The owner word this process's blocks carry, and freeing every block of an owner (the launcher
+// does that after a program ended, as DOS frees a terminated program's memory).
+uint16_t MemoryOwner();
+void FreeMemoryOf(uint16_t owner);
 
 // ---- environment and time ----
 std::optional<std::string> GetEnv(std::string_view name);  // from the machine's environment block
-void SetEnv(std::string_view name, std::string_view value);  // the launcher's side
+// The launcher's side: sets or replaces NAME=VALUE (an empty value removes it). False when the
+// block has no room or the name is empty or holds '='.
+bool SetEnv(std::string_view name, std::string_view value);
 // Function 2Ch / 2Ah from the machine's clock.
 struct TimeOfDay { uint8_t Hour, Minute, Second, Hundredths; };
 TimeOfDay GetTime();
 struct Date { uint16_t Year; uint8_t Month, Day, DayOfWeek; };
 Date GetDate();
 uint32_t PackDateTime(int64_t hostSeconds);  // a host time as DOS packed date and time (local)
+int64_t UnpackDateTime(uint32_t dateTime);   // the host time (seconds) of a packed local time
+
+// ---- process ----
+// Closes this process's handles and drops its caches: a fresh DOS for an in-process test.
+void ResetProcessState();
 
 }  // namespace pc::dos

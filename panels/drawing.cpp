@@ -1,0 +1,194 @@
+// The panel drawing. Rows: 1 top border (path line over it), 2 headings, 3 separator, 4..R-5
+// entries, R-4 separator, R-3 status row, R-2 bottom border, R-1 command line, R key bar. Only
+// visible entries are written, from the stored 12-character names.
+#include "panels/drawing.h"
+
+#include <string>
+
+#include "panels/formatting.h"
+#include "panels/info_panel.h"
+#include "panels/program_state.h"
+#include "panels/text.h"
+#include "pc/console.h"
+#include "screen/clock.h"
+#include "screen/screen.h"
+
+namespace panels {
+namespace {
+
+struct FrameText {
+  std::string Top, Heading, Separator, Interior, Bottom, Status, Last;
+};
+
+const FrameText& BriefFrame() {
+  static const FrameText f{
+      Cp("╔════════════╤════════════╤════════════╗"), Cp("║    Meno    │    Meno    │    Meno    ║"),
+      Cp("╠════════════╪════════════╪════════════╣"), Cp("║            │            │            ║"),
+      Cp("╠════════════╧════════════╧════════════╣"), Cp("║                                      ║"),
+      Cp("╚══════════════════════════════════════╝")};
+  return f;
+}
+
+const FrameText& FullFrame() {
+  static const FrameText f{
+      Cp("╔════════════╤══════════╤════════╤═════╗"), Cp("║    Meno    │   Dĺžka  │  Dátum │ Čas ║"),
+      Cp("╠════════════╪══════════╪════════╪═════╣"), Cp("║            │          │        │     ║"),
+      Cp("╠════════════╧══════════╧════════╧═════╣"), Cp("║                                      ║"),
+      Cp("╚══════════════════════════════════════╝")};
+  return f;
+}
+
+uint8_t EntryAttr(const PanelSettings& p, const DirEntry& e, int i, bool bar) {
+  bool atCursor = i == p.Cursor;
+  if (e.Selected) return atCursor ? kSelectedCursorAttr : kSelectedAttr;
+  return atCursor && bar ? kCursorAttr : kPanelAttr;
+}
+
+void DrawBrief(const PanelSettings& p, const EntryArray& e, bool noCursor) {
+  const auto& sz = screen::Sizes();
+  int x = p.Column;
+  DrawStatusRow(p, e);
+  int i = p.Top;
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 4; j <= sz.PanelBottom + 1 && i <= p.Count; ++j, ++i) {
+      uint8_t attr = EntryAttr(p, e[i], i, !noCursor);
+      int col = x + 1 + 13 * k;
+      PutText(col, j, attr, e[i].Name.View());
+      if (e[i].Attr & 0x06) PutText(col + 8, j, attr, "\xB1");
+    }
+  }
+}
+
+void DrawFull(const PanelSettings& p, const EntryArray& e) {
+  const auto& sz = screen::Sizes();
+  static const std::string dirMark = Cp("  ADRESÁR ");
+  int x = p.Column;
+  int i = p.Top;
+  for (int j = 4; j <= sz.PanelBottom + 1 && i <= p.Count; ++j, ++i) {
+    const DirEntry& entry = e[i];
+    if (i == p.Cursor) DrawStatusRow(p, e);
+    uint8_t attr = EntryAttr(p, entry, i, true);
+    PutText(x + 1, j, attr, entry.Name.View());
+    bool dir = entry.Attr & 0x10;
+    PutText(x + 14, j, attr, dir && entry.Size == 0 ? dirMark : SizeColumn(entry.Size, 10));
+    PutText(x + 25, j, attr, DateText(entry.Time));
+    PutText(x + 34, j, attr, TimeText(entry.Time));
+  }
+}
+
+}  // namespace
+
+void DrawFrame(const PanelSettings& p) {
+  if (p.Kind == kInfo) {
+    DrawInfoFrame(p);
+    return;
+  }
+  const auto& sz = screen::Sizes();
+  const FrameText& f = p.Kind == kFull ? FullFrame() : BriefFrame();
+  int x = p.Column, y = p.Row;
+  PutText(x, y, kPanelAttr, f.Top);
+  PutText(x, y + 1, kPanelAttr, f.Heading);
+  PutText(x, y + 2, kPanelAttr, f.Separator);
+  int row = y + 3;
+  for (; row <= y + sz.PanelBottom; ++row) PutText(x, row, kPanelAttr, f.Interior);
+  PutText(x, row++, kPanelAttr, f.Bottom);
+  PutText(x, row++, kPanelAttr, f.Status);
+  PutText(x, row, kPanelAttr, f.Last);
+  if (p.ListingCut) PutText(x + 2, row, kPanelAttr, " >2849 ");
+}
+
+void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
+  const auto& sz = screen::Sizes();
+  int x = p.Column, r = sz.ScreenRows - 3;
+  if (p.SelCount == 0) {
+    static const std::string dirMark = Cp("  ADRESÁR  ");
+    const DirEntry& entry = e[p.Cursor];
+    PutText(x + 1, r, kPanelAttr, entry.Name.View());
+    std::string size;
+    if (!(entry.Attr & 0x10)) size = SizeColumn(entry.Size, 11);
+    else if (entry.Size == 0) size = dirMark;
+    else size = RightAlign(FormatSize(entry.Size, 7), 10) + "b";
+    PutText(x + 13, r, kPanelAttr, size);
+    PutText(x + 25, r, kPanelAttr, DateText(entry.Time));
+    PutText(x + 34, r, kPanelAttr, TimeText(entry.Time));
+  } else {
+    std::string text = RightAlign(FormatSize(p.SelBytes, 10), 10) + "b v " +
+                       RightAlign(std::to_string(p.SelCount), 4) + " oznacenych suboroch";
+    PutText(x + 1, r, kSelectedAttr, text);
+  }
+}
+
+void DrawPanel(const PanelSettings& p, bool noCursor) {
+  if (p.Count == 0) return;
+  ProgramState& s = Program();
+  EntryArray* saved = s.CurEntries;
+  EntryArray& e = EntriesOf(p);
+  s.CurEntries = &e;
+  if (p.Kind == kInfo) DrawInfoValues(p);
+  else if (p.Kind == kFull) DrawFull(p, e);
+  else DrawBrief(p, e, noCursor);
+  s.CurEntries = saved;
+}
+
+void DrawActive() { DrawPanel(Program().ActivePanel, false); }
+
+void DrawPassive(bool withPathLine) {
+  ProgramState& s = Program();
+  DrawPanel(s.PassivePanel, true);
+  if (withPathLine) DrawPathLine(s.PassivePanel);
+}
+
+void DrawPathLine(const PanelSettings& p) {
+  ProgramState& s = Program();
+  const auto& sz = screen::Sizes();
+  if (p.Kind != kInfo && !s.Shell.PanelsHidden) {
+    uint8_t attr = p.Side == s.Shell.ActiveSide ? kCursorAttr : kPanelAttr;
+    PutText(p.Column + 1, p.Row, attr, " " + ShortenPath(p.Path.View(), 34) + " ");
+  }
+  int row = sz.ScreenRows - 1;
+  PutText(1, row, kPromptAttr, std::string(sz.ScreenColumns - 1, ' '));
+  int w = sz.ScreenColumns - sz.ScreenColumns / 4;
+  std::string prompt = ShortenPath(s.ActivePanel.Path.View(), w);
+  PutText(1, row, kPromptAttr, prompt);
+  s.Shell.PromptWidth = static_cast<uint8_t>(prompt.size());
+}
+
+void ClearStatusLine(const PanelSettings& p) {
+  if (p.SelCount != 0) return;
+  PutText(p.Column + 1, screen::Sizes().ScreenRows - 3, kPanelAttr, std::string(38, ' '));
+}
+
+void SetKeyLabel(int index, std::string_view text) {
+  ProgramState& s = Program();
+  if (index < 1 || index > 6) return;
+  KeyLabel& label = s.KeyLabels[index - 1];
+  label.Text.Set(text);
+  label.Start = index == 1 ? 1
+                           : static_cast<uint16_t>(s.KeyLabels[index - 2].Start +
+                                                   s.KeyLabels[index - 2].Text.Len + 2);
+}
+
+void DrawKeyBar() {
+  namespace con = pc::console;
+  ProgramState& s = Program();
+  const auto& sz = screen::Sizes();
+  int r = sz.ScreenRows;
+  con::Window(1, static_cast<uint8_t>(r), sz.ScreenColumns, static_cast<uint8_t>(r));
+  con::TextBackground(7);
+  con::ClrScr();
+  con::Window(1, 1, sz.ScreenColumns, static_cast<uint8_t>(r));
+  int col = 1;
+  for (const KeyLabel& label : s.KeyLabels) {
+    std::string_view text = label.Text.View();
+    size_t space = text.find(' ');
+    if (space == std::string_view::npos) space = text.size();
+    PutText(col, r, Attr(7, 4), text.substr(0, space + 1));
+    std::string rest(text.substr(std::min(space, text.size())));
+    rest += ' ';
+    PutText(col + static_cast<int>(space), r, Attr(7, 0), rest);
+    col += static_cast<int>(text.size()) + 2;
+  }
+  screen::DrawClock();
+}
+
+}  // namespace panels

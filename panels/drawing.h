@@ -1,0 +1,30 @@
+// Drawing the panels: the frame with its headings, the entries in brief or full layout with the
+// cursor bar and the colours of selected entries, the status row, the path line on the top border
+// with the command-line prompt, and the key bar with the clock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "panels/panel_model.h"
+
+namespace panels {
+
+void DrawFrame(const PanelSettings& p);
+// The entries from Top and the status row (or the information values of a kind-4 panel). Draws
+// nothing when p.Count is 0. noCursor: the panel is not the active one.
+void DrawPanel(const PanelSettings& p, bool noCursor);
+// ActivePanel with its cursor bar.
+void DrawActive();
+// PassivePanel without cursor bar, then its path line when withPathLine.
+void DrawPassive(bool withPathLine);
+// The path on p's top border and the prompt of ActivePanel; sets PromptWidth.
+void DrawPathLine(const PanelSettings& p);
+// Blanks the status row when p has no selection.
+void ClearStatusLine(const PanelSettings& p);
+// The status row for p's cursor entry, or its selection total.
+void DrawStatusRow(const PanelSettings& p, const EntryArray& entries);
+void SetKeyLabel(int index, std::string_view codePageText);
+void DrawKeyBar();
+
+}  // namespace panels

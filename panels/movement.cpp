@@ -1,0 +1,57 @@
+// The movement keys on ActivePanel: ignored while the panels are hidden (and, for some keys, on an
+// information panel), otherwise one step of the arithmetic and a redraw.
+#include "panels/movement.h"
+
+#include <algorithm>
+
+#include "panels/drawing.h"
+#include "panels/program_state.h"
+#include "screen/screen.h"
+
+namespace panels {
+
+Geometry CurrentGeometry() {
+  Geometry g;
+  g.PageLines = screen::Sizes().PanelPageLines;
+  if (g.PageLines <= 0) g.PageLines = 16;
+  return g;
+}
+
+void KeepCursorInView(PanelSettings& p) { KeepCursorInView(p, CurrentGeometry()); }
+
+namespace {
+
+// Applies a move to ActivePanel and redraws it when the move was not ignored.
+void Apply(Move move, bool testKind) {
+  ProgramState& s = Program();
+  PanelSettings& a = s.ActivePanel;
+  if (s.Shell.PanelsHidden) return;
+  if (testKind && a.Kind == kInfo) return;
+  if (StepCursor(a, move, CurrentGeometry())) DrawActive();
+}
+
+}  // namespace
+
+void MoveUp() { Apply(Move::Up, true); }
+void MoveDown(bool redrawAgain) {
+  ProgramState& s = Program();
+  PanelSettings& a = s.ActivePanel;
+  if (s.Shell.PanelsHidden) return;
+  bool ignored = a.Count == 0 || a.Cursor == a.Count || a.Kind == kInfo;
+  if (ignored) {
+    // The insert key still wants the list redrawn when the cursor cannot move.
+    if (redrawAgain && a.Count > 0) DrawActive();
+    return;
+  }
+  StepCursor(a, Move::Down, CurrentGeometry());
+  DrawActive();
+  if (redrawAgain) DrawActive();
+}
+void MoveLeft() { Apply(Move::Left, true); }
+void MoveRight() { Apply(Move::Right, true); }
+void MoveHome() { Apply(Move::Home, false); }
+void MoveEnd() { Apply(Move::End, false); }
+void MovePageUp() { Apply(Move::PageUp, false); }
+void MovePageDown() { Apply(Move::PageDown, false); }
+
+}  // namespace panels

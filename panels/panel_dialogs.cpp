@@ -1,0 +1,221 @@
+// The panel dialogs over the toolkit. They work on EditedPanel, a copy of the stored record of the
+// edited half, and copy it back when done; the current DOS directory stays the active panel's.
+#include "panels/panel_dialogs.h"
+
+#include <algorithm>
+
+#include "panels/drawing.h"
+#include "panels/movement.h"
+#include "panels/names.h"
+#include "panels/panel_modes.h"
+#include "panels/program_state.h"
+#include "panels/reading.h"
+#include "panels/sorting.h"
+#include "panels/text.h"
+#include "pc/dos/dos.h"
+#include "screen/screen.h"
+#include "toolkit/toolkit.h"
+
+namespace panels {
+namespace {
+
+// Which half the key asks for: 0 left (the F1 variant), 1 right (the F2 variant).
+uint8_t EditedSide(uint16_t f1Key) { return Program().Shell.LastKey == f1Key ? 0 : 1; }
+
+PanelSettings& StoredOf(uint8_t side) {
+  ProgramState& s = Program();
+  return side == 0 ? s.LeftPanel : s.RightPanel;
+}
+
+// Redraw after a dialog changed one side (the edited record is already stored and loaded).
+void RedrawEdited(uint8_t side) {
+  ProgramState& s = Program();
+  if (side != s.Shell.ActiveSide) {
+    s.CurEntries = &EntriesOf(s.PassivePanel);
+    DrawPassive(true);
+  } else {
+    DrawPathLine(s.ActivePanel);
+    DrawActive();
+  }
+  s.CurEntries = &EntriesOf(s.ActivePanel);
+}
+
+}  // namespace
+
+void KindDialog() {
+  ProgramState& s = Program();
+  uint8_t side = EditedSide(0x5E00);
+  StoreSides();
+  s.EditedPanel = StoredOf(side);
+  int c = s.EditedPanel.Column;
+  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(c + 4), 4,
+                   static_cast<uint8_t>(c + 28), 14, "Typ okna");
+  toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(c + 10), 7,
+                     "Skratene");
+  toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(c + 10), 9,
+                     "Vsetko");
+  toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(c + 10), 11,
+                     "Informacie");
+  uint8_t focus = s.EditedPanel.Kind == kFull ? 2 : s.EditedPanel.Kind == kInfo ? 3 : 1;
+  std::string result;
+  uint8_t r = toolkit::DlgRun(s.CommandDialog, focus, result);
+  toolkit::DlgClose(s.CommandDialog);
+  if (r >= 1 && r <= 3) {
+    s.CurEntries = &EntriesOf(s.EditedPanel);
+    SetPanelKind(s.EditedPanel, r == 3 ? kInfo : r);
+  }
+  StoredOf(side) = s.EditedPanel;
+  LoadSides();
+  s.CurEntries = &EntriesOf(s.EditedPanel);
+  DrawFrame(s.EditedPanel);
+  RedrawEdited(side);
+}
+
+void SortDialog() {
+  ProgramState& s = Program();
+  uint8_t side = EditedSide(0x5400);
+  StoreSides();
+  s.EditedPanel = StoredOf(side);
+  int c = s.EditedPanel.Column;
+  auto at = [c](int dx) { return static_cast<uint8_t>(c + dx); };
+  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, at(2), 4, at(35), 19,
+                   "Typ usporiadania");
+  toolkit::DlgText(s.CommandDialog, at(7), 6, 7, 0, "Usporiadat subory podla:");
+  const char* captions[] = {"Neusporiadane", "Dlzky", "Mena", "Pripony", "Casu a datumu"};
+  for (int i = 0; i < 5; ++i)
+    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, at(10),
+                       static_cast<uint8_t>(8 + 2 * i), captions[i]);
+  static constexpr uint8_t kFocusOfOrder[] = {1, 2, 4, 3, 5};  // SortOrder 0..4 -> button
+  static constexpr uint8_t kOrderOfButton[] = {0, kUnsorted, kBySize, kByName, kByExtension,
+                                               kByTime};
+  uint8_t order = s.EditedPanel.SortOrder;
+  uint8_t focus = order <= 4 ? kFocusOfOrder[order] : 1;
+  std::string result;
+  uint8_t r = toolkit::DlgRun(s.CommandDialog, focus, result);
+  toolkit::DlgClose(s.CommandDialog);
+  EntryArray* saved = s.CurEntries;
+  s.CurEntries = &EntriesOf(s.EditedPanel);
+  if (r == 1) {
+    s.EditedPanel.SortOrder = kUnsorted;
+    if (side != s.Shell.ActiveSide) {
+      ChangeToPanelDir(s.EditedPanel);
+      ReadDirectory(s.EditedPanel, DrawMode::None);
+      ChangeToPanelDir(s.ActivePanel);
+    } else {
+      ReadDirectory(s.EditedPanel, DrawMode::None);
+    }
+  } else if (r >= 2 && r <= 5) {
+    s.EditedPanel.SortOrder = kOrderOfButton[r];
+    SortFiles(s.EditedPanel, *s.CurEntries);
+  }
+  s.CurEntries = saved;
+  StoredOf(side) = s.EditedPanel;
+  LoadSides();
+  RedrawEdited(side);
+}
+
+std::string AvailableDrives() {
+  namespace dos = pc::dos;
+  const PanelSettings& a = Program().ActivePanel;
+  uint8_t activeDrive = a.Path.Len > 0 ? static_cast<uint8_t>(a.Path.Data[0] - 'A')
+                                       : dos::CurrentDrive();
+  uint8_t n = dos::SelectDrive(activeDrive);
+  std::string letters;
+  for (uint8_t d = 0; d < n && d < 26 && letters.size() < 20; ++d) {
+    dos::SelectDrive(d);
+    if (dos::CurrentDrive() == d) letters += static_cast<char>('A' + d);
+  }
+  dos::SelectDrive(activeDrive);
+  return letters;
+}
+
+void DriveDialog() {
+  namespace dos = pc::dos;
+  ProgramState& s = Program();
+  const auto& sz = screen::Sizes();
+  uint8_t side = EditedSide(0x6800);
+  StoreSides();
+  std::string letters = AvailableDrives();
+  s.EditedPanel = StoredOf(side);
+  // More than 13 letters would not fit the screen: the window is kept inside 80 columns and the
+  // buttons close up (at most 20 letters).
+  int n = static_cast<int>(letters.size());
+  int step = n > 13 ? 3 : 5;
+  int c = s.EditedPanel.Column;
+  int x1, x2;
+  if (side == 0) {
+    x1 = c + 4;
+    x2 = c + 12 + step * n;
+  } else {
+    x1 = sz.ScreenColumns - 12 - step * n;
+    x2 = sz.ScreenColumns - 4;
+  }
+  if (x2 > 77) {
+    x1 -= x2 - 77;
+    x2 = 77;
+  }
+  x1 = std::max(x1, 0);
+  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(x1), 6,
+                   static_cast<uint8_t>(x2), 12, "Nastav disk");
+  int focus = 1;
+  for (int i = 1; i <= n; ++i) {
+    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(x1 + step * i),
+                       static_cast<uint8_t>(s.EditedPanel.Row + 8),
+                       std::string(1, letters[static_cast<size_t>(i - 1)]));
+    if (s.EditedPanel.Path.Len > 0 && letters[static_cast<size_t>(i - 1)] == s.EditedPanel.Path.Data[0])
+      focus = i;
+  }
+  std::string result;
+  uint8_t r = toolkit::DlgRun(s.CommandDialog, static_cast<uint8_t>(focus), result);
+  toolkit::DlgClose(s.CommandDialog);
+  if (r >= 1 && r <= n) {
+    char d = letters[static_cast<size_t>(r - 1)];
+    for (;;) {
+      if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
+      if (d >= 'A' && d <= 'Z') {
+        uint8_t drive = static_cast<uint8_t>(d - 'A');
+        dos::SelectDrive(drive);
+        if (dos::CurrentDrive() == drive) break;
+      }
+      toolkit::DlgOpen(s.ErrorDialog, toolkit::kStyleError, 24, 5, 57, 14, "Nastavenie disku");
+      toolkit::DlgText(s.ErrorDialog, 29, 8, 4, 15, Cp("Nemôžem nastaviť disk ") + d + ":");
+      toolkit::DlgText(s.ErrorDialog, 29, 9, 4, 15, Cp("Nový disk :"));
+      toolkit::DlgInput(s.ErrorDialog, toolkit::kInputNormal, 41, 9, 42, std::string(1, d));
+      toolkit::DlgButton(s.ErrorDialog, toolkit::kPushButton, 36, 11, Cp("Zrušiť"));
+      std::string text(1, d);
+      uint8_t er = toolkit::DlgRun(s.ErrorDialog, 1, text);
+      toolkit::DlgClose(s.ErrorDialog);
+      // An emptied field, Esc or "Zrušiť" gives the drive up: the active panel's drive again.
+      if (text.empty() || er == 0) {
+        d = 0;
+        break;
+      }
+      d = text[0];
+    }
+    if (d != 0) {
+      s.EditedPanel.RememberedName.Set("");
+      s.EditedPanel.Kind = kBrief;
+      s.EditedPanel.Columns = 3;
+      if (s.Shell.PanelsHidden) ShowPanels();
+      DrawFrame(s.EditedPanel);
+      ReadDirectory(s.EditedPanel, DrawMode::None);
+    } else {
+      ChangeToPanelDir(s.ActivePanel);
+    }
+  }
+  StoredOf(side) = s.EditedPanel;
+  LoadSides();
+  if (side != s.Shell.ActiveSide) {
+    s.CurEntries = &EntriesOf(s.PassivePanel);
+    DrawPassive(true);
+    s.CurEntries = &EntriesOf(s.ActivePanel);
+    ChangeToPanelDir(s.ActivePanel);
+  } else {
+    s.CurEntries = &EntriesOf(s.ActivePanel);
+    DrawPathLine(s.ActivePanel);
+    DrawActive();
+    if (s.PassivePanel.Kind == kInfo) RefreshInfoPanel();
+  }
+}
+
+}  // namespace panels

@@ -1,0 +1,27 @@
+// Panel modes: the display kind of a panel, switching the active panel, re-reading it, letting
+// the panels exchange halves, the information panel on the passive side, and 25/50 lines.
+#pragma once
+
+#include <cstdint>
+
+#include "panels/panel_model.h"
+
+namespace panels {
+
+// Gives p a new kind (1, 2 or 4), keeps Top in 1..Count with the cursor in view, and draws it.
+void SetPanelKind(PanelSettings& p, uint8_t kind);
+// The passive information panel drawn again (its figures follow the active panel).
+void RefreshInfoPanel();
+void SwitchPanels();
+void RereadPanel();
+void ExchangePanels();
+void ToggleInfoPanel();
+void ToggleLines();
+// Ctrl-O: the user screen instead of the panels, or the panels back.
+void TogglePanels();
+// The panels back when they are hidden (nothing otherwise).
+void ShowPanels();
+// Draws p with its cursor bar when it is ActivePanel's side, else as the passive panel.
+void DrawSide(const PanelSettings& p);
+
+}  // namespace panels

@@ -1,0 +1,83 @@
+// The panel program's whole global state in one object: ShellState (the shell's variables), the
+// four PanelSettings records and EditedPanel, the two entry arrays and CurEntries, the key-bar
+// labels, the text-mode pair, the two dialog variables and the fixed heap's budget. It lives here,
+// below the shell, because the panels, the file operations and the shell all work on it.
+// Program() reaches it; ResetProgram() gives a fresh program start (tests run many in-process).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "panels/panel_model.h"
+#include "pc/pstring.h"
+#include "toolkit/dialog.h"
+
+namespace panels {
+
+inline constexpr int kHistorySize = 17;
+inline constexpr int kScreenBufferBytes = 8000;
+inline constexpr int64_t kHeapBytes = 230000;     // the program's fixed heap
+inline constexpr int64_t kEntryArrayBytes = 65527;  // 2849 x 23, as the heap accounts for it
+
+// The shell's global variables.
+struct ShellState {
+  uint16_t LastKey = 0;       // the key last read by the main loop (scan x 256 + character)
+  uint8_t LastKeyChar = 0;    // its character byte
+  uint8_t LaunchMode = 0;     // start mode from parameter 1 (low 8 bits)
+  uint16_t LauncherSeg = 0;   // LauncherBlock address from parameters 2 and 3
+  uint16_t LauncherOff = 0;
+  pc::PString<255> HomeDir;   // ends in a backslash
+  std::array<uint8_t, kScreenBufferBytes> UserScreen{};
+  std::array<uint8_t, kScreenBufferBytes> PanelScreen{};
+  bool PanelsHidden = false;
+  pc::PString<255> CmdLine;
+  uint8_t CmdLen = 0;         // kept equal to CmdLine.Len
+  uint8_t CmdScroll = 1;      // index (1-based) of the first command-line character shown
+  uint8_t PromptWidth = 0;
+  uint8_t ActiveSide = 0;     // 0 left active, 1 right active
+  std::array<pc::PString<12>, kHistorySize> History;  // History[0] is entry 1, the oldest
+  uint8_t HistCount = 0;
+  uint8_t HistPos = 1;
+  pc::PString<12> SelectMask;
+  pc::PString<12> UnselectMask;
+  pc::PString<255> SpareMask;
+  bool CdDriverAbsent = true;
+};
+
+struct KeyLabel {
+  pc::PString<20> Text;
+  uint16_t Start = 0;  // 1-based screen column
+};
+
+struct ProgramState {
+  ShellState Shell;
+  PanelSettings LeftPanel = FreshPanel(0);
+  PanelSettings RightPanel = FreshPanel(1);
+  PanelSettings ActivePanel;
+  PanelSettings PassivePanel;
+  PanelSettings EditedPanel;
+  std::array<EntryArray, 2> Arrays{};  // Arrays[PanelSettings::Entries]
+  EntryArray* CurEntries = &Arrays[0];
+  std::array<KeyLabel, 6> KeyLabels{};
+  uint16_t StartMode = 3;   // text mode word found at start (or restored low byte)
+  bool Is50Lines = false;
+  toolkit::DialogVar CommandDialog;
+  toolkit::DialogVar ErrorDialog;
+  int64_t HeapUsed = 0;     // bytes of the fixed heap in use
+};
+
+ProgramState& Program();
+// A fresh program: every variable at its zero/initial value. Installs the heap-budget allocator
+// for dialog records.
+void ResetProgram();
+
+// The entry array a record owns.
+EntryArray& EntriesOf(const PanelSettings& p);
+// Bytes of the fixed heap not in use.
+int64_t FreeHeapBytes();
+// Takes / gives back heap bytes; false when the budget does not hold them.
+bool HeapTake(int64_t bytes);
+void HeapGive(int64_t bytes);
+
+}  // namespace panels

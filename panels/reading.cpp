@@ -1,0 +1,140 @@
+// Directory reading over the DOS find calls: "." and the volume label are skipped, every other
+// entry (hidden and system ones too) is listed; directories are collected at the front by the
+// exchange the listing has always used, so SortOrder 0 shows exactly that order.
+#include "panels/reading.h"
+
+#include <utility>
+
+#include "panels/drawing.h"
+#include "panels/movement.h"
+#include "panels/names.h"
+#include "panels/program_state.h"
+#include "panels/sorting.h"
+#include "pc/dos/dos.h"
+
+namespace panels {
+
+void ReadEntries(PanelSettings& p, EntryArray& e) {
+  namespace dos = pc::dos;
+  std::string path;
+  path += static_cast<char>('A' + dos::CurrentDrive());
+  path += ":\\";
+  auto cur = dos::CurrentDirectory(0);
+  if (cur.Ok()) path += cur.Value;
+  if (path.size() > 79) path.resize(79);
+  if (path.size() > 3) path += '\\';
+  p.Path.Set(path);
+
+  int n = 0, d = 0;
+  bool cut = false;
+  dos::FindRecord rec;
+  dos::Status st = dos::FindFirst("*.*", 0x3F, rec);
+  while (st == dos::Error::None) {
+    if (n >= kMaxEntries) {
+      cut = true;
+      break;
+    }
+    if (rec.Name != "." && !(rec.Attr & dos::kVolumeLabel)) {
+      ++n;
+      DirEntry& entry = e[n];
+      entry.Size = static_cast<int64_t>(rec.Size);
+      entry.Time = rec.Time;
+      entry.Attr = rec.Attr;
+      entry.Selected = 0;
+      if (rec.Name == "..") {
+        entry.Name.Set(kParentName);
+      } else {
+        std::string form = FormatName(rec.Name);
+        if (!(rec.Attr & dos::kDirectory)) form = LowerName(form);
+        entry.Name.Set(form);
+      }
+      if (rec.Attr & dos::kDirectory) {
+        ++d;
+        if (d != n) std::swap(e[d], e[n]);
+      }
+    }
+    st = dos::FindNext(rec);
+  }
+  p.Count = static_cast<uint16_t>(n);
+  p.DirCount = static_cast<uint16_t>(d);
+  p.ListingCut = cut;
+}
+
+void ReadDirectory(PanelSettings& p, DrawMode mode) {
+  ProgramState& s = Program();
+  EntryArray* saved = s.CurEntries;
+  EntryArray& e = EntriesOf(p);
+  s.CurEntries = &e;
+  ReadEntries(p, e);
+  p.Top = 1;
+  p.SelCount = 0;
+  p.SelBytes = 0;
+  SortDirectories(p, e);
+  SortFiles(p, e);
+  p.Cursor = 1;
+  if (p.DirCount > 0 && !p.RememberedName.Empty()) {
+    for (int i = 2; i <= p.Count; ++i) {
+      if (e[i].Name == p.RememberedName) {
+        p.Cursor = static_cast<uint16_t>(i);
+        break;
+      }
+    }
+  }
+  KeepCursorInView(p);
+  if (mode == DrawMode::Active) {
+    DrawPanel(p, false);
+    DrawPathLine(p);
+  } else if (mode == DrawMode::Passive) {
+    DrawPanel(p, true);
+    DrawPathLine(p);
+  }
+  s.CurEntries = saved;
+}
+
+bool ChangeToPath(std::string_view path) {
+  namespace dos = pc::dos;
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    uint8_t drive = static_cast<uint8_t>(letter - 'A');
+    dos::SelectDrive(drive);
+    if (dos::CurrentDrive() != drive) return false;
+  }
+  return dos::ChangeDirectory(path) == dos::Error::None;
+}
+
+void ChangeToPanelDir(const PanelSettings& p) {
+  std::string path = p.Path.Str();
+  if (path.size() > 3) path = StripLast(path);
+  while (!ChangeToPath(path)) {
+    if (path.size() <= 3) return;
+    size_t slash = path.rfind('\\');
+    if (slash == std::string::npos) return;
+    path.resize(slash <= 2 ? 3 : slash);
+    if (path.size() < 3) return;
+  }
+}
+
+void StoreSides() {
+  ProgramState& s = Program();
+  if (s.Shell.ActiveSide == 0) {
+    s.LeftPanel = s.ActivePanel;
+    s.RightPanel = s.PassivePanel;
+  } else {
+    s.RightPanel = s.ActivePanel;
+    s.LeftPanel = s.PassivePanel;
+  }
+}
+
+void LoadSides() {
+  ProgramState& s = Program();
+  if (s.Shell.ActiveSide == 0) {
+    s.ActivePanel = s.LeftPanel;
+    s.PassivePanel = s.RightPanel;
+  } else {
+    s.ActivePanel = s.RightPanel;
+    s.PassivePanel = s.LeftPanel;
+  }
+}
+
+}  // namespace panels

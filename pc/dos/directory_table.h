@@ -1,0 +1,41 @@
+// The DOS names of one host directory, listed once and kept while the directory is unchanged:
+// lookup of a typed component (DOS name, alias, or the host name itself) and the DOS name of a
+// host name. Tables are cached per process by host path and dropped when the directory's
+// identity or change time moves, and at once after this process changes the directory.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pc/dos/dos.h"
+
+namespace pc::dos {
+
+struct DirectoryTable {
+  std::vector<NameEntry> Entries;  // host directory order ("." and ".." left out)
+  std::unordered_map<std::string, size_t> ByFoldedDos;   // folded DOS name -> entry
+  std::unordered_map<std::string, size_t> ByHost;        // host name -> entry
+
+  // The entry a typed component (code page) names: its DOS name or alias (case-insensitively,
+  // truncated to 8.3 as DOS does), else a host name spelt exactly.
+  const NameEntry* Find(std::string_view component) const;
+  const NameEntry* FindHost(std::string_view hostName) const;
+};
+
+// The table of a host directory; null when it cannot be listed. `reload` lists it again even when
+// the cached table looks current (a name was not found: another process may have just made it).
+std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, bool reload = false);
+// Forgets the table of a directory this process has just changed.
+void InvalidateTable(const std::string& hostDir);
+void ClearTables();
+
+// Joins a host directory and a name ("/" + "a" = "/a").
+std::string JoinHost(std::string_view dir, std::string_view name);
+// The directory part of a host path ("/a/b" -> "/a", "/a" -> "/").
+std::string HostParent(std::string_view path);
+
+}  // namespace pc::dos

@@ -1,0 +1,214 @@
+// The drive map: letters to host directories, the current drive and each drive's current
+// directory, all kept in the machine's host area so `kl` and its programs share them. Also the
+// figures of a drive: volume label, total and free bytes.
+#include <limits.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/bios.h"
+#include "pc/codepage.h"
+#include "pc/dos/directory_table.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/names.h"
+#include "pc/dos/paths.h"
+#include "pc/machine.h"
+
+namespace pc::dos {
+namespace {
+
+DriveSlot& Slot(uint8_t drive) { return M().Host().Drives[drive]; }
+
+// An absolute host directory without "." parts, doubled or trailing slashes; the real path when
+// it exists, so the current directory of the host matches it.
+std::optional<std::string> CleanRoot(std::string_view path) {
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  const std::string raw(path);
+  if (char buf[PATH_MAX]; realpath(raw.c_str(), buf)) return std::string(buf);
+  std::string out;
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    const size_t end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    i = end;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      const size_t slash = out.rfind('/');
+      out.erase(slash == std::string::npos ? 0 : slash);
+      continue;
+    }
+    out += '/';
+    out += part;
+  }
+  return out.empty() ? "/" : out;
+}
+
+// A label as the drive shows it: code page, upper case, at most 11 characters; characters a
+// name may not hold (a blank aside) become `_`.
+std::string CleanLabel(std::string_view utf8) {
+  std::string cp = Utf8ToCodePage(utf8, '_').value_or("");
+  if (cp.size() > 11) cp.resize(11);
+  for (auto& c : cp) {
+    const auto code = static_cast<uint8_t>(c);
+    c = (code == ' ' || IsNameChar(code)) ? static_cast<char>(FoldChar(code)) : '_';
+  }
+  return cp;
+}
+
+void CopyField(char* dst, size_t size, std::string_view src) {
+  std::memset(dst, 0, size);
+  std::memcpy(dst, src.data(), std::min(src.size(), size - 1));
+}
+
+// Makes the host's current directory the current DOS directory, on the drive that reaches it,
+// or the nearest directory above it whose DOS form is short enough.
+void EnterHostCurrentDirectory() {
+  auto& host = M().Host();
+  host.CurrentDrive = DriveMapped(2) ? 2 : 0;
+  for (uint8_t d = 0; d < kDriveCount; ++d) {
+    if (DriveMapped(d) && !DriveMapped(host.CurrentDrive)) host.CurrentDrive = d;
+  }
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return;
+  std::string dir = buf;
+  while (true) {
+    if (const auto dos = DosPathOf(dir); dos && dos->size() <= kMaxCurrentDir) {
+      host.CurrentDrive = static_cast<uint8_t>((*dos)[0] - 'A');
+      CopyField(Slot(host.CurrentDrive).CurrentDir, sizeof(DriveSlot::CurrentDir), dos->substr(3));
+      return;
+    }
+    if (dir == "/") return;
+    dir = HostParent(dir);
+  }
+}
+
+}  // namespace
+
+void Activity() { NoteActivity(); }
+
+std::string DriveRoot(uint8_t drive) {
+  if (drive >= kDriveCount || !Slot(drive).Mapped) return {};
+  return Slot(drive).Root;
+}
+
+uint8_t DefaultDrive() { return M().Host().CurrentDrive; }
+
+bool MapDrive(char letter, std::string_view hostRoot, std::string_view label) {
+  Activity();
+  const char upper = static_cast<char>(CodePageUpper(static_cast<uint8_t>(letter)));
+  if (upper < 'A' || upper > 'Z') return false;
+  const auto root = CleanRoot(hostRoot);
+  if (!root || root->size() >= sizeof(DriveSlot::Root)) return false;
+  DriveSlot& slot = Slot(static_cast<uint8_t>(upper - 'A'));
+  slot.Mapped = 1;
+  CopyField(slot.Root, sizeof slot.Root, *root);
+  CopyField(slot.Label, sizeof slot.Label, CleanLabel(label));
+  CopyField(slot.CurrentDir, sizeof slot.CurrentDir, "");
+  return true;
+}
+
+bool InitDrives(std::string_view spec) {
+  Activity();
+  std::string text(spec);
+  if (text.empty()) {
+    if (const char* env = std::getenv("KL_DRIVES")) text = env;
+  }
+  auto& host = M().Host();
+  for (auto& slot : host.Drives) slot = DriveSlot{};
+  MapDrive('C', "/");
+  bool ok = true;
+  size_t i = 0;
+  while (i <= text.size()) {
+    const size_t end = std::min(text.find(';', i), text.size());
+    const std::string_view entry = std::string_view(text).substr(i, end - i);
+    i = end + 1;
+    if (entry.empty()) continue;
+    if (entry.size() < 3 || entry[1] != '=') {
+      ok = false;
+      continue;
+    }
+    std::string_view path = entry.substr(2);
+    std::string_view label;
+    // "D=/mnt/data:LABEL": the label follows the last colon, when no slash follows it.
+    if (const size_t colon = path.rfind(':');
+        colon != std::string_view::npos && path.find('/', colon) == std::string_view::npos) {
+      label = path.substr(colon + 1);
+      path = path.substr(0, colon);
+    }
+    if (!MapDrive(entry[0], path, label)) ok = false;
+  }
+  EnterHostCurrentDirectory();
+  return ok;
+}
+
+bool DriveMapped(uint8_t drive) { return drive < kDriveCount && Slot(drive).Mapped != 0; }
+
+uint8_t SelectDrive(uint8_t drive) {
+  Activity();
+  if (DriveMapped(drive)) M().Host().CurrentDrive = drive;
+  uint8_t count = 0;
+  for (uint8_t d = 0; d < kDriveCount; ++d) {
+    if (DriveMapped(d)) count = static_cast<uint8_t>(d + 1);
+  }
+  return count;
+}
+
+uint8_t CurrentDrive() {
+  Activity();
+  return DefaultDrive();
+}
+
+char MapFirstFreeFromZ(std::string_view hostDir) {
+  for (int d = kDriveCount - 1; d >= 0; --d) {
+    if (!DriveMapped(static_cast<uint8_t>(d))) {
+      const char letter = static_cast<char>('A' + d);
+      return MapDrive(letter, hostDir) ? letter : 0;
+    }
+  }
+  Activity();
+  return 0;
+}
+
+Result<std::string> CurrentDirectory(uint8_t drive) {
+  Activity();
+  const uint8_t d = drive == 0 ? DefaultDrive() : static_cast<uint8_t>(drive - 1);
+  if (!DriveMapped(d)) return {{}, Error::InvalidDrive};
+  return {Slot(d).CurrentDir, Error::None};
+}
+
+std::string CurrentDosPath() {
+  Activity();
+  const uint8_t d = DefaultDrive();
+  std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
+  if (DriveMapped(d)) out += Slot(d).CurrentDir;
+  return out;
+}
+
+std::string VolumeLabel(uint8_t drive) {
+  Activity();
+  const uint8_t d = drive == 0 ? DefaultDrive() : static_cast<uint8_t>(drive - 1);
+  if (!DriveMapped(d)) return {};
+  return Slot(d).Label;
+}
+
+namespace {
+// Total (or free) bytes of a drive's file system; -1 for a drive that does not exist.
+int64_t DiskBytes(uint8_t drive, bool free) {
+  Activity();
+  const uint8_t d = drive == 0 ? DefaultDrive() : static_cast<uint8_t>(drive - 1);
+  if (!DriveMapped(d)) return -1;
+  struct statvfs vfs{};
+  if (statvfs(Slot(d).Root, &vfs) != 0) return -1;
+  const uint64_t blocks = free ? vfs.f_bavail : vfs.f_blocks;
+  const unsigned __int128 bytes = static_cast<unsigned __int128>(blocks) * vfs.f_frsize;
+  return bytes > INT64_MAX ? INT64_MAX : static_cast<int64_t>(bytes);
+}
+}  // namespace
+
+int64_t DiskTotalBytes(uint8_t drive) { return DiskBytes(drive, false); }
+int64_t DiskFreeBytes(uint8_t drive) { return DiskBytes(drive, true); }
+
+}  // namespace pc::dos

@@ -1,0 +1,213 @@
+// Changes to directory entries: delete (41h), rename (56h), attributes (43h), make and remove
+// directory (39h, 3Ah). Each keeps the DOS rules: a read-only file is not deleted, rename stays
+// on one drive and never replaces an entry, a directory goes only when empty and not current.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pc/dos/directory_table.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/host_files.h"
+#include "pc/dos/paths.h"
+#include "pc/memory_map.h"
+
+namespace pc::dos {
+namespace {
+
+// Stat of an entry, following a link, or the link itself when it leads nowhere.
+bool StatEntry(const std::string& host, struct stat& st) {
+  return stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0;
+}
+
+bool IsLinkPath(const std::string& host) {
+  struct stat st{};
+  return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Moves a regular file to another host file system (rename(2) cannot): copy, keep mode and
+// times, then remove the source. The target must not exist; a failed copy leaves no target.
+Error MoveFileAcross(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return ErrorOf(errno);
+  struct stat st{};
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return Error::NotSameDevice;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return ErrorOf(err);
+  }
+  char buf[65536];
+  Error result = Error::None;
+  while (true) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { result = Error::ReadFault; break; }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) { result = w < 0 ? ErrorOf(errno) : Error::DiskFull; break; }
+      done += w;
+    }
+    if (result != Error::None) break;
+  }
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(out, times);
+  if (::close(out) != 0 && result == Error::None) result = Error::WriteFault;
+  ::close(in);
+  if (result != Error::None) {
+    ::unlink(to.c_str());
+    return result;
+  }
+  if (::unlink(from.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(to.c_str());
+    return ErrorOf(err);
+  }
+  return Error::None;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  const int rc = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc == 0 || (errno != EINVAL && errno != ENOSYS)) return rc;
+  // File systems without the flag: check, then rename (the check was done by the caller too).
+  struct stat st{};
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
+}
+
+// The host directories that are some drive's current directory.
+bool IsSomeCurrentDirectory(const struct stat& target) {
+  for (uint8_t d = 0; d < kDriveCount; ++d) {
+    if (!DriveMapped(d)) continue;
+    const auto r = Resolve(DosForm(d, CurrentComponents(d)), LastComponent::MustExist);
+    struct stat st{};
+    if (r.Ok() && stat(r.Value.Host.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+        st.st_ino == target.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Status Delete(std::string_view dosPath) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok()) return r.Err;
+  const std::string& host = r.Value.Host;
+  struct stat st{};
+  if (r.Value.Dos.empty() || !StatEntry(host, st)) return Error::FileNotFound;
+  // A directory (also through a link) is for rmdir; a link to a file goes as the link, and the
+  // file it points to is never touched. Read-only is what the attributes show.
+  if (S_ISDIR(st.st_mode)) return Error::AccessDenied;
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st, AT_FDCWD, host.c_str())) return Error::AccessDenied;
+  if (::unlink(host.c_str()) != 0) return ErrorOf(errno);
+  InvalidateTable(HostParent(host));
+  return Error::None;
+}
+
+Status Rename(std::string_view from, std::string_view to) {
+  Activity();
+  const auto src = Resolve(from, LastComponent::MustExist);
+  if (!src.Ok()) return src.Err;
+  const auto toParsed = ParseDosPath(to);
+  if (!toParsed.Ok()) return Error::PathNotFound;
+  if (toParsed.Value.Drive != src.Value.Drive) return Error::NotSameDevice;
+  const auto dst = Resolve(to, LastComponent::MayBeNew);
+  if (!dst.Ok()) return dst.Err == Error::FileNotFound ? Error::AccessDenied : dst.Err;
+  if (src.Value.Dos.empty() || dst.Value.Dos.empty() || dst.Value.Exists) return Error::AccessDenied;
+  const std::string& a = src.Value.Host;
+  const std::string& b = dst.Value.Host;
+  if (RenameNoReplace(a, b) != 0) {
+    if (errno != EXDEV) return errno == ENOENT ? Error::PathNotFound : Error::AccessDenied;
+    // One DOS drive may span host file systems; a file moves by copying.
+    if (const Error e = MoveFileAcross(a, b); e != Error::None) return e;
+  }
+  InvalidateTable(HostParent(a));
+  InvalidateTable(HostParent(b));
+  InvalidateTable(a);
+  return Error::None;
+}
+
+Result<uint8_t> GetAttributes(std::string_view dosPath) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok()) return {0, r.Err};
+  struct stat st{};
+  if (!StatEntry(r.Value.Host, st)) return {0, Error::FileNotFound};
+  if (r.Value.Dos.empty()) return {kDirectory, Error::None};
+  const std::string name = r.Value.Host.substr(r.Value.Host.rfind('/') + 1);
+  return {AttributesOf(st, name, AT_FDCWD, r.Value.Host.c_str()), Error::None};
+}
+
+Status SetAttributes(std::string_view dosPath, uint8_t attr) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok()) return r.Err;
+  if (attr & (kVolumeLabel | kDirectory)) return Error::AccessDenied;
+  struct stat st{};
+  if (stat(r.Value.Host.c_str(), &st) != 0) return ErrorOf(errno);
+  // Only read-only has a host form: the owner's write bit. Hidden, system and archive are
+  // accepted as they come.
+  const mode_t mode = (attr & kReadOnly) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
+  if ((mode & 07777) != (st.st_mode & 07777) && chmod(r.Value.Host.c_str(), mode & 07777) != 0) {
+    return ErrorOf(errno);
+  }
+  // Clearing read-only fails when the file stays unwritable for this user (someone else's file).
+  if (!(attr & kReadOnly) && stat(r.Value.Host.c_str(), &st) == 0 &&
+      IsReadOnly(st, AT_FDCWD, r.Value.Host.c_str())) {
+    return Error::AccessDenied;
+  }
+  return Error::None;
+}
+
+Status MakeDirectory(std::string_view dosPath) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MayBeNew);
+  if (!r.Ok()) return r.Err;
+  if (r.Value.Exists || r.Value.Dos.empty()) return Error::AccessDenied;
+  if (::mkdir(r.Value.Host.c_str(), 0777) != 0) return ErrorOf(errno, Error::PathNotFound);
+  InvalidateTable(HostParent(r.Value.Host));
+  return Error::None;
+}
+
+Status RemoveDirectory(std::string_view dosPath) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok()) return Error::PathNotFound;
+  const std::string& host = r.Value.Host;
+  if (r.Value.Dos.empty()) return Error::AccessDenied;  // a drive's root
+  struct stat st{};
+  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error::PathNotFound;
+  if (IsLinkPath(host)) {
+    // A link to a directory is removed as the link; what it points to stays.
+    if (::unlink(host.c_str()) != 0) return ErrorOf(errno, Error::PathNotFound);
+    InvalidateTable(HostParent(host));
+    return Error::None;
+  }
+  if (IsSomeCurrentDirectory(st)) return Error::CurrentDirectory;
+  if (::rmdir(host.c_str()) != 0) return ErrorOf(errno, Error::PathNotFound);
+  InvalidateTable(HostParent(host));
+  InvalidateTable(host);
+  return Error::None;
+}
+
+Result<bool> IsLink(std::string_view dosPath) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok()) return {false, r.Err};
+  return {IsLinkPath(r.Value.Host), Error::None};
+}
+
+}  // namespace pc::dos

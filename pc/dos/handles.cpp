@@ -1,0 +1,268 @@
+// File handles (functions 3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h, 57h, 5Bh): a bounded per-process table
+// over host descriptors. Handles 0-2 stand for the process's standard streams; 3 and 4 are kept
+// free as on DOS; a program's files get 5 and up until the table is full (error 4).
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <ctime>
+#include <mutex>
+
+#include "pc/dos/directory_table.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/handles.h"
+#include "pc/dos/host_files.h"
+#include "pc/dos/paths.h"
+
+namespace pc::dos {
+namespace {
+
+constexpr uint16_t kFirstFileHandle = 5;
+
+struct HandleSlot {
+  bool Open = false;
+  bool Owned = false;  // the descriptor is ours to close (not a standard stream)
+  int Fd = -1;
+  uint8_t Mode = kOpenRead;
+};
+
+struct HandleTable {
+  std::mutex Lock;
+  std::array<HandleSlot, kMaxHandles> Slots{};
+  HandleTable() { Reset(); }
+  void Reset() {
+    for (auto& s : Slots) {
+      if (s.Open && s.Owned) ::close(s.Fd);
+      s = HandleSlot{};
+    }
+    Slots[0] = {true, false, 0, kOpenRead};
+    Slots[1] = {true, false, 1, kOpenWrite};
+    Slots[2] = {true, false, 2, kOpenWrite};
+  }
+};
+
+HandleTable& Table() {
+  static HandleTable table;
+  return table;
+}
+
+// The open slot of a handle, under the table's lock.
+HandleSlot* SlotOf(uint16_t handle) {
+  if (handle >= kMaxHandles) return nullptr;
+  HandleSlot& s = Table().Slots[handle];
+  return s.Open ? &s : nullptr;
+}
+
+// Puts a descriptor into a free slot; closes it when the table is full.
+Result<uint16_t> Install(int fd, uint8_t mode) {
+  std::lock_guard lock(Table().Lock);
+  for (uint16_t h = kFirstFileHandle; h < kMaxHandles; ++h) {
+    HandleSlot& s = Table().Slots[h];
+    if (!s.Open) {
+      s = {true, true, fd, mode};
+      return {h, Error::None};
+    }
+  }
+  ::close(fd);
+  return {0, Error::TooManyOpenFiles};
+}
+
+// Only regular files and character devices are opened: a fifo or socket would hang or fail a
+// program that takes it for a file.
+bool OpenableType(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
+
+// Opens or creates the host file of a resolved path. `create`: make it when missing;
+// `truncate`: empty an existing one; `exclusive`: fail when it exists.
+Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, bool exclusive,
+                          uint8_t attr) {
+  const auto r = Resolve(dosPath, create ? LastComponent::MayBeNew : LastComponent::MustExist);
+  if (!r.Ok()) return {0, r.Err};
+  const std::string& host = r.Value.Host;
+  struct stat st{};
+  const bool exists = stat(host.c_str(), &st) == 0;
+  if (exists) {
+    if (exclusive) return {0, Error::FileExists};
+    if (!OpenableType(st.st_mode)) return {0, Error::AccessDenied};
+    if (mode != kOpenRead && IsReadOnly(st, AT_FDCWD, host.c_str())) return {0, Error::AccessDenied};
+  } else if (!create) {
+    return {0, r.Value.Exists ? Error::AccessDenied : Error::FileNotFound};  // a dangling link
+  }
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
+  if (create) flags |= O_CREAT | O_TRUNC | (exclusive ? O_EXCL : 0);
+  const mode_t perms = (attr & kReadOnly) ? 0444 : 0666;
+  const int fd = ::open(host.c_str(), flags, perms);
+  if (fd < 0) {
+    if (errno == EEXIST) return {0, Error::FileExists};
+    return {0, ErrorOf(errno, Error::FileNotFound)};
+  }
+  if (create) InvalidateTable(HostParent(host));
+  struct stat opened{};
+  if (fstat(fd, &opened) != 0 || !OpenableType(opened.st_mode)) {
+    ::close(fd);
+    return {0, Error::AccessDenied};
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (create && exists && (attr & kReadOnly)) fchmod(fd, opened.st_mode & ~0222);
+  return Install(fd, mode);
+}
+
+}  // namespace
+
+Result<uint16_t> Open(std::string_view dosPath, uint8_t mode) {
+  Activity();
+  mode &= 0x07;  // the sharing bits have no meaning here
+  if (mode > kOpenReadWrite) return {0, Error::InvalidAccess};
+  return OpenHost(dosPath, mode, false, false, 0);
+}
+
+Result<uint16_t> Create(std::string_view dosPath, uint8_t attr) {
+  Activity();
+  return OpenHost(dosPath, kOpenReadWrite, true, false, attr);
+}
+
+Result<uint16_t> CreateNew(std::string_view dosPath, uint8_t attr) {
+  Activity();
+  return OpenHost(dosPath, kOpenReadWrite, true, true, attr);
+}
+
+Result<uint16_t> Read(uint16_t handle, void* buffer, uint16_t count) {
+  Activity();
+  int fd = -1;
+  {
+    std::lock_guard lock(Table().Lock);
+    HandleSlot* s = SlotOf(handle);
+    if (!s) return {0, Error::InvalidHandle};
+    if (s->Mode == kOpenWrite) return {0, Error::AccessDenied};
+    fd = s->Fd;
+  }
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (done > 0) break;
+      return {0, errno == EISDIR ? Error::AccessDenied : Error::ReadFault};
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+    if (handle == 0) break;  // the console gives what it has
+  }
+  return {static_cast<uint16_t>(done), Error::None};
+}
+
+Result<uint16_t> Write(uint16_t handle, const void* buffer, uint16_t count) {
+  Activity();
+  int fd = -1;
+  {
+    std::lock_guard lock(Table().Lock);
+    HandleSlot* s = SlotOf(handle);
+    if (!s) return {0, Error::InvalidHandle};
+    if (s->Mode == kOpenRead) return {0, Error::AccessDenied};
+    fd = s->Fd;
+  }
+  if (count == 0) {
+    // A write of nothing sets the file's end at the current position.
+    const off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos >= 0 && ftruncate(fd, pos) != 0 && errno != EINVAL) return {0, ErrorOf(errno)};
+    return {0, Error::None};
+  }
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A full disk (or a file-size limit) ends the write short, as DOS reports it.
+      if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG || done > 0) break;
+      return {0, Error::WriteFault};
+    }
+    done += static_cast<size_t>(n);
+  }
+  return {static_cast<uint16_t>(done), Error::None};
+}
+
+Status Close(uint16_t handle) {
+  Activity();
+  std::lock_guard lock(Table().Lock);
+  HandleSlot* s = SlotOf(handle);
+  if (!s) return Error::InvalidHandle;
+  const int rc = s->Owned ? ::close(s->Fd) : 0;
+  *s = HandleSlot{};
+  return rc == 0 || errno == EINTR ? Error::None : Error::WriteFault;
+}
+
+namespace {
+// The descriptor of an open handle, or -1.
+int FdOf(uint16_t handle) {
+  std::lock_guard lock(Table().Lock);
+  const HandleSlot* s = SlotOf(handle);
+  return s ? s->Fd : -1;
+}
+}  // namespace
+
+Result<uint64_t> FileSize(uint16_t handle) {
+  Activity();
+  const int fd = FdOf(handle);
+  if (fd < 0) return {0, Error::InvalidHandle};
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return {0, ErrorOf(errno)};
+  return {static_cast<uint64_t>(st.st_size), Error::None};
+}
+
+Result<uint64_t> Seek(uint16_t handle, int64_t offset, uint8_t origin) {
+  Activity();
+  const int fd = FdOf(handle);
+  if (fd < 0) return {0, Error::InvalidHandle};
+  if (origin > 2) return {0, Error::InvalidFunction};
+  const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  const off_t pos = lseek(fd, offset, whence);
+  if (pos < 0) return {0, errno == ESPIPE ? Error::None : Error::InvalidFunction};
+  return {static_cast<uint64_t>(pos), Error::None};
+}
+
+Result<uint32_t> GetFileTime(uint16_t handle) {
+  Activity();
+  const int fd = FdOf(handle);
+  if (fd < 0) return {0, Error::InvalidHandle};
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return {0, ErrorOf(errno)};
+  return {PackDateTime(st.st_mtime), Error::None};
+}
+
+Status SetFileTime(uint16_t handle, uint32_t dateTime) {
+  Activity();
+  const int fd = FdOf(handle);
+  if (fd < 0) return Error::InvalidHandle;
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(UnpackDateTime(dateTime)), 0}};
+  if (futimens(fd, times) != 0) return ErrorOf(errno);
+  return Error::None;
+}
+
+Result<std::pair<uint64_t, uint64_t>> FileIdentity(uint16_t handle) {
+  Activity();
+  const int fd = FdOf(handle);
+  if (fd < 0) return {{}, Error::InvalidHandle};
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return {{}, ErrorOf(errno)};
+  return {{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, Error::None};
+}
+
+Result<std::pair<uint64_t, uint64_t>> PathIdentity(std::string_view dosPath) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok()) return {{}, r.Err};
+  struct stat st{};
+  if (stat(r.Value.Host.c_str(), &st) != 0) return {{}, ErrorOf(errno)};
+  return {{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, Error::None};
+}
+
+void ResetHandles() {
+  std::lock_guard lock(Table().Lock);
+  Table().Reset();
+}
+
+}  // namespace pc::dos

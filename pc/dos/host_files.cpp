@@ -1,0 +1,51 @@
+// Host entries as DOS sees them: attribute bits from the file type, the name and the write
+// permission, and errno values as DOS error numbers.
+#include "pc/dos/host_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pc::dos {
+
+bool IsReadOnly(const struct stat& st, int dirFd, const char* name) {
+  const uid_t euid = geteuid();
+  if ((euid == 0 || st.st_uid == euid) && !(st.st_mode & S_IWUSR)) return true;
+  return faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
+}
+
+uint8_t AttributesOf(const struct stat& st, std::string_view hostName, int dirFd, const char* name) {
+  uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode)) {
+    attr |= kDirectory;
+  } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+    attr |= kArchive;  // a dangling link shows as the file it would be
+  } else {
+    attr |= kSystem;
+  }
+  if (!hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..") attr |= kHidden;
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st, dirFd, name)) attr |= kReadOnly;
+  return attr;
+}
+
+Error ErrorOf(int err, Error missing) {
+  switch (err) {
+    case 0: return Error::None;
+    case ENOENT: return missing;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return Error::PathNotFound;
+    case EMFILE:
+    case ENFILE: return Error::TooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Error::DiskFull;
+    case EXDEV: return Error::NotSameDevice;
+    case EBADF: return Error::InvalidHandle;
+    case ENOMEM: return Error::NotEnoughMemory;
+    case EIO: return Error::GeneralFailure;
+    default: return Error::AccessDenied;  // EACCES, EPERM, EROFS, EEXIST, EISDIR, ENOTEMPTY, EBUSY ...
+  }
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,240 @@
+// DOS paths over the host: parsing, normalisation and look-up component by component, the
+// current directory (function 3Bh), and the two directions the launcher needs: the host path of
+// a DOS path and the DOS form of a host path. ".." is applied to the DOS components before any
+// look-up, so no path climbs above its drive's root; symbolic links inside are followed by the
+// host as usual.
+#include "pc/dos/paths.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "pc/codepage.h"
+#include "pc/dos/directory_table.h"
+#include "pc/dos/names.h"
+#include "pc/machine.h"
+
+namespace pc::dos {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> SplitDos(std::string_view s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsSeparator(s[i])) ++i;
+    size_t end = i;
+    while (end < s.size() && !IsSeparator(s[end])) ++end;
+    if (end > i) out.emplace_back(s.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+// Components of an absolute host path, "." dropped; nullopt when ".." appears (the caller then
+// asks the host for the real path).
+std::optional<std::vector<std::string>> SplitHost(std::string_view path) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    const size_t end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    i = end;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::nullopt;
+    out.emplace_back(part);
+  }
+  return out;
+}
+
+// The table entry a component names, listing the directory again once when it is not found.
+const NameEntry* Lookup(const std::string& hostDir, std::string_view component,
+                        std::shared_ptr<const DirectoryTable>& table, bool byHostName) {
+  for (const bool reload : {false, true}) {
+    table = TableOf(hostDir, reload);
+    if (!table) return nullptr;
+    const NameEntry* e = byHostName ? table->FindHost(component) : table->Find(component);
+    if (e && !e->DosName.empty()) return e;
+  }
+  return nullptr;
+}
+
+// The DOS form of host components below a drive root, when every one is listed.
+std::optional<std::string> DosFormBelow(uint8_t drive, const std::string& root,
+                                        const std::vector<std::string>& below) {
+  std::string host = root;
+  std::vector<std::string> dos;
+  std::shared_ptr<const DirectoryTable> table;
+  for (const auto& part : below) {
+    const NameEntry* e = Lookup(host, part, table, true);
+    if (!e) return std::nullopt;
+    dos.push_back(e->DosName);
+    host = JoinHost(host, e->HostName);
+  }
+  std::string form = DosForm(drive, dos);
+  if (form.size() > kMaxDosPath) return std::nullopt;
+  return form;
+}
+
+std::optional<std::string> DosPathOfComponents(const std::vector<std::string>& parts) {
+  int best = -1;
+  size_t bestDepth = 0;
+  std::vector<std::string> bestRoot;
+  for (uint8_t d = 0; d < kDriveCount; ++d) {
+    if (!DriveMapped(d)) continue;
+    const auto rootParts = SplitHost(DriveRoot(d));
+    if (!rootParts || rootParts->size() > parts.size()) continue;
+    if (!std::equal(rootParts->begin(), rootParts->end(), parts.begin())) continue;
+    if (best < 0 || rootParts->size() > bestDepth) {
+      best = d;
+      bestDepth = rootParts->size();
+    }
+  }
+  if (best < 0) return std::nullopt;
+  const std::vector<std::string> below(parts.begin() + static_cast<long>(bestDepth), parts.end());
+  return DosFormBelow(static_cast<uint8_t>(best), DriveRoot(static_cast<uint8_t>(best)), below);
+}
+
+std::optional<std::vector<std::string>> RealParts(std::string_view hostPath) {
+  char buf[PATH_MAX];
+  if (!realpath(std::string(hostPath).c_str(), buf)) return std::nullopt;
+  return SplitHost(buf);
+}
+
+}  // namespace
+
+bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+Result<ParsedPath> ParseDosPath(std::string_view dosPath) {
+  // DOS strings end at the first NUL.
+  if (const size_t nul = dosPath.find('\0'); nul != std::string_view::npos) dosPath = dosPath.substr(0, nul);
+  ParsedPath parsed;
+  if (dosPath.size() > kMaxDosPath) return {parsed, Error::PathNotFound};
+  parsed.Drive = DefaultDrive();
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    const auto letter = CodePageUpper(static_cast<uint8_t>(dosPath[0]));
+    if (letter < 'A' || letter > 'Z') return {parsed, Error::PathNotFound};
+    parsed.Drive = static_cast<uint8_t>(letter - 'A');
+    dosPath.remove_prefix(2);
+  }
+  if (!DriveMapped(parsed.Drive)) return {parsed, Error::PathNotFound};
+  parsed.Absolute = !dosPath.empty() && IsSeparator(dosPath[0]);
+  parsed.Components = SplitDos(dosPath);
+  return {std::move(parsed), Error::None};
+}
+
+std::vector<std::string> Normalize(std::vector<std::string> base, const std::vector<std::string>& typed) {
+  for (const auto& part : typed) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!base.empty()) base.pop_back();
+      continue;
+    }
+    base.push_back(part);
+  }
+  return base;
+}
+
+std::vector<std::string> CurrentComponents(uint8_t drive) {
+  if (!DriveMapped(drive)) return {};
+  const auto& slot = M().Host().Drives[drive];
+  return SplitDos(std::string_view(slot.CurrentDir, strnlen(slot.CurrentDir, sizeof slot.CurrentDir)));
+}
+
+std::string DosForm(uint8_t drive, const std::vector<std::string>& components) {
+  std::string out = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += components[i];
+  }
+  return out;
+}
+
+Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
+  const auto parsed = ParseDosPath(dosPath);
+  ResolvedPath r;
+  if (!parsed.Ok()) return {r, parsed.Err};
+  r.Drive = parsed.Value.Drive;
+  r.Root = DriveRoot(r.Drive);
+  const auto parts = Normalize(parsed.Value.Absolute ? std::vector<std::string>{} : CurrentComponents(r.Drive),
+                               parsed.Value.Components);
+  r.Host = r.Root;
+  std::shared_ptr<const DirectoryTable> table;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool isLast = i + 1 == parts.size();
+    if (HasWildcard(parts[i])) return {r, isLast ? Error::FileNotFound : Error::PathNotFound};
+    const NameEntry* e = Lookup(r.Host, parts[i], table, false);
+    if (e) {
+      r.Dos.push_back(e->DosName);
+      r.Host = JoinHost(r.Host, e->HostName);
+      continue;
+    }
+    if (!table || !isLast) return {r, Error::PathNotFound};
+    if (last == LastComponent::MustExist) return {r, Error::FileNotFound};
+    const std::string name = FoldName(TruncateComponent(parts[i]));
+    if (!IsValidDosName(name)) return {r, Error::PathNotFound};
+    r.Dos.push_back(name);
+    r.Host = JoinHost(r.Host, NewHostName(name));
+    if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {r, Error::PathNotFound};
+    return {std::move(r), Error::None};
+  }
+  if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {r, Error::PathNotFound};
+  struct stat st{};
+  r.Exists = parts.empty() ? stat(r.Host.c_str(), &st) == 0 : true;
+  if (!r.Exists && last == LastComponent::MustExist) return {r, Error::PathNotFound};
+  return {std::move(r), Error::None};
+}
+
+Status ChangeDirectory(std::string_view dosPath) {
+  Activity();
+  if (dosPath.empty() || dosPath.find('\0') == 0) return Error::PathNotFound;
+  const auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok()) return Error::PathNotFound;
+  struct stat st{};
+  if (stat(r.Value.Host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error::PathNotFound;
+  if (access(r.Value.Host.c_str(), X_OK) != 0) return Error::PathNotFound;
+  const std::string form = DosForm(r.Value.Drive, r.Value.Dos);
+  if (form.size() > kMaxCurrentDir) return Error::PathNotFound;
+  auto& slot = M().Host().Drives[r.Value.Drive];
+  std::memset(slot.CurrentDir, 0, sizeof slot.CurrentDir);
+  std::memcpy(slot.CurrentDir, form.data() + 3, form.size() - 3);
+  return Error::None;
+}
+
+Result<std::string> HostPath(std::string_view dosPath) {
+  Activity();
+  auto r = Resolve(dosPath, LastComponent::MayBeNew);
+  if (!r.Ok()) return {{}, r.Err};
+  return {std::move(r.Value.Host), Error::None};
+}
+
+std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
+  Activity();
+  auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok() || !r.Value.Exists) return std::nullopt;
+  struct stat st{};
+  if (lstat(r.Value.Host.c_str(), &st) != 0) return std::nullopt;
+  return std::move(r.Value.Host);
+}
+
+bool PathExists(std::string_view dosPath) { return ExistingHostPath(dosPath).has_value(); }
+
+std::optional<std::string> DosPathOf(std::string_view hostPath) {
+  Activity();
+  if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
+  struct stat st{};
+  if (lstat(std::string(hostPath).c_str(), &st) != 0) return std::nullopt;
+  auto parts = SplitHost(hostPath);
+  if (parts) {
+    if (auto dos = DosPathOfComponents(*parts)) return dos;
+  }
+  // Through the real path: a ".." inside, or a root reached only through a symbolic link.
+  if (const auto real = RealParts(hostPath); real && real != parts) return DosPathOfComponents(*real);
+  return std::nullopt;
+}
+
+}  // namespace pc::dos

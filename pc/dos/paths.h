@@ -1,0 +1,51 @@
+// Resolution of DOS paths to host paths, inside the library: drive prefix, current directory,
+// `.` and `..` (which stop at the drive's root), doubled separators, and the lookup of every
+// component among the DOS names, aliases and host names of its directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos/dos.h"
+
+namespace pc::dos {
+
+inline constexpr size_t kMaxDosPath = 255;     // any path, drive and backslashes included
+inline constexpr size_t kMaxCurrentDir = 78;   // "C:\WORK\SUB": a current directory's DOS form
+
+// A DOS path taken apart, before any look-up.
+struct ParsedPath {
+  uint8_t Drive = 0;                     // 0 = A:
+  bool Absolute = false;                 // began with a backslash after the drive
+  std::vector<std::string> Components;   // as typed, empty ones dropped
+};
+// Fails with PathNotFound for an unmapped drive or an over-long path.
+Result<ParsedPath> ParseDosPath(std::string_view dosPath);
+// Applies "." and ".." to the components, from `base` on; ".." at the root stays there.
+std::vector<std::string> Normalize(std::vector<std::string> base, const std::vector<std::string>& typed);
+bool HasWildcard(std::string_view s);
+
+struct ResolvedPath {
+  uint8_t Drive = 0;                 // 0 = A:
+  std::string Root;                  // the drive's host directory
+  std::vector<std::string> Dos;      // DOS names from the root (the last one as typed when new)
+  std::string Host;                  // host path (a new last component in its new host form)
+  bool Exists = false;               // the whole path names an existing entry
+};
+enum class LastComponent { MustExist, MayBeNew };
+// Errors: PathNotFound (drive, missing directory on the way, too long), FileNotFound (the last
+// component missing when it must exist).
+Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last);
+// The components of a drive's current directory.
+std::vector<std::string> CurrentComponents(uint8_t drive);
+// "C:\" + components joined with backslashes.
+std::string DosForm(uint8_t drive, const std::vector<std::string>& components);
+// The host root of a mapped drive ("" when not mapped).
+std::string DriveRoot(uint8_t drive);
+uint8_t DefaultDrive();
+// Every public call but the clock's notes the program's activity (the idle policy of the polls).
+void Activity();
+
+}  // namespace pc::dos

@@ -1,0 +1,80 @@
+// The command line's text and its place on row ScreenRows - 1 after the prompt. CmdScroll is the
+// index of the first character shown; it moves by one per character typed or removed once the
+// line is longer than the row, so the cursor always stays on the row.
+#include "shell/command_line.h"
+
+#include <string>
+
+#include "panels/panel_modes.h"
+#include "panels/program_state.h"
+#include "panels/text.h"
+#include "pc/console.h"
+#include "screen/screen.h"
+
+namespace shell {
+
+bool CommandLineOverflows() {
+  const auto& sh = panels::Program().Shell;
+  int columns = screen::Sizes().ScreenColumns;
+  // The cursor column after the last character must stay within the row's columns.
+  return sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2 > columns;
+}
+
+void TypeCharacter(uint8_t ch) {
+  auto& sh = panels::Program().Shell;
+  if (ch < 32 || ch > 122 || sh.CmdLen >= 255) return;
+  std::string text = sh.CmdLine.Str();
+  text += static_cast<char>(ch);
+  sh.CmdLine.Set(text);
+  sh.CmdLen = sh.CmdLine.Len;
+  if (CommandLineOverflows()) ++sh.CmdScroll;
+}
+
+void BackspaceKey() {
+  auto& sh = panels::Program().Shell;
+  if (sh.CmdLen == 0) return;
+  std::string text = sh.CmdLine.Str();
+  text.pop_back();
+  sh.CmdLine.Set(text);
+  sh.CmdLen = sh.CmdLine.Len;
+  if (sh.CmdScroll > 1) --sh.CmdScroll;
+}
+
+void ClearCommandLine() {
+  auto& sh = panels::Program().Shell;
+  sh.CmdLine.Set("");
+  sh.CmdLen = 0;
+  sh.CmdScroll = 1;
+}
+
+void SetCommandLine(std::string_view text) {
+  auto& sh = panels::Program().Shell;
+  sh.CmdLine.Set(text);
+  sh.CmdLen = sh.CmdLine.Len;
+}
+
+void EscKey() {
+  if (panels::Program().Shell.CmdLen > 0) ClearCommandLine();
+  else panels::TogglePanels();
+}
+
+void RedrawCommandLine() {
+  namespace con = pc::console;
+  const auto& sh = panels::Program().Shell;
+  const auto& sz = screen::Sizes();
+  int row = sz.ScreenRows - 1;
+  int width = sz.ScreenColumns - sh.PromptWidth - 1;
+  if (width <= 0) return;
+  std::string cells;
+  std::string_view text = sh.CmdLine.View();
+  size_t from = sh.CmdScroll >= 1 ? sh.CmdScroll - 1u : 0u;
+  if (from < text.size()) cells = text.substr(from, static_cast<size_t>(width));
+  cells.resize(static_cast<size_t>(width), ' ');
+  panels::PutText(sh.PromptWidth + 1, row, panels::kPromptAttr, cells);
+  int cursor = sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2;
+  if (cursor < 1) cursor = 1;
+  if (cursor > sz.ScreenColumns) cursor = sz.ScreenColumns;
+  con::GotoXY(static_cast<uint8_t>(cursor), static_cast<uint8_t>(row));
+}
+
+}  // namespace shell

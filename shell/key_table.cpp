@@ -1,0 +1,127 @@
+// The key table. One row per key; where two codes share a row both call its handler. Handlers
+// shared by two keys read LastKey to tell which key called them. To plug a feature in, bind its
+// handler here in place of NotYetBound.
+#include "shell/key_table.h"
+
+#include <array>
+
+#include "panels/movement.h"
+#include "panels/panel_dialogs.h"
+#include "panels/panel_modes.h"
+#include "panels/program_state.h"
+#include "screen/saver.h"
+#include "shell/command_line.h"
+#include "shell/launcher_link.h"
+#include "shell/quit.h"
+
+namespace shell {
+
+void NotYetBound() {}
+void DoNothing() {}
+
+// ---- bindings of features that land later (each NotYetBound until then) ----
+// Up / Down while the panels are hidden: the previous / next History entry.
+void RecallPrevious() { NotYetBound(); }
+void RecallNext() { NotYetBound(); }
+// Alt with a letter and the other keys with character 0 below scan code 59: "Hladaj meno".
+void QuickSearchKey() { NotYetBound(); }
+// F10 confirmed with the CD-audio module loaded: its memory released before the end.
+void ReleaseCdModule() { NotYetBound(); }
+
+namespace {
+
+bool Hidden() { return panels::Program().Shell.PanelsHidden; }
+
+void UpKey() {
+  if (Hidden()) RecallPrevious();
+  else panels::MoveUp();
+}
+void DownKey() {
+  if (Hidden()) RecallNext();
+  else panels::MoveDown(false);
+}
+// These draw whole panels: with the user screen shown, the panels come back first so the screen
+// and the panel records never disagree.
+void RereadKey() {
+  panels::ShowPanels();
+  panels::RereadPanel();
+}
+void ExchangeKey() {
+  panels::ShowPanels();
+  panels::ExchangePanels();
+}
+void KindKey() {
+  panels::ShowPanels();
+  panels::KindDialog();
+}
+void SortKey() {
+  panels::ShowPanels();
+  panels::SortDialog();
+}
+void SysInfoKey() { RunSysInfo(); }
+
+const std::array<KeyRow, 40> kTable = {{
+    {{0x48E0, 0x4800}, "MoveUp", UpKey},
+    {{0x4BE0, 0x4B00}, "MoveLeft", panels::MoveLeft},
+    {{0x4DE0, 0x4D00}, "MoveRight", panels::MoveRight},
+    {{0x50E0, 0x5000}, "MoveDown", DownKey},
+    {{0x4E2B, 0}, "SelectByMask", NotYetBound},
+    {{0x4A2D, 0}, "UnselectByMask", NotYetBound},
+    {{0x5200, 0x52E0}, "ToggleEntry", NotYetBound},
+    {{0x372A, 0}, "InvertSelection", NotYetBound},
+    {{0x47E0, 0x4700}, "MoveHome", panels::MoveHome},
+    {{0x4FE0, 0x4F00}, "MoveEnd", panels::MoveEnd},
+    {{0x49E0, 0x4900}, "MovePageUp", panels::MovePageUp},
+    {{0x51E0, 0x5100}, "MovePageDown", panels::MovePageDown},
+    {{0x1C0D, 0xE00D}, "EnterKey", NotYetBound},
+    {{0x0F09, 0}, "SwitchPanels", panels::SwitchPanels},
+    {{0x3B00, 0}, "F1", DoNothing},
+    {{0x3D00, 0}, "ViewFile(0)", NotYetBound},
+    {{0x5600, 0}, "ViewFile(1)", NotYetBound},
+    {{0x3F00, 0}, "CopyCommand", NotYetBound},
+    {{0x4000, 0}, "RenameCommand", NotYetBound},
+    {{0x4100, 0}, "CreateCommand", NotYetBound},
+    {{0x4200, 0}, "DeleteCommand", NotYetBound},
+    {{0x4400, 0}, "QuitProgram", QuitProgram},
+    {{0x6800, 0x6900}, "DriveDialog", panels::DriveDialog},
+    {{0x6C00, 0}, "RunSysInfo", SysInfoKey},
+    {{0x6D00, 0}, "MeasureDirectories", NotYetBound},
+    {{0x6F00, 0}, "HistoryDialog", NotYetBound},
+    {{0x7000, 0}, "ToggleLines", panels::ToggleLines},
+    {{0x2E00, 0}, "CdPlayer", NotYetBound},
+    {{0x2E03, 0}, "ComparePanels", NotYetBound},
+    {{0x180F, 0}, "TogglePanels", panels::TogglePanels},
+    {{0x1312, 0}, "RereadPanel", RereadKey},
+    {{0x1615, 0}, "ExchangePanels", ExchangeKey},
+    {{0x1F13, 0}, "ScreenSaver", screen::ScreenSaver},
+    {{0x260C, 0}, "ToggleInfoPanel", panels::ToggleInfoPanel},
+    {{0x1C0A, 0x240A}, "InsertEntryName", NotYetBound},
+    {{0x1A1B, 0x1B1D}, "Ctrl-[ Ctrl-]", DoNothing},
+    {{0x5E00, 0x5F00}, "KindDialog", KindKey},
+    {{0x5400, 0x5500}, "SortDialog", SortKey},
+    {{0x0E08, 0}, "Backspace", BackspaceKey},
+    {{0x011B, 0}, "Esc", EscKey},
+}};
+
+}  // namespace
+
+std::span<const KeyRow> KeyTable() { return kTable; }
+
+const KeyRow* FindKeyRow(uint16_t code) {
+  for (const KeyRow& row : kTable)
+    if (row.Codes[0] == code || (row.Codes[1] != 0 && row.Codes[1] == code)) return &row;
+  return nullptr;
+}
+
+void DispatchKey(uint16_t code) {
+  if (const KeyRow* row = FindKeyRow(code)) row->Handler();
+  else DefaultKeyHandling();
+}
+
+void DefaultKeyHandling() {
+  auto& sh = panels::Program().Shell;
+  TypeCharacter(sh.LastKeyChar);
+  if (sh.LastKeyChar == 0 && (sh.LastKey >> 8) < 59) QuickSearchKey();
+}
+
+}  // namespace shell

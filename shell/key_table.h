@@ -1,0 +1,37 @@
+// The key table of the main loop: one row per key (or pair of keys), each naming the handler it
+// runs. Rows of features that are still to come are present and bound to NotYetBound; the
+// feature binds its handler in key_table.cpp when it lands.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace shell {
+
+using KeyHandler = void (*)();
+
+struct KeyRow {
+  uint16_t Codes[2] = {0, 0};  // 0 = no second code
+  const char* HandlerName = "";  // the operation the row stands for
+  KeyHandler Handler = nullptr;
+};
+
+std::span<const KeyRow> KeyTable();
+// The row of a key code, or null (default handling).
+const KeyRow* FindKeyRow(uint16_t code);
+// Runs the handler for code as the main loop does: its row's handler, or the default handling.
+void DispatchKey(uint16_t code);
+
+// Keys without a row: typing into the command line, and the quick search for Alt keys.
+void DefaultKeyHandling();
+// A handler for rows whose feature has not landed, and for the keys that do nothing.
+void NotYetBound();
+void DoNothing();
+
+// Bindings used outside the table (mouse dispatch, Up/Down with hidden panels, quitting).
+void RecallPrevious();
+void RecallNext();
+void QuickSearchKey();
+void ReleaseCdModule();
+
+}  // namespace shell

@@ -1,0 +1,36 @@
+// The panel program's side of its contract with the launcher: the three command-line parameters,
+// the LauncherBlock (exit request at 0, command at 2, home directory at 94), the hand-off of a
+// command (RunCommand) and Alt-F5 (RunSysInfo).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "pc/program.h"
+
+namespace shell {
+
+inline constexpr uint16_t kExitRequestOffset = 0;
+inline constexpr uint16_t kCommandOffset = 2;
+inline constexpr uint16_t kHomeDirOffset = 94;
+inline constexpr uint8_t kRequestRun = 1;
+inline constexpr uint8_t kRequestQuit = 2;
+
+// A parameter as a decimal number: leading blanks skipped, anything else not a number gives 0.
+int64_t ParseParameter(std::string_view text);
+// False with fewer than three parameters (nothing is read then). Also false for a block at
+// segment 0, which would lie over the interrupt vectors.
+bool ReadLaunchParameters(const pc::ProgramArgs& args);
+// Bytes of the LauncherBlock.
+uint8_t* LauncherBlockAt(uint16_t offset);
+// Writes the exit request byte.
+void SetExitRequest(uint8_t request);
+// HomeDir from the block's offset 94.
+void ReadHomeDir();
+
+// Saves the state, hands the command to the launcher, gives the user's screen back, ends (0).
+[[noreturn]] void RunCommand(std::string_view command);
+// Alt-F5: the system-information program of the home directory.
+[[noreturn]] void RunSysInfo();
+
+}  // namespace shell

@@ -1,0 +1,80 @@
+// Mouse clicks call the same handlers as the keys: the key-bar labels run the handler of their
+// key's row, so a feature bound in the key table answers the mouse too. Mouse cells count from 0,
+// panel columns and rows from 1.
+#include "shell/mouse_dispatch.h"
+
+#include <algorithm>
+
+#include "panels/drawing.h"
+#include "panels/panel_dialogs.h"
+#include "panels/panel_modes.h"
+#include "panels/program_state.h"
+#include "pc/console.h"
+#include "screen/mouse.h"
+#include "screen/saver.h"
+#include "screen/screen.h"
+#include "shell/key_table.h"
+
+namespace shell {
+
+int ClickedEntry(int c, int r) {
+  const panels::PanelSettings& a = panels::Program().ActivePanel;
+  const auto& sz = screen::Sizes();
+  int x = a.Column, y = a.Row;
+  if (c < x || c > x + sz.ScreenColumns / 2 - 3 || r < y + 2 || r > y + sz.ScreenRows - 7) return 0;
+  int index;
+  if (a.Kind == panels::kBrief) index = ((c - x) / 13) * (sz.PanelPageLines + 1) + a.Top + (r - 3);
+  else if (a.Kind == panels::kFull) index = a.Top + (r - 3);
+  else return 0;
+  return std::min<int>(index, a.Count);
+}
+
+void DispatchMouse() {
+  namespace con = pc::console;
+  panels::ProgramState& s = panels::Program();
+  if (!screen::MousePresent()) return;
+  const auto& sz = screen::Sizes();
+  screen::MouseStatus m = screen::MouseState();
+  int c = m.Column, r = m.Row;
+  if (m.Buttons == 0) {
+    if (c == sz.ScreenColumns - 1 && (r == 0 || r == sz.ScreenRows - 1)) screen::ScreenSaver();
+    return;
+  }
+  screen::MouseHide();
+  screen::HideCursor();
+  uint8_t cx = con::WhereX(), cy = con::WhereY();
+  if (!s.Shell.PanelsHidden) {
+    const panels::PanelSettings& p = s.PassivePanel;
+    if (c >= p.Column - 1 && c <= p.Column + sz.ScreenColumns / 2 - 2 && r >= p.Row - 1 &&
+        r <= p.Row + sz.ScreenRows - 4) {
+      panels::SwitchPanels();
+    } else {
+      panels::PanelSettings& a = s.ActivePanel;
+      int index = ClickedEntry(c, r);
+      if (index > 0 && index != a.Cursor) {
+        a.Cursor = static_cast<uint16_t>(index);
+        panels::DrawActive();
+      }
+      if (r == 0 && c >= a.Column && c <= a.Column + sz.ScreenColumns / 2 - 3) {
+        s.Shell.LastKey = s.Shell.ActiveSide == 0 ? 0x6800 : 0x6900;
+        if (const KeyRow* row = FindKeyRow(s.Shell.LastKey)) row->Handler();
+      }
+      if (r == sz.ScreenRows - 1) {
+        static constexpr uint16_t kLabelKeys[] = {0x3D00, 0x3F00, 0x4000, 0x4100, 0x4200};
+        for (int n = 2; n <= 6; ++n) {
+          const panels::KeyLabel& label = s.KeyLabels[n - 1];
+          int start = label.Start;
+          if (c >= start - 1 && c <= start + label.Text.Len) {
+            if (const KeyRow* row = FindKeyRow(kLabelKeys[n - 2])) row->Handler();
+            break;
+          }
+        }
+      }
+    }
+  }
+  con::GotoXY(cx, cy);
+  screen::ShowCursor();
+  screen::MouseShow();
+}
+
+}  // namespace shell

@@ -1,0 +1,15 @@
+// One look at the mouse on every idle pass of the main loop: the screen saver from the right-hand
+// corner cells, and clicks on the other panel, the active list, the top row and the key bar.
+#pragma once
+
+#include <cstdint>
+
+namespace shell {
+
+void DispatchMouse();
+
+// The entry index a click at mouse cell (c, r) selects in the active panel's list, or 0 when the
+// cell is not on a name row of a brief or full listing. Cut to Count.
+int ClickedEntry(int column, int row);
+
+}  // namespace shell

@@ -1,0 +1,137 @@
+// Startup and MainLoop. The idle pass polls the keyboard through the machine's idling polls, so
+// waiting for a key costs no processor time.
+#include "shell/startup.h"
+
+#include "panels/drawing.h"
+#include "panels/program_state.h"
+#include "panels/reading.h"
+#include "panels/text.h"
+#include "pc/bios.h"
+#include "pc/console.h"
+#include "pc/dos/dos.h"
+#include "screen/clock.h"
+#include "screen/mouse.h"
+#include "screen/saver.h"
+#include "screen/screen.h"
+#include "shell/command_line.h"
+#include "shell/key_table.h"
+#include "shell/launcher_link.h"
+#include "shell/mouse_dispatch.h"
+#include "shell/state_file.h"
+#include "toolkit/toolkit.h"
+
+namespace shell {
+
+void ResetForStart() {
+  panels::ResetProgram();
+  pc::console::ResetConsole();
+  screen::ResetScreenState();
+  screen::ResetClockState();
+  screen::ResetSaverState();
+}
+
+void StartupError() {
+  panels::ProgramState& s = panels::Program();
+  toolkit::DlgOpen(s.ErrorDialog, toolkit::kStyleError, 15, 5, 65, 14,
+                   "Spustenie Kvadrolumenatora");
+  toolkit::DlgText(s.ErrorDialog, 23, 8, 4, 15, panels::Cp("Chyba pri spúšťaní Kvadrolumenatora"));
+  toolkit::DlgText(s.ErrorDialog, 24, 9, 4, 15, panels::Cp("Kvadrolumenator sa spúšťa : KL.EXE"));
+  toolkit::DlgButton(s.ErrorDialog, toolkit::kPushButton, 35, 11, panels::Cp("Zrušiť"));
+  std::string result;
+  toolkit::DlgRun(s.ErrorDialog, 1, result);
+  toolkit::DlgClose(s.ErrorDialog);
+  if (screen::MousePresent()) screen::MouseHide();
+  screen::RestoreTextMode();
+  pc::ExitProgram(255);
+}
+
+void Startup(const pc::ProgramArgs& args) {
+  namespace con = pc::console;
+  panels::ProgramState& s = panels::Program();
+  auto& sh = s.Shell;
+  screen::ReadScreenSize();
+  screen::LoadFont();
+  if (!ReadLaunchParameters(args)) StartupError();
+  s.StartMode = con::LastMode();
+  s.Is50Lines = s.StartMode == 0x0103;
+  con::WriteLn();
+  con::WriteLn();
+  panels::HeapTake(2 * panels::kScreenBufferBytes);
+  screen::SaveScreen(sh.UserScreen.data());
+  screen::SaveScreen(sh.PanelScreen.data());
+  sh.PanelsHidden = false;
+  sh.HistCount = 0;
+  sh.HistPos = 1;
+  sh.CmdLen = 0;
+  panels::SetKeyLabel(1, "F1 Pomoc");
+  panels::SetKeyLabel(2, "F3 Prezri");
+  panels::SetKeyLabel(3, panels::Cp("F5 Kopíruj"));
+  panels::SetKeyLabel(4, panels::Cp("F6 Prepíš"));
+  panels::SetKeyLabel(5, "F7 Vytvor");
+  panels::SetKeyLabel(6, panels::Cp("F8 Zmaž"));
+  ReadHomeDir();
+  panels::HeapTake(2 * panels::kEntryArrayBytes);
+  s.LeftPanel.Entries = 0;
+  s.RightPanel.Entries = 1;
+  s.CurEntries = &s.Arrays[0];
+  bool restored = sh.LaunchMode == 2 && RestoreState();
+  if (!restored) {
+    s.LeftPanel = panels::FreshPanel(0);
+    s.RightPanel = panels::FreshPanel(1);
+    sh.ActiveSide = 0;
+  }
+  panels::DrawFrame(s.LeftPanel);
+  panels::DrawFrame(s.RightPanel);
+  panels::LoadSides();
+  panels::DrawKeyBar();
+  if (restored) {
+    panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
+    panels::StoreSides();
+    panels::ChangeToPanelDir(s.PassivePanel);
+    panels::ReadDirectory(s.PassivePanel, panels::DrawMode::Passive);
+  } else {
+    panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
+    panels::ReadDirectory(s.PassivePanel, panels::DrawMode::Passive);
+    sh.SelectMask.Set("*.*");
+    sh.UnselectMask.Set("*.*");
+    sh.SpareMask.Set("*.*");
+  }
+  panels::StoreSides();
+  panels::ChangeToPanelDir(s.ActivePanel);
+  s.CurEntries = &panels::EntriesOf(s.ActivePanel);
+  sh.CmdScroll = 1;
+  if (screen::MouseDetect()) screen::MouseShow();
+  sh.CdDriverAbsent = true;
+}
+
+void HandleKey(uint16_t code) {
+  auto& sh = panels::Program().Shell;
+  sh.LastKey = code;
+  sh.LastKeyChar = static_cast<uint8_t>(code & 0xFF);
+  screen::MouseHide();
+  screen::HideCursor();
+  DispatchKey(code);
+  screen::ShowCursor();
+  RedrawCommandLine();
+}
+
+void MainLoop(const pc::ProgramArgs& args) {
+  pc::console::SetCheckBreak(false);
+  Startup(args);
+  RedrawCommandLine();
+  for (;;) {
+    screen::MouseShow();
+    while (!screen::KeyWaiting()) {
+      screen::UpdateClock();
+      DispatchMouse();
+    }
+    HandleKey(pc::ReadKey());
+  }
+}
+
+void KlPanelMain(const pc::ProgramArgs& args) {
+  ResetForStart();
+  MainLoop(args);
+}
+
+}  // namespace shell

@@ -1,0 +1,23 @@
+// Start-up of the panel program and its main loop: screen and font, the launcher's parameters
+// (with the error window when they are missing), the saved screens, the key labels, both panels
+// fresh or restored from the state file, the mouse; then the loop that idles on the clock and the
+// mouse and dispatches every key through the key table.
+#pragma once
+
+#include "pc/program.h"
+
+namespace shell {
+
+// The whole program, as RunProgram / RunStandalone call it.
+void KlPanelMain(const pc::ProgramArgs& args);
+
+void Startup(const pc::ProgramArgs& args);
+[[noreturn]] void MainLoop(const pc::ProgramArgs& args);
+// One key as the loop handles it: LastKey/LastKeyChar, the handler, the command-line redraw.
+void HandleKey(uint16_t code);
+// The error window for a start without the launcher, then the end with 255.
+[[noreturn]] void StartupError();
+// A fresh program state for an in-process start (also resets the screen, clock and saver state).
+void ResetForStart();
+
+}  // namespace shell

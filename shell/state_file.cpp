@@ -1,0 +1,146 @@
+// Writing and reading the state file through DOS. Nothing here reports an error: a failed write
+// still lets the command run, and a missing or short file makes the next start a fresh one.
+#include "shell/state_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "panels/program_state.h"
+#include "panels/reading.h"
+#include "pc/dos/dos.h"
+#include "toolkit/dialog.h"
+
+namespace shell {
+namespace {
+
+inline constexpr size_t kSlot = 256;
+inline constexpr size_t kSideOffset = 238, kFrameBackOffset = 239, kStartModeOffset = 240;
+inline constexpr size_t kSelectMaskOffset = 241, kUnselectMaskOffset = 497, kSpareMaskOffset = 753;
+inline constexpr size_t kHistoryOffset = 1009, kHistCountOffset = 1230, kHistPosOffset = 1231;
+
+template <size_t N>
+void PutSlot(uint8_t* at, size_t slotBytes, const pc::PString<N>& s) {
+  std::memset(at, 0, slotBytes);
+  at[0] = s.Len;
+  std::memcpy(at + 1, s.Data, s.Len);
+}
+
+std::string_view GetSlot(const uint8_t* at, size_t slotBytes) {
+  size_t len = std::min<size_t>(at[0], slotBytes - 1);
+  return {reinterpret_cast<const char*>(at + 1), len};
+}
+
+// A record from the file, made fit for this run: its own array, a kind and a sort order that
+// exist, and the column of its half.
+panels::PanelSettings Sane(panels::PanelSettings p, uint8_t array) {
+  p.Entries = array;
+  if (p.Side > 1) p.Side = static_cast<uint8_t>(array);
+  p.Column = p.Side == 0 ? 1 : 41;
+  p.Row = 1;
+  if (p.Kind != panels::kBrief && p.Kind != panels::kFull && p.Kind != panels::kInfo)
+    p.Kind = panels::kBrief;
+  if (p.PreviousKind != panels::kBrief && p.PreviousKind != panels::kFull &&
+      p.PreviousKind != panels::kInfo)
+    p.PreviousKind = 0;
+  if (p.Kind == panels::kBrief) p.Columns = 3;
+  else if (p.Kind == panels::kFull) p.Columns = 1;
+  else if (p.Columns != 1 && p.Columns != 3) p.Columns = 3;
+  if (p.SortOrder > panels::kByTime) p.SortOrder = panels::kByExtension;
+  p.SelCount = 0;
+  p.SelBytes = 0;
+  return p;
+}
+
+}  // namespace
+
+std::string TempDir() {
+  auto temp = pc::dos::GetEnv("TEMP");
+  if (temp && !temp->empty()) return *temp + "\\";
+  return panels::Program().Shell.HomeDir.Str();
+}
+
+std::string StateFilePath() { return TempDir() + kStateFileName; }
+
+StateBytes EncodeState() {
+  panels::ProgramState& s = panels::Program();
+  StateBytes b{};
+  auto left = panels::ToBytes(s.LeftPanel);
+  auto right = panels::ToBytes(s.RightPanel);
+  std::copy(left.begin(), left.end(), b.begin());
+  std::copy(right.begin(), right.end(), b.begin() + 119);
+  b[kSideOffset] = s.Shell.ActiveSide;
+  b[kFrameBackOffset] = toolkit::State().FrameBack;
+  b[kStartModeOffset] = static_cast<uint8_t>(s.StartMode);
+  PutSlot(&b[kSelectMaskOffset], kSlot, s.Shell.SelectMask);
+  PutSlot(&b[kUnselectMaskOffset], kSlot, s.Shell.UnselectMask);
+  PutSlot(&b[kSpareMaskOffset], kSlot, s.Shell.SpareMask);
+  for (int i = 0; i < panels::kHistorySize; ++i)
+    PutSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13, s.Shell.History[i]);
+  b[kHistCountOffset] = s.Shell.HistCount;
+  b[kHistPosOffset] = s.Shell.HistPos;
+  return b;
+}
+
+void DecodeState(const StateBytes& b) {
+  panels::ProgramState& s = panels::Program();
+  s.LeftPanel = Sane(panels::FromBytes(&b[0]), 0);
+  s.RightPanel = Sane(panels::FromBytes(&b[119]), 1);
+  // Both records must stand on different halves; a damaged file gets the usual halves back.
+  if (s.LeftPanel.Side == s.RightPanel.Side) {
+    s.LeftPanel.Side = 0;
+    s.LeftPanel.Column = 1;
+    s.RightPanel.Side = 1;
+    s.RightPanel.Column = 41;
+  }
+  s.Shell.ActiveSide = b[kSideOffset] <= 1 ? b[kSideOffset] : 0;
+  toolkit::State().FrameBack = b[kFrameBackOffset];
+  s.StartMode = b[kStartModeOffset];
+  s.Shell.SelectMask.Set(GetSlot(&b[kSelectMaskOffset], kSlot));
+  s.Shell.UnselectMask.Set(GetSlot(&b[kUnselectMaskOffset], kSlot));
+  s.Shell.SpareMask.Set(GetSlot(&b[kSpareMaskOffset], kSlot));
+  for (int i = 0; i < panels::kHistorySize; ++i)
+    s.Shell.History[i].Set(GetSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13));
+  s.Shell.HistCount = std::min<uint8_t>(b[kHistCountOffset], panels::kHistorySize);
+  s.Shell.HistPos = std::clamp<uint8_t>(b[kHistPosOffset], 1, panels::kHistorySize);
+}
+
+void SaveState() {
+  panels::ProgramState& s = panels::Program();
+  for (panels::PanelSettings* p : {&s.ActivePanel, &s.PassivePanel}) {
+    if (p->Count > 0 && p->Cursor >= 1 && p->Cursor <= p->Count)
+      p->RememberedName = panels::EntriesOf(*p)[p->Cursor].Name;
+  }
+  panels::StoreSides();
+  StateBytes b = EncodeState();
+  auto handle = pc::dos::Create(StateFilePath(), 0);
+  if (!handle.Ok()) return;
+  // Four blocks, each in one write.
+  static constexpr size_t kBlocks[][2] = {{0, 119}, {119, 119}, {238, 771}, {1009, 223}};
+  for (const auto& block : kBlocks) {
+    auto w = pc::dos::Write(handle.Value, &b[block[0]], static_cast<uint16_t>(block[1]));
+    if (!w.Ok() || w.Value != block[1]) break;
+  }
+  pc::dos::Close(handle.Value);
+}
+
+bool RestoreState() {
+  auto handle = pc::dos::Open(StateFilePath(), pc::dos::kOpenRead);
+  if (!handle.Ok()) return false;
+  StateBytes b{};
+  size_t got = 0;
+  static constexpr size_t kBlocks[][2] = {{0, 119}, {119, 119}, {238, 771}, {1009, 223}};
+  for (const auto& block : kBlocks) {
+    auto r = pc::dos::Read(handle.Value, &b[block[0]], static_cast<uint16_t>(block[1]));
+    if (!r.Ok()) break;
+    got += r.Value;
+    if (r.Value != block[1]) break;
+  }
+  pc::dos::Close(handle.Value);
+  if (got < kStateFileBytes) return false;
+  DecodeState(b);
+  return true;
+}
+
+void DeleteStateFile() { pc::dos::Delete(StateFilePath()); }
+
+}  // namespace shell

@@ -1,0 +1,152 @@
+// Changes to entries: delete, rename (same drive, never over an entry), make and remove
+// directories (not empty, current), and attributes as the host shows and takes them.
+#include "tests/dos/dos_fixture.h"
+
+namespace kl_dos_test {
+namespace {
+
+using pc::dos::Error;
+
+class DosFileSystem : public DosTest {
+ protected:
+  void SetUp() override {
+    DosTest::SetUp();
+    MakeDir("work");
+    MakeDir("work/full");
+    WriteFile("work/full/inner.txt");
+    WriteFile("work/a.txt", "A");
+    WriteFile("work/b.txt", "B");
+    WriteFile("work/Long File Name.txt", "L");
+    ASSERT_EQ(pc::dos::ChangeDirectory("\\WORK"), Error::None);
+  }
+  bool HostExists(std::string_view rel) const { return access(Host(rel).c_str(), F_OK) == 0; }
+};
+
+TEST_F(DosFileSystem, DeleteRemovesFilesOnly) {
+  EXPECT_EQ(pc::dos::Delete("A.TXT"), Error::None);
+  EXPECT_FALSE(HostExists("work/a.txt"));
+  EXPECT_FALSE(pc::dos::PathExists("A.TXT"));  // the listing knows at once
+  EXPECT_EQ(pc::dos::Delete("LONGFI~1.TXT"), Error::None);
+  EXPECT_FALSE(HostExists("work/Long File Name.txt"));
+
+  chmod(Host("work/b.txt").c_str(), 0444);
+  EXPECT_EQ(pc::dos::Delete("B.TXT"), Error::AccessDenied);  // read-only, root or not
+  EXPECT_EQ(pc::dos::SetAttributes("B.TXT", pc::dos::kArchive), Error::None);
+  EXPECT_EQ(pc::dos::Delete("B.TXT"), Error::None);
+
+  const std::vector<std::pair<std::string, Error>> failures = {
+      {"A.TXT", Error::FileNotFound}, {"NODIR\\A.TXT", Error::PathNotFound},
+      {"FULL", Error::AccessDenied},  {"*.*", Error::FileNotFound},
+      {"D:\\", Error::FileNotFound},
+  };
+  for (const auto& [path, err] : failures) EXPECT_EQ(pc::dos::Delete(path), err) << path;
+}
+
+TEST_F(DosFileSystem, DeletingALinkLeavesItsTarget) {
+  ASSERT_EQ(symlink("b.txt", Host("work/lnk").c_str()), 0);
+  ASSERT_EQ(symlink("full", Host("work/dirlnk").c_str()), 0);
+  EXPECT_TRUE(pc::dos::IsLink("LNK").Value);
+  EXPECT_FALSE(pc::dos::IsLink("B.TXT").Value);
+  EXPECT_EQ(pc::dos::Delete("LNK"), Error::None);
+  EXPECT_EQ(ReadHost("work/b.txt"), "B");
+  EXPECT_EQ(pc::dos::Delete("DIRLNK"), Error::AccessDenied);  // a directory to DOS
+  EXPECT_EQ(pc::dos::RemoveDirectory("DIRLNK"), Error::None);   // goes as the link
+  EXPECT_TRUE(HostExists("work/full/inner.txt"));
+}
+
+TEST_F(DosFileSystem, RenameMovesWithinADriveAndNeverReplaces) {
+  EXPECT_EQ(pc::dos::Rename("A.TXT", "C.TXT"), Error::None);
+  EXPECT_EQ(ReadHost("work/c.txt"), "A");
+  EXPECT_EQ(pc::dos::Rename("C.TXT", "FULL\\MOVED.TXT"), Error::None);  // into another directory
+  EXPECT_EQ(ReadHost("work/full/moved.txt"), "A");
+  EXPECT_EQ(pc::dos::Rename("FULL", "\\EMPTIED"), Error::None);          // directories too
+  EXPECT_TRUE(HostExists("emptied/moved.txt"));
+  EXPECT_EQ(pc::dos::Rename("LONGFI~1.TXT", "SHORT.TXT"), Error::None);
+  EXPECT_EQ(ReadHost("work/short.txt"), "L");
+
+  ASSERT_TRUE(pc::dos::MapDrive('E', root_));
+  const std::vector<std::tuple<std::string, std::string, Error>> failures = {
+      {"B.TXT", "SHORT.TXT", Error::AccessDenied},   // the target exists
+      {"B.TXT", "short.txt", Error::AccessDenied},
+      {"B.TXT", "B.TXT", Error::AccessDenied},
+      {"B.TXT", "E:\\B.TXT", Error::NotSameDevice},  // even onto the same host directory
+      {"NONE.TXT", "X.TXT", Error::FileNotFound},
+      {"B.TXT", "NODIR\\X.TXT", Error::PathNotFound},
+      {"B.TXT", "BAD NAME", Error::PathNotFound},
+      {"\\EMPTIED", "\\EMPTIED\\INSIDE", Error::AccessDenied},
+  };
+  for (const auto& [from, to, err] : failures) EXPECT_EQ(pc::dos::Rename(from, to), err) << from << " " << to;
+  EXPECT_EQ(ReadHost("work/b.txt"), "B");
+  EXPECT_EQ(ReadHost("work/short.txt"), "L");
+}
+
+TEST_F(DosFileSystem, RenameAcrossHostFileSystemsCopiesTheFile) {
+  // /dev/shm is a file system of its own on Linux; map a drive that spans both.
+  char tmpl[] = "/dev/shm/kl_dos_XXXXXX";
+  if (!mkdtemp(tmpl)) GTEST_SKIP() << "no /dev/shm";
+  struct stat a{}, b{};
+  stat(tmpl, &a);
+  stat(root_.c_str(), &b);
+  if (a.st_dev == b.st_dev) {
+    rmdir(tmpl);
+    GTEST_SKIP() << "same file system";
+  }
+  ASSERT_EQ(symlink(tmpl, Host("work/shm").c_str()), 0);
+  EXPECT_EQ(pc::dos::Rename("B.TXT", "SHM\\B.TXT"), Error::None);
+  EXPECT_FALSE(HostExists("work/b.txt"));
+  EXPECT_EQ(ReadHost("work/shm/b.txt"), "B");
+  EXPECT_EQ(pc::dos::Rename("FULL", "SHM\\FULL"), Error::NotSameDevice);
+  std::filesystem::remove_all(tmpl);
+}
+
+TEST_F(DosFileSystem, MakeAndRemoveDirectories) {
+  EXPECT_EQ(pc::dos::MakeDirectory("NEWDIR"), Error::None);
+  EXPECT_TRUE(HostExists("work/newdir"));
+  EXPECT_EQ(pc::dos::GetAttributes("NEWDIR").Value, pc::dos::kDirectory);
+  EXPECT_EQ(pc::dos::MakeDirectory("NEWDIR"), Error::AccessDenied);
+  EXPECT_EQ(pc::dos::MakeDirectory("A.TXT"), Error::AccessDenied);
+  EXPECT_EQ(pc::dos::MakeDirectory("NODIR\\X"), Error::PathNotFound);
+  EXPECT_EQ(pc::dos::MakeDirectory("BAD NAME"), Error::PathNotFound);
+
+  EXPECT_EQ(pc::dos::RemoveDirectory("FULL"), Error::AccessDenied);  // not empty
+  EXPECT_TRUE(HostExists("work/full/inner.txt"));
+  EXPECT_EQ(pc::dos::RemoveDirectory("A.TXT"), Error::PathNotFound);
+  EXPECT_EQ(pc::dos::RemoveDirectory("NOSUCH"), Error::PathNotFound);
+  EXPECT_EQ(pc::dos::RemoveDirectory("D:\\"), Error::AccessDenied);
+  EXPECT_EQ(pc::dos::RemoveDirectory("NEWDIR"), Error::None);
+  EXPECT_FALSE(HostExists("work/newdir"));
+
+  // The current directory of any drive stays.
+  ASSERT_EQ(pc::dos::MakeDirectory("\\CUR"), Error::None);
+  ASSERT_TRUE(pc::dos::MapDrive('E', root_));
+  ASSERT_EQ(pc::dos::ChangeDirectory("E:\\CUR"), Error::None);
+  EXPECT_EQ(pc::dos::RemoveDirectory("\\CUR"), Error::CurrentDirectory);
+  EXPECT_EQ(pc::dos::RemoveDirectory("\\WORK"), Error::CurrentDirectory);  // D:'s own
+  ASSERT_EQ(pc::dos::ChangeDirectory("E:\\"), Error::None);
+  EXPECT_EQ(pc::dos::RemoveDirectory("\\CUR"), Error::None);
+}
+
+TEST_F(DosFileSystem, AttributesFollowTheHost) {
+  EXPECT_EQ(pc::dos::GetAttributes("A.TXT").Value, pc::dos::kArchive);
+  EXPECT_EQ(pc::dos::GetAttributes("D:\\").Value, pc::dos::kDirectory);
+  EXPECT_EQ(pc::dos::GetAttributes("NOSUCH").Err, Error::FileNotFound);
+
+  // Read-only is the owner's write bit, both ways; the other bits are taken without effect.
+  EXPECT_EQ(pc::dos::SetAttributes("A.TXT", pc::dos::kReadOnly | pc::dos::kHidden | pc::dos::kSystem), Error::None);
+  struct stat st{};
+  stat(Host("work/a.txt").c_str(), &st);
+  EXPECT_FALSE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(pc::dos::GetAttributes("A.TXT").Value, pc::dos::kArchive | pc::dos::kReadOnly);
+  EXPECT_EQ(pc::dos::SetAttributes("A.TXT", pc::dos::kArchive), Error::None);
+  stat(Host("work/a.txt").c_str(), &st);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(pc::dos::SetAttributes("A.TXT", pc::dos::kDirectory), Error::AccessDenied);
+  EXPECT_EQ(pc::dos::SetAttributes("A.TXT", pc::dos::kVolumeLabel), Error::AccessDenied);
+  EXPECT_EQ(pc::dos::SetAttributes("NOSUCH", 0), Error::FileNotFound);
+
+  WriteFile("work/.profile");
+  EXPECT_EQ(pc::dos::GetAttributes("PROFIL~1").Value, pc::dos::kArchive | pc::dos::kHidden);
+}
+
+}  // namespace
+}  // namespace kl_dos_test

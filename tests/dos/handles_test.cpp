@@ -1,0 +1,189 @@
+// File handles: open modes, create and truncate, read-only files, the bounded table, seeking,
+// sizes and times, a short write on a full disk, and what an unprivileged user is refused.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "tests/dos/dos_fixture.h"
+
+namespace kl_dos_test {
+namespace {
+
+using pc::dos::Error;
+
+class DosHandles : public DosTest {};
+
+std::string ReadAll(uint16_t h) {
+  std::string out;
+  char buf[7];
+  while (true) {
+    const auto r = pc::dos::Read(h, buf, sizeof buf);
+    if (!r.Ok() || r.Value == 0) break;
+    out.append(buf, r.Value);
+  }
+  return out;
+}
+
+TEST_F(DosHandles, OpenModesReadWriteAndRefuse) {
+  WriteFile("data.txt", "0123456789");
+  const auto r = pc::dos::Open("DATA.TXT", pc::dos::kOpenRead);
+  ASSERT_TRUE(r.Ok());
+  EXPECT_GE(r.Value, 5);
+  EXPECT_EQ(ReadAll(r.Value), "0123456789");
+  EXPECT_EQ(pc::dos::Write(r.Value, "x", 1).Err, Error::AccessDenied);
+  EXPECT_EQ(pc::dos::FileSize(r.Value).Value, 10u);
+  EXPECT_EQ(pc::dos::Close(r.Value), Error::None);
+  EXPECT_EQ(pc::dos::Close(r.Value), Error::InvalidHandle);
+  EXPECT_EQ(pc::dos::Read(r.Value, nullptr, 0).Err, Error::InvalidHandle);
+
+  const auto w = pc::dos::Open("D:\\data.txt", pc::dos::kOpenWrite);
+  ASSERT_TRUE(w.Ok());
+  char c = 0;
+  EXPECT_EQ(pc::dos::Read(w.Value, &c, 1).Err, Error::AccessDenied);
+  EXPECT_EQ(pc::dos::Write(w.Value, "AB", 2).Value, 2);  // overwrites in place, no truncation
+  EXPECT_EQ(pc::dos::Close(w.Value), Error::None);
+  EXPECT_EQ(ReadHost("data.txt"), "AB23456789");
+
+  const auto rw = pc::dos::Open("DATA.TXT", pc::dos::kOpenReadWrite | 0x40);  // sharing bits ignored
+  ASSERT_TRUE(rw.Ok());
+  EXPECT_EQ(pc::dos::Seek(rw.Value, -3, 2).Value, 7u);
+  EXPECT_EQ(ReadAll(rw.Value), "789");
+  EXPECT_EQ(pc::dos::Seek(rw.Value, 4, 0).Value, 4u);
+  EXPECT_EQ(pc::dos::Write(rw.Value, nullptr, 0).Value, 0);  // a write of nothing ends the file here
+  EXPECT_EQ(pc::dos::FileSize(rw.Value).Value, 4u);
+  EXPECT_EQ(pc::dos::Seek(rw.Value, 0, 7).Err, Error::InvalidFunction);
+  pc::dos::Close(rw.Value);
+
+  MakeDir("dir");
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0644), 0);
+  const std::vector<std::pair<std::pair<std::string, uint8_t>, Error>> failures = {
+      {{"NOSUCH.TXT", 0}, Error::FileNotFound},
+      {{"NODIR\\DATA.TXT", 0}, Error::PathNotFound},
+      {{"DIR", 0}, Error::AccessDenied},
+      {{"PIPE", 0}, Error::AccessDenied},  // a fifo would hang the program
+      {{"DATA.TXT", 3}, Error::InvalidAccess},
+      {{"*.TXT", 0}, Error::FileNotFound},
+  };
+  for (const auto& [args, err] : failures) {
+    EXPECT_EQ(pc::dos::Open(args.first, args.second).Err, err) << args.first;
+  }
+}
+
+TEST_F(DosHandles, CreateTruncatesAndHonoursReadOnly) {
+  WriteFile("old.txt", "old contents");
+  const auto c = pc::dos::Create("OLD.TXT", 0);
+  ASSERT_TRUE(c.Ok());
+  EXPECT_EQ(pc::dos::FileSize(c.Value).Value, 0u);
+  EXPECT_EQ(pc::dos::Write(c.Value, "new", 3).Value, 3);
+  EXPECT_EQ(pc::dos::Seek(c.Value, 0, 0).Value, 0u);
+  EXPECT_EQ(ReadAll(c.Value), "new");  // create gives a read/write handle
+  pc::dos::Close(c.Value);
+  EXPECT_EQ(ReadHost("old.txt"), "new");
+
+  // A new file gets the lower-case host name; with the read-only attribute it is made so, and
+  // the handle that made it still writes.
+  const auto n = pc::dos::Create("D:\\NEWFILE.TXT", pc::dos::kReadOnly);
+  ASSERT_TRUE(n.Ok());
+  EXPECT_EQ(pc::dos::Write(n.Value, "x", 1).Value, 1);
+  pc::dos::Close(n.Value);
+  EXPECT_EQ(ReadHost("newfile.txt"), "x");
+  EXPECT_EQ(pc::dos::GetAttributes("NEWFILE.TXT").Value, pc::dos::kArchive | pc::dos::kReadOnly);
+
+  // Read-only is honoured even for root: no create over it, no open for writing.
+  EXPECT_EQ(pc::dos::Create("NEWFILE.TXT", 0).Err, Error::AccessDenied);
+  EXPECT_EQ(pc::dos::Open("NEWFILE.TXT", pc::dos::kOpenWrite).Err, Error::AccessDenied);
+  EXPECT_EQ(pc::dos::Open("NEWFILE.TXT", pc::dos::kOpenReadWrite).Err, Error::AccessDenied);
+  EXPECT_TRUE(pc::dos::Open("NEWFILE.TXT", pc::dos::kOpenRead).Ok());
+  EXPECT_EQ(ReadHost("newfile.txt"), "x");
+
+  EXPECT_EQ(pc::dos::CreateNew("OLD.TXT", 0).Err, Error::FileExists);
+  EXPECT_TRUE(pc::dos::CreateNew("FRESH.TXT", 0).Ok());
+  MakeDir("dir");
+  EXPECT_EQ(pc::dos::Create("DIR", 0).Err, Error::AccessDenied);
+  EXPECT_EQ(pc::dos::Create("NODIR\\X.TXT", 0).Err, Error::PathNotFound);
+  EXPECT_EQ(pc::dos::Create("A B.TXT", 0).Err, Error::PathNotFound);
+  EXPECT_EQ(pc::dos::Create("A*.TXT", 0).Err, Error::FileNotFound);
+}
+
+TEST_F(DosHandles, TheTableIsBoundedAndHandlesAreReused) {
+  WriteFile("f.txt");
+  std::vector<uint16_t> open;
+  while (true) {
+    const auto r = pc::dos::Open("F.TXT", 0);
+    if (!r.Ok()) {
+      EXPECT_EQ(r.Err, Error::TooManyOpenFiles);
+      break;
+    }
+    open.push_back(r.Value);
+    ASSERT_LT(open.size(), 100u);
+  }
+  EXPECT_EQ(open.size(), pc::dos::kMaxHandles - 5u);
+  EXPECT_EQ(pc::dos::Create("G.TXT", 0).Err, Error::TooManyOpenFiles);
+  EXPECT_EQ(pc::dos::Close(open[3]), Error::None);
+  const auto again = pc::dos::Open("F.TXT", 0);
+  ASSERT_TRUE(again.Ok());
+  EXPECT_EQ(again.Value, open[3]);
+  pc::dos::ResetProcessState();  // closes them all
+  EXPECT_EQ(pc::dos::Close(open[0]), Error::InvalidHandle);
+  EXPECT_TRUE(pc::dos::Open("F.TXT", 0).Ok());
+}
+
+TEST_F(DosHandles, TimesAndIdentity) {
+  WriteFile("t.txt");
+  const auto h = pc::dos::Open("T.TXT", pc::dos::kOpenReadWrite);
+  ASSERT_TRUE(h.Ok());
+  const uint32_t stamp = ((2001u - 1980) << 9 | 2 << 5 | 3) << 16 | (4u << 11 | 5 << 5 | 3);
+  EXPECT_EQ(pc::dos::SetFileTime(h.Value, stamp), Error::None);
+  EXPECT_EQ(pc::dos::GetFileTime(h.Value).Value, stamp);
+  const auto id = pc::dos::FileIdentity(h.Value);
+  ASSERT_TRUE(id.Ok());
+  EXPECT_EQ(pc::dos::PathIdentity("D:\\T.TXT").Value, id.Value);
+  pc::dos::Close(h.Value);
+  ASSERT_EQ(symlink("t.txt", Host("same.txt").c_str()), 0);
+  EXPECT_EQ(pc::dos::PathIdentity("SAME.TXT").Value, id.Value);
+  EXPECT_EQ(pc::dos::GetFileTime(99).Err, Error::InvalidHandle);
+}
+
+TEST_F(DosHandles, AFullDiskGivesAShortWrite) {
+  const int code = InChild([&]() -> int {
+    // A file-size limit stands in for a full disk; the signal it raises is ignored as a shell
+    // would not be killed by it either.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    const auto h = pc::dos::Create("D:\\FULL.BIN", 0);
+    if (!h.Ok()) return 11;
+    const std::string block(4000, 'x');
+    const auto first = pc::dos::Write(h.Value, block.data(), 4000);
+    if (!first.Ok() || first.Value != 1000) return 12;
+    const auto second = pc::dos::Write(h.Value, block.data(), 10);
+    if (!second.Ok() || second.Value != 0) return 13;
+    return pc::dos::Close(h.Value) == Error::None ? 0 : 14;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadHost("full.bin"), std::string(1000, 'x'));
+}
+
+TEST_F(DosHandles, AnUnprivilegedUserIsRefusedWhatTheHostRefuses) {
+  OpenFixtureToOthers();
+  MakeDir("locked");
+  WriteFile("locked/secret.txt", "s");
+  chmod(Host("locked/secret.txt").c_str(), 0600);
+  chmod(Host("locked").c_str(), 0755);
+  WriteFile("theirs.txt", "t");
+  chmod(Host("theirs.txt").c_str(), 0644);
+  const int code = AsUnprivileged([&]() -> int {
+    if (pc::dos::Create("D:\\LOCKED\\NEW.TXT", 0).Err != Error::AccessDenied) return 20;
+    if (pc::dos::Open("D:\\LOCKED\\SECRET.TXT", 0).Err != Error::AccessDenied) return 21;
+    if (pc::dos::Open("D:\\THEIRS.TXT", pc::dos::kOpenWrite).Err != Error::AccessDenied) return 22;
+    if (!(pc::dos::GetAttributes("D:\\THEIRS.TXT").Value & pc::dos::kReadOnly)) return 23;
+    if (pc::dos::SetAttributes("D:\\THEIRS.TXT", 0) != Error::AccessDenied) return 24;
+    if (pc::dos::Delete("D:\\LOCKED\\SECRET.TXT") != Error::AccessDenied) return 25;
+    if (pc::dos::MakeDirectory("D:\\LOCKED\\SUB") != Error::AccessDenied) return 26;
+    return 0;
+  });
+  if (code == -1) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace kl_dos_test
