@@ -30,6 +30,14 @@ void CheckStop() {
   if (StopRequested.load(std::memory_order_acquire)) ExitProgram(-1);
 }
 
+constexpr int64_t kBusyPublishMs = 10;
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
 // Milliseconds until the next timer tick of the machine clock (1..55).
 int MsToNextTick() {
   int64_t now = ClockMs();
@@ -75,6 +83,7 @@ void ResetBiosState() {
   biosState.MousePollSeq = HasMachine() ? M().Host().MouseSeq.load() : 0;
   biosState.MousePolledSinceSleep = false;
   biosState.SnapshotValid = false;
+  biosState.LastPublishMs = INT64_MIN / 2;
 }
 
 void NoteActivity() { biosState.Activity.store(true, std::memory_order_relaxed); }
@@ -111,8 +120,15 @@ void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
 void PollPoint(bool nothingWaiting) {
   CheckStop();
   DeliverTicks();
-  PublishPage();
-  if (!ShouldSleep(nothingWaiting)) {
+  const bool sleep = ShouldSleep(nothingWaiting);
+  // A busy program (a copy loop polling between files) looks for page changes at most every
+  // few ms; one about to sleep always publishes first.
+  int64_t now = MonotonicMs();
+  if (sleep || now - biosState.LastPublishMs >= kBusyPublishMs || now < biosState.LastPublishMs) {
+    biosState.LastPublishMs = now;
+    PublishPage();
+  }
+  if (!sleep) {
     // A busy program's own frontend still gets to read the terminal (it limits how often).
     if (idleWaiter != nullptr) idleWaiter->Wait(0);
     return;
