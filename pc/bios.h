@@ -17,7 +17,9 @@ inline constexpr uint16_t kModeFont8x8 = 0x0100;   // flag: the 8 x 8 set, 50 ro
 inline constexpr uint16_t kMode50Lines = kModeColor80 | kModeFont8x8;  // 0103h
 
 // Selects a text mode: BIOS data (49h, 4Ah, 4Ch, 84h, 85h), the page cleared to blanks in
-// attribute 07h, cursor at 0,0 with shape 6-7, the adapter's own glyphs back (8 x 8 for 0103h).
+// attribute 07h, cursor at 0,0 with shape 6-7, the adapter's own glyphs back (8 x 8 for 0103h),
+// user glyphs dropped, the console window reset to the whole screen. The machine has only the
+// 80-column colour text mode: any other low byte selects mode 3 (the 0100h flag still counts).
 void SetVideoMode(uint16_t modeWord);
 uint16_t CurrentModeWord();
 // INT 10h function 01h: CH = start line (bit 5 set = cursor off), CL = end line.
@@ -63,7 +65,10 @@ void DeliverTicks();
 void NoteActivity();
 // Called by every keyboard and mouse poll. `nothingWaiting`: the poll found no input.
 void PollPoint(bool nothingWaiting);
-// Tells the frontend the page may have changed (called from polls; cheap when nothing changed).
+// Tells the frontend the page may have changed: when the page, cursor, mode, glyphs or mouse
+// pointer differ from what was last published, bumps RenderSeq, writes the wake-up eventfd and
+// calls the IdleWaiter's Publish. Polls call it before they sleep, and at most every 10 ms
+// while the program is busy.
 void PublishPage();
 
 // Where a sleeping poll waits. The default waits on the machine's InputSeq futex; a program that
@@ -71,9 +76,11 @@ void PublishPage();
 class IdleWaiter {
  public:
   virtual ~IdleWaiter() = default;
-  // Wait at most maxMs for input; pump whatever the frontend needs.
+  // Wait at most maxMs for input; pump whatever the frontend needs. A poll that does not sleep
+  // (input waiting, or work done since the previous poll) calls Wait(0), so a busy program's
+  // frontend still reads the terminal; Delay waits through it too.
   virtual void Wait(int maxMs) = 0;
-  // Called from PublishPage: render now if the page changed.
+  // Called from PublishPage when the page, cursor, mode, glyphs or mouse pointer changed.
   virtual void Publish() {}
 };
 void SetIdleWaiter(IdleWaiter* waiter);  // null restores the default

@@ -26,6 +26,7 @@ struct BiosState {
   bool MousePolledSinceSleep = false;      // the program's loop polls the mouse
   uint32_t SleepSeq = 0;                   // InputSeq taken before a poll's last look for input
   bool SnapshotValid = false;              // PublishPage's copy below is meaningful
+  int64_t LastPublishMs = INT64_MIN / 2;   // monotonic time a poll last called PublishPage
   uint8_t PageSnapshot[kScreenBufferBytes] = {};
   uint32_t StateSnapshot[8] = {};          // cursor, shape, mode, glyphs, pointer ...
 };

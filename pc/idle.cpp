@@ -30,6 +30,14 @@ void CheckStop() {
   if (StopRequested.load(std::memory_order_acquire)) ExitProgram(-1);
 }
 
+constexpr int64_t kBusyPublishMs = 10;
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
 // Milliseconds until the next timer tick of the machine clock (1..55).
 int MsToNextTick() {
   int64_t now = ClockMs();
@@ -40,6 +48,27 @@ int MsToNextTick() {
   if (left < 1) left = 1;
   if (left > 55) left = 55;
   return static_cast<int>(left);
+}
+
+// The decision of one poll. Takes the InputSeq value the sleep will wait on before the last
+// look for input, so nothing that arrives after that look can be missed.
+bool ShouldSleep(bool nothingWaiting) {
+  bool active = biosState.Activity.exchange(false, std::memory_order_relaxed);
+  if (!nothingWaiting) {
+    // The program has input to handle: its next poll does not sleep either.
+    biosState.Activity.store(true, std::memory_order_relaxed);
+    return false;
+  }
+  if (active) return false;
+  HostArea& h = M().Host();
+  biosState.SleepSeq = h.InputSeq.load(std::memory_order_acquire);
+  if (ring::Pending(M()) > 0) return false;  // a key came in since the caller looked
+  if (biosState.MousePolledSinceSleep) {
+    // A loop that polls the mouse gets to see a report that came in since its mouse poll.
+    biosState.MousePolledSinceSleep = false;
+    if (h.MouseSeq.load(std::memory_order_acquire) != biosState.MousePollSeq) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -54,6 +83,7 @@ void ResetBiosState() {
   biosState.MousePollSeq = HasMachine() ? M().Host().MouseSeq.load() : 0;
   biosState.MousePolledSinceSleep = false;
   biosState.SnapshotValid = false;
+  biosState.LastPublishMs = INT64_MIN / 2;
 }
 
 void NoteActivity() { biosState.Activity.store(true, std::memory_order_relaxed); }
@@ -76,8 +106,8 @@ void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
   if (idleWaiter != nullptr) {
     idleWaiter->Wait(maxMs);
   } else if (endOnInput) {
-    // InputSeq is read before the last look for input (in PollPoint), so nothing that arrives
-    // after that look can be missed: the futex returns at once when the word moved on.
+    // SleepSeq was read before the poll's last look for input: the futex returns at once when
+    // the word moved on since.
     FutexWait(h.InputSeq, biosState.SleepSeq, maxMs);
   } else {
     timespec ts{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
@@ -90,26 +120,18 @@ void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
 void PollPoint(bool nothingWaiting) {
   CheckStop();
   DeliverTicks();
-  PublishPage();
-  bool active = biosState.Activity.exchange(false, std::memory_order_relaxed);
-  if (!nothingWaiting) {
-    // The program has input to handle: its next poll does not sleep either.
-    biosState.Activity.store(true, std::memory_order_relaxed);
-    return;
+  const bool sleep = ShouldSleep(nothingWaiting);
+  // A busy program (a copy loop polling between files) looks for page changes at most every
+  // few ms; one about to sleep always publishes first.
+  int64_t now = MonotonicMs();
+  if (sleep || now - biosState.LastPublishMs >= kBusyPublishMs || now < biosState.LastPublishMs) {
+    biosState.LastPublishMs = now;
+    PublishPage();
   }
-  if (active) {
-    // A busy program still gets its input: a frontend in this process reads it without waiting.
+  if (!sleep) {
+    // A busy program's own frontend still gets to read the terminal (it limits how often).
     if (idleWaiter != nullptr) idleWaiter->Wait(0);
     return;
-  }
-  HostArea& h = M().Host();
-  biosState.SleepSeq = h.InputSeq.load(std::memory_order_acquire);
-  // Look again after taking the sequence number: a key may have come in since the caller looked.
-  if (ring::Pending(M()) > 0) return;
-  if (biosState.MousePolledSinceSleep) {
-    // A loop that polls the mouse gets to see a report that came in since its mouse poll.
-    biosState.MousePolledSinceSleep = false;
-    if (h.MouseSeq.load(std::memory_order_acquire) != biosState.MousePollSeq) return;
   }
   IdleSleep(MsToNextTick(), true, true);
   DeliverTicks();

@@ -227,8 +227,9 @@ Machine& M() {
 bool HasMachine() { return currentMachine != nullptr; }
 
 void SetCurrentMachine(Machine* machine) {
-  if (machine != currentMachine) ResetBiosState();
+  if (machine == currentMachine) return;
   currentMachine = machine;
+  ResetBiosState();
 }
 
 }  // namespace pc

@@ -40,7 +40,8 @@ class Machine {
   // The memfd is made without close-on-exec, so children inherit it.
   static std::unique_ptr<Machine> CreatePrivate();
   // Maps an inherited memfd (the machine takes the descriptor over and closes it when destroyed).
-  // Returns null when the descriptor is not a machine (size, magic or version wrong).
+  // Returns null when the descriptor is not a machine (size, magic or version wrong); the
+  // descriptor then stays the caller's.
   static std::unique_ptr<Machine> Attach(int fd);
   // Attaches to the machine named by the environment variable KL_MACHINE, if any, and takes over
   // the wake-up descriptor it names.

@@ -137,6 +137,16 @@ TEST_F(IdlePolicyTest, PublishPageCountsOnlyChanges) {
   uint64_t count = 0;
   ASSERT_EQ(read(wake, &count, sizeof count), static_cast<ssize_t>(sizeof count));
   EXPECT_GE(count, 2u);
+
+  // A busy poll right after a publication may skip looking; a poll about to sleep never does.
+  NoteActivity();
+  PeekKey();
+  NoteActivity();
+  PeekKey();
+  machine->WriteByte(kVideoPage + 200, 'B');
+  uint32_t before = h.RenderSeq.load();
+  PeekKey();
+  EXPECT_EQ(h.RenderSeq.load(), before + 1);
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// Splitting and classifying the command line; building the shell line.
+#include "launcher/command_line.h"
+
+#include <cctype>
+
+#include "pc/codepage.h"
+
+namespace launcher {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsDosNameChar(uint8_t c) {
+  if (std::isalnum(c)) return true;
+  if (c == '_' || c == '-' || c == '~' || c == '!') return true;
+  return c >= 128 && pc::CodePageIsLetter(c);
+}
+
+// Characters that make a line more than one simple command for the shell.
+bool HasShellSyntax(std::string_view s) {
+  for (char c : s)
+    if (std::string_view(";|&<>`$()").find(c) != std::string_view::npos) return true;
+  return false;
+}
+
+// Words after which the shell expects a command name.
+bool StartsCommand(std::string_view word) {
+  return word == "|" || word == "||" || word == "&&" || word == ";" || word == "&" ||
+         word == "(" || word == "!";
+}
+
+std::string_view Parent(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string_view BaseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWithProgramExtension(std::string_view word) {
+  if (word.size() < 5) return false;
+  std::string ext = Lower(word.substr(word.size() - 4));
+  return ext == ".exe" || ext == ".com";
+}
+
+// The shell word for a resolved name: relative to the current directory when it is in it (so a
+// command's messages show the plain name), absolute otherwise; never starting with '-'.
+std::string HostWord(const ResolvedName& name, std::string_view hostCwd, bool commandPosition) {
+  std::string path = name.HostPath;
+  if (Parent(path) == hostCwd && BaseName(path) != "") {
+    std::string base(BaseName(path));
+    // As a command, a bare name would be looked up on PATH; DOS runs the file in the
+    // current directory.
+    if (base[0] == '-' || (commandPosition && name.Executable && !name.Directory))
+      base = "./" + base;
+    path = base;
+  }
+  return ShellQuote(path);
+}
+
+}  // namespace
+
+bool LooksLikeDosPath(std::string_view word) {
+  if (word.empty()) return false;
+  size_t i = 0;
+  if (word.size() >= 2 && word[1] == ':') {
+    if (!std::isalpha(static_cast<unsigned char>(word[0]))) return false;
+    i = 2;
+  }
+  bool nameChar = false;
+  for (; i < word.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(word[i]);
+    if (c == '\\' || c == '.') continue;
+    if (!IsDosNameChar(c)) return false;
+    nameChar = true;
+  }
+  // "." and ".." mean the same to the shell; a bare drive ("D:") is left as typed too.
+  return nameChar;
+}
+
+std::string ShellQuote(std::string_view text) {
+  bool plain = !text.empty();
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (!(std::isalnum(u) || std::string_view("_./+,:@%=-").find(c) != std::string_view::npos)) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(text);
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+std::string TypedToHost(std::string_view codePage) {
+  std::string out;
+  for (char c : codePage) {
+    uint8_t u = static_cast<uint8_t>(c);
+    if (u < 128)
+      out += c;
+    else
+      pc::AppendUtf8(out, pc::CodePageToUnicode(u));
+  }
+  return out;
+}
+
+Command InterpretCommand(std::string_view line, const NameResolver& resolve,
+                         std::string_view hostCwd) {
+  Command command;
+  std::string_view text = Trim(line);
+  if (text.empty()) return command;
+
+  // "X:" alone selects a drive.
+  if (text.size() == 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    command.Kind = CommandKind::SelectDrive;
+    command.Argument = std::string(1, static_cast<char>(std::toupper(
+                                          static_cast<unsigned char>(text[0]))));
+    return command;
+  }
+
+  // cd / chdir, also written "cd.." or "cd\" as DOS allows, when the line is that one command.
+  for (std::string_view name : {std::string_view("chdir"), std::string_view("cd")}) {
+    if (text.size() < name.size() || Lower(text.substr(0, name.size())) != name) continue;
+    std::string_view rest = text.substr(name.size());
+    if (!rest.empty() && !IsBlank(rest[0]) && rest[0] != '\\' && rest[0] != '.') continue;
+    rest = Trim(rest);
+    if (HasShellSyntax(rest)) break;
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+      rest = rest.substr(1, rest.size() - 2);
+    command.Kind = rest.empty() ? CommandKind::ShowDirectory : CommandKind::ChangeDirectory;
+    command.Argument = std::string(rest);
+    return command;
+  }
+
+  // Split into words, remembering where each one stands so the separators stay as typed.
+  struct Word {
+    size_t Begin = 0, End = 0;
+  };
+  std::vector<Word> words;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i >= text.size()) break;
+    size_t begin = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    words.push_back({begin, i});
+  }
+
+  // A first word naming an executable .EXE or .COM file is a PC program.
+  std::string_view first = text.substr(words[0].Begin, words[0].End - words[0].Begin);
+  if (EndsWithProgramExtension(first) && LooksLikeDosPath(first)) {
+    std::optional<ResolvedName> program = resolve(first);
+    if (program && !program->Directory && program->Executable) {
+      command.Kind = CommandKind::PcProgram;
+      command.ProgramHostPath = program->HostPath;
+      command.Args.emplace_back(first);
+      for (size_t w = 1; w < words.size(); ++w)
+        command.Args.emplace_back(text.substr(words[w].Begin, words[w].End - words[w].Begin));
+      return command;
+    }
+  }
+
+  command.Kind = CommandKind::Shell;
+  size_t copied = 0;
+  bool commandPosition = true;
+  for (const Word& w : words) {
+    std::string_view word = text.substr(w.Begin, w.End - w.Begin);
+    command.ShellLine += TypedToHost(text.substr(copied, w.Begin - copied));
+    std::optional<ResolvedName> name;
+    if (LooksLikeDosPath(word)) name = resolve(word);
+    if (name)
+      command.ShellLine += HostWord(*name, hostCwd, commandPosition);
+    else
+      command.ShellLine += TypedToHost(word);
+    copied = w.End;
+    commandPosition = StartsCommand(word);
+  }
+  return command;
+}
+
+}  // namespace launcher

@@ -1,0 +1,110 @@
+// Parsing of kl's command line.
+#include "launcher/options.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+namespace launcher {
+namespace {
+
+// "X=/absolute/path[:LABEL]" with a drive letter A..Z.
+bool ValidDriveEntry(std::string_view entry) {
+  if (entry.size() < 3 || !std::isalpha(static_cast<unsigned char>(entry[0])) || entry[1] != '=')
+    return false;
+  return entry[2] == '/';
+}
+
+bool ParseFd(std::string_view text, int& fd) {
+  if (text.empty() || text.size() > 9) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  fd = value;
+  return true;
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, const char* const* argv) {
+  Options options;
+  auto fail = [&options](std::string message) {
+    if (options.Error.empty()) options.Error = std::move(message);
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    // Options that take a value accept it as the next argument or after '='.
+    auto value = [&](std::string_view name, std::string& out) -> bool {
+      if (arg == name) {
+        if (i + 1 >= argc) {
+          fail(std::string(name) + " needs a value");
+          return true;
+        }
+        out = argv[++i];
+        return true;
+      }
+      if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+          arg[name.size()] == '=') {
+        out = std::string(arg.substr(name.size() + 1));
+        return true;
+      }
+      return false;
+    };
+    std::string text;
+    if (arg == "--help" || arg == "-h") {
+      options.Help = true;
+    } else if (arg == "--version" || arg == "-V") {
+      options.Version = true;
+    } else if (arg == "--headless") {
+      options.Headless = true;
+    } else if (value("--drive", text) || value("-d", text)) {
+      if (!ValidDriveEntry(text))
+        fail("--drive wants X=/absolute/path[:LABEL], not \"" + text + "\"");
+      else
+        options.Drives.push_back(text);
+    } else if (value("--machine-fd", text)) {
+      if (!ParseFd(text, options.MachineFd)) fail("--machine-fd wants a descriptor number");
+    } else if (value("--home", text)) {
+      if (text.empty() || text[0] != '/')
+        fail("--home wants an absolute directory");
+      else
+        options.HomeDir = text;
+    } else {
+      fail("unknown argument \"" + std::string(arg) + "\"");
+    }
+  }
+  if (options.MachineFd >= 0 && !options.Headless) fail("--machine-fd needs --headless");
+  return options;
+}
+
+std::string DriveSpec(const Options& options) {
+  std::string spec;
+  for (const std::string& entry : options.Drives) {
+    if (!spec.empty()) spec += ';';
+    spec += entry;
+  }
+  return spec;
+}
+
+std::string UsageText() {
+  return "Usage: kl [options]\n"
+         "Starts the KL file manager in this terminal, in the current directory.\n"
+         "\n"
+         "  --drive X=/path[:LABEL]  map DOS drive X: to a host directory (repeatable;\n"
+         "                           default C: = /, or the map in KL_DRIVES)\n"
+         "  --help                   show this text and end\n"
+         "  --version                show the version and end\n"
+         "\n"
+         "For tests:\n"
+         "  --headless               no terminal: keys come from the machine's keyboard\n"
+         "                           buffer, the screen stays in the machine\n"
+         "  --machine-fd N           run on the machine in inherited descriptor N\n"
+         "                           (with --headless)\n"
+         "  --home DIR               take KL's own files from DIR\n";
+}
+
+std::string VersionText() { return std::string("kl ") + KL_VERSION + "\n"; }
+
+}  // namespace launcher

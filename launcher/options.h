@@ -1,0 +1,28 @@
+// The command line of `kl`: what the user (or a test) asks the session to do. Parsing is pure so
+// every option and every mistake is tested without starting anything.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+struct Options {
+  bool Help = false;
+  bool Version = false;
+  // No terminal: keys come from the machine's keyboard ring and the page is read from the
+  // machine by whoever shares it (--machine-fd).
+  bool Headless = false;
+  int MachineFd = -1;                // an inherited machine to run on; -1 = make a new one
+  std::vector<std::string> Drives;   // "X=/path[:LABEL]", in the order given
+  std::string HomeDir;               // host directory of KL's own files; empty = found beside kl
+  std::string Error;                 // what was wrong with the command line, empty when fine
+};
+
+Options ParseOptions(int argc, const char* const* argv);
+// The drive map for pc::dos::InitDrives: the --drive entries joined with ';'.
+std::string DriveSpec(const Options& options);
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace launcher

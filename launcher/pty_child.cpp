@@ -1,0 +1,141 @@
+// Starting and reaping a child on a pty.
+#include "launcher/pty_child.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace launcher {
+namespace {
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  (void)pid;
+  return -1;
+}
+
+ChildEnd EndOf(int status) {
+  ChildEnd end;
+  if (WIFEXITED(status)) {
+    end.Exited = true;
+    end.ExitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    end.Signal = WTERMSIG(status);
+  }
+  return end;
+}
+
+}  // namespace
+
+std::string DescribeEnd(const ChildEnd& end) {
+  if (end.Exited) return "ended with exit code " + std::to_string(end.ExitCode);
+  std::string text = "was killed by signal " + std::to_string(end.Signal);
+  if (const char* name = strsignal(end.Signal)) text += std::string(" (") + name + ")";
+  return text;
+}
+
+PtyChild::~PtyChild() {
+  if (pid_ > 0 && !end_) {
+    kill(-pid_, SIGHUP);
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  CloseMaster();
+  if (pidfd_ >= 0) close(pidfd_);
+}
+
+bool PtyChild::Start(const ChildSpec& spec, std::string& error) {
+  // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
+  std::vector<char*> argv;
+  for (const std::string& a : spec.Argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : spec.Env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(spec.Rows);
+  size.ws_col = static_cast<unsigned short>(spec.Columns);
+  std::string failure = "kl: cannot run " + spec.Path + ": ";
+
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    error = std::string("cannot make a pseudo-terminal: ") + strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    // Back to the defaults a fresh program expects.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
+                    SIGWINCH})
+      signal(sig, SIG_DFL);
+    for (int fd : spec.InheritFds)
+      if (fd >= 0) fcntl(fd, F_SETFD, 0);
+    if (!spec.WorkingDir.empty() && chdir(spec.WorkingDir.c_str()) != 0) {
+      // Keep the directory kl is in; the command still runs.
+    }
+    execve(spec.Path.c_str(), argv.data(), envp.data());
+    int code = errno;
+    const char* reason = strerror(code);
+    ssize_t ignored = write(2, failure.data(), failure.size());
+    ignored = write(2, reason, strlen(reason));
+    ignored = write(2, "\r\n", 2);
+    (void)ignored;
+    _exit(code == ENOENT ? 127 : 126);
+  }
+  pid_ = pid;
+  master_ = master;
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  pidfd_ = OpenPidFd(pid);
+  end_.reset();
+  return true;
+}
+
+std::optional<ChildEnd> PtyChild::Reap() {
+  if (end_) return end_;
+  if (pid_ <= 0) return std::nullopt;
+  int status = 0;
+  pid_t got = waitpid(pid_, &status, WNOHANG);
+  if (got == pid_) end_ = EndOf(status);
+  return end_;
+}
+
+void PtyChild::Signal(int sig) const {
+  if (pid_ > 0 && !end_) {
+    kill(-pid_, sig);
+    kill(pid_, sig);
+  }
+}
+
+void PtyChild::Resize(int rows, int columns) const {
+  if (master_ < 0) return;
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyChild::CloseMaster() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+}  // namespace launcher

@@ -1,0 +1,447 @@
+// The session and its hand-off loop.
+#include "launcher/session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/command_line.h"
+#include "launcher/home_dir.h"
+#include "launcher/key_bytes.h"
+#include "launcher/mouse_filter.h"
+#include "launcher/vterm_page.h"
+#include "pc/console.h"
+#include "pc/dos/dos.h"
+#include "pc/memory_map.h"
+#include "pc/term/frontend.h"
+#include "pc/term/terminal.h"
+
+extern char** environ;
+
+namespace launcher {
+namespace {
+
+std::atomic<int> gStopSignal{0};
+int gSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int sig) {
+  int saved = errno;
+  gStopSignal.store(sig);
+  if (gSignalPipe[1] >= 0) {
+    char byte = static_cast<char>(sig);
+    ssize_t ignored = write(gSignalPipe[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+// Writes everything, waiting a little for room; a child that reads nothing for a second loses
+// the rest (kl must not hang on it).
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty() && fd >= 0) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) > 0) continue;
+    }
+    return;
+  }
+}
+
+constexpr int kHeadlessKeyPollMs = 10;
+constexpr int kPendingMouseMs = 30;
+constexpr int kReapPollMs = 50;
+constexpr int kStopGraceMs = 2000;
+
+}  // namespace
+
+Session::Session(pc::Machine& machine, SessionConfig config)
+    : machine_(machine), config_(std::move(config)) {}
+
+Session::~Session() = default;
+
+void Session::InstallSignalHandlers() {
+  if (gSignalPipe[0] < 0 && pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    gSignalPipe[0] = gSignalPipe[1] = -1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool Session::Prepare(std::string& error) {
+  pc::SetCurrentMachine(&machine_);
+  signal(SIGPIPE, SIG_IGN);
+  if (!pc::dos::InitDrives(config_.DriveSpec)) {
+    error = "the drive map \"" + config_.DriveSpec + "\" is not valid";
+    return false;
+  }
+  // The home directory first, so it is the one that gets Z: when it needs a letter.
+  std::optional<std::string> home = DosDirectoryReaching(config_.HomeHostDir);
+  if (!home) {
+    error = "no DOS drive letter is free for the home directory " + config_.HomeHostDir;
+    return false;
+  }
+  homeDos_ = *home;
+  if (!temp_.Create()) {
+    error = std::string("cannot make a private TEMP directory: ") + strerror(errno);
+    return false;
+  }
+  std::optional<std::string> temp = DosDirectoryReaching(temp_.HostPath());
+  if (!temp) {
+    error = "no DOS drive letter is free for the TEMP directory " + temp_.HostPath();
+    return false;
+  }
+  // The programs add the backslash themselves; only a drive's root keeps its own.
+  tempDos_ = *temp;
+  if (tempDos_.size() > 3) tempDos_.pop_back();
+  pc::dos::SetEnv("TEMP", tempDos_);
+  block_ = LauncherBlock::Allocate();
+  if (!block_) {
+    error = "no room for the launcher block in the DOS memory";
+    return false;
+  }
+  machine_.Host().Headless = frontend_ ? 0 : 1;
+  return true;
+}
+
+void Session::UseFrontend(pc::term::Frontend* frontend, pc::term::Terminal* terminal) {
+  frontend_ = frontend;
+  terminal_ = terminal;
+  machine_.Host().Headless = frontend_ ? 0 : 1;
+}
+
+std::string Session::HostCwd() const {
+  pc::dos::Result<std::string> host = pc::dos::HostPath(pc::dos::CurrentDosPath());
+  if (host.Ok() && !host.Value.empty()) return host.Value;
+  return "/";
+}
+
+std::vector<std::string> Session::ChildEnvironment() const {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry = *e;
+    if (entry.starts_with("KL_MACHINE=") || entry.starts_with("TERM=") ||
+        entry.starts_with("LINES=") || entry.starts_with("COLUMNS="))
+      continue;
+    env.emplace_back(entry);
+  }
+  env.push_back(std::string(pc::kMachineEnvironmentVariable) + "=" + machine_.EnvironmentValue());
+  // What the pty's terminal (libvterm) understands.
+  env.emplace_back("TERM=xterm-256color");
+  return env;
+}
+
+bool Session::StateFileExists() const {
+  DIR* dir = opendir(temp_.HostPath().c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, "KL_TEMP.TMP") == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+void Session::WriteToPage(std::string_view codePageText) {
+  pc::console::ResetConsole();
+  pc::console::Write(codePageText);
+  if (frontend_) frontend_->Render();
+}
+
+void Session::Say(std::string_view line) {
+  messages_.emplace_back(line);
+  WriteToPage(std::string(line) + "\r\n");
+}
+
+void Session::StopChild(PtyChild& child) {
+  child.Signal(SIGHUP);
+  for (int waited = 0; waited < kStopGraceMs; waited += 20) {
+    if (child.Reap()) return;
+    poll(nullptr, 0, 20);
+  }
+  child.Signal(SIGKILL);
+}
+
+void Session::PumpHeadlessKeys(PtyChild& child) {
+  pc::Machine& m = machine_;
+  std::string bytes;
+  for (;;) {
+    uint16_t head = m.BdaWord(pc::bda::kKeyboardHead);
+    uint16_t tail = m.BdaWord(pc::bda::kKeyboardTail);
+    if (head == tail || head < pc::bda::kKeyboardBuffer || head >= pc::bda::kKeyboardBufferEnd)
+      break;
+    bytes += KeyBytes(m.BdaWord(head));
+    head = static_cast<uint16_t>(head + 2);
+    if (head >= pc::bda::kKeyboardBufferEnd) head = pc::bda::kKeyboardBuffer;
+    m.SetBdaWord(pc::bda::kKeyboardHead, head);
+  }
+  if (!bytes.empty()) WriteAll(child.Master(), bytes);
+}
+
+std::optional<ChildEnd> Session::RunChild(const std::string& path,
+                                          const std::vector<std::string>& argv, bool pcProgram) {
+  pc::HostArea& host = machine_.Host();
+  PtyChild child;
+  VtermPage page(machine_, [&child](const char* bytes, size_t n) {
+    WriteAll(child.Master(), std::string_view(bytes, n));
+  });
+  ChildSpec spec;
+  spec.Path = path;
+  spec.Argv = argv;
+  spec.Env = ChildEnvironment();
+  spec.WorkingDir = HostCwd();
+  spec.InheritFds = {machine_.Fd(), machine_.WakeFd()};
+  spec.Rows = page.Rows();
+  spec.Columns = page.Columns();
+  host.AttachedPid.store(0);
+  std::string error;
+  if (!child.Start(spec, error)) {
+    Say("kl: " + error);
+    return std::nullopt;
+  }
+
+  MouseFilter mouse;
+  bool passthrough = false;
+  bool masterOpen = true;
+  auto sink = [&](std::string_view bytes) {
+    std::string rest = mouse.Filter(bytes, [&page](const MouseReport& r) {
+      page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
+    });
+    WriteAll(child.Master(), rest);
+  };
+  auto readOutput = [&]() {
+    char buffer[65536];
+    bool any = false;
+    // A bounded batch, so keys and rendering keep up with a command that prints without end.
+    for (int i = 0; i < 16; ++i) {
+      ssize_t n = read(child.Master(), buffer, sizeof buffer);
+      if (n > 0) {
+        page.Feed(buffer, static_cast<size_t>(n));
+        any = true;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (n < 0 && errno != EAGAIN)) masterOpen = false;  // EIO: no writer left
+      break;
+    }
+    if (any) {
+      page.Fold();
+      if (frontend_) frontend_->Render();
+    }
+  };
+
+  std::optional<ChildEnd> end;
+  while (!end) {
+    if (gStopSignal.load()) {
+      StopChild(child);
+      end = child.Reap();
+      break;
+    }
+    bool attached = pcProgram || host.AttachedPid.load() != 0;
+    if (frontend_) {
+      bool want = !attached;
+      if (want != passthrough) {
+        frontend_->SetPassthrough(want ? std::function<void(std::string_view)>(sink) : nullptr);
+        if (terminal_) terminal_->SetProgramKeyModes(!want);
+        passthrough = want;
+      }
+    } else if (!attached) {
+      PumpHeadlessKeys(child);
+    }
+
+    std::vector<pollfd> fds;
+    auto add = [&fds](int fd) {
+      if (fd < 0) return -1;
+      fds.push_back(pollfd{fd, POLLIN, 0});
+      return static_cast<int>(fds.size() - 1);
+    };
+    int masterIndex = masterOpen ? add(child.Master()) : -1;
+    int exitIndex = add(child.ExitFd());
+    int signalIndex = add(gSignalPipe[0]);
+    int inputIndex = frontend_ && !frontend_->InputClosed() ? add(frontend_->InputFd()) : -1;
+    int resizeIndex = frontend_ ? add(frontend_->ResizeFd()) : -1;
+    int wakeIndex = frontend_ ? add(machine_.WakeFd()) : -1;
+
+    int timeout = -1;
+    auto atMost = [&timeout](int ms) {
+      if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+    };
+    if (child.ExitFd() < 0) atMost(kReapPollMs);
+    if (frontend_) atMost(frontend_->NextTimeoutMs());
+    if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
+    if (mouse.HasPending()) atMost(kPendingMouseMs);
+    if (!masterOpen) atMost(kReapPollMs);
+
+    int ready = poll(fds.data(), fds.size(), timeout);
+    if (ready < 0 && errno != EINTR) break;
+    auto readable = [&fds, ready](int index) {
+      return ready > 0 && index >= 0 && (fds[index].revents & (POLLIN | POLLHUP | POLLERR));
+    };
+    if (readable(signalIndex)) {
+      char drain[16];
+      while (read(gSignalPipe[0], drain, sizeof drain) > 0) {
+      }
+      continue;  // handled at the top
+    }
+    if (readable(masterIndex)) readOutput();
+    if (readable(inputIndex)) frontend_->OnInputReadable();
+    if (readable(resizeIndex)) frontend_->OnResize();
+    if (readable(wakeIndex)) {
+      uint64_t count = 0;
+      ssize_t ignored = read(machine_.WakeFd(), &count, sizeof count);
+      (void)ignored;
+      frontend_->Render();
+    }
+    if (frontend_ && frontend_->NextTimeoutMs() == 0) frontend_->OnTimeout();
+    if (ready == 0 && mouse.HasPending()) WriteAll(child.Master(), mouse.TakePending());
+    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen) end = child.Reap();
+  }
+  // What the child wrote before it ended is still in the pty.
+  while (masterOpen) {
+    pollfd p{child.Master(), POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    readOutput();
+  }
+  child.CloseMaster();
+  if (frontend_) {
+    if (passthrough) {
+      frontend_->SetPassthrough(nullptr);
+      if (terminal_) terminal_->SetProgramKeyModes(true);
+    }
+    frontend_->Render();
+  }
+  host.AttachedPid.store(0);
+  host.IdleNow.store(0);
+  return end;
+}
+
+void Session::ChangeDirectory(const std::string& argument) {
+  if (argument[0] == '/' || argument[0] == '~') {
+    std::string host = TypedToHost(argument);
+    if (host[0] == '~') {
+      const char* home = getenv("HOME");
+      host = std::string(home ? home : "/") + host.substr(1);
+    }
+    char resolved[PATH_MAX];
+    struct stat st {};
+    std::optional<std::string> dos;
+    if (realpath(host.c_str(), resolved) && stat(resolved, &st) == 0 && S_ISDIR(st.st_mode))
+      dos = pc::dos::DosPathOf(resolved);
+    if (dos && pc::dos::ChangeDirectory(*dos) == pc::dos::Error::None) {
+      pc::dos::SelectDrive(static_cast<uint8_t>((*dos)[0] - 'A'));
+      return;
+    }
+    WriteToPage("Invalid directory\r\n");
+    return;
+  }
+  if (pc::dos::ChangeDirectory(argument) != pc::dos::Error::None)
+    WriteToPage("Invalid directory\r\n");
+}
+
+void Session::RunCommandLine(std::string_view line) {
+  auto resolve = [](std::string_view word) -> std::optional<ResolvedName> {
+    pc::dos::Result<std::string> host = pc::dos::HostPath(word);
+    if (!host.Ok()) return std::nullopt;
+    struct stat st {};
+    if (stat(host.Value.c_str(), &st) != 0) return std::nullopt;
+    ResolvedName name;
+    name.HostPath = host.Value;
+    name.Directory = S_ISDIR(st.st_mode);
+    name.Executable = S_ISREG(st.st_mode) && access(host.Value.c_str(), X_OK) == 0;
+    return name;
+  };
+  Command command = InterpretCommand(line, resolve, HostCwd());
+  switch (command.Kind) {
+    case CommandKind::Empty:
+      return;
+    case CommandKind::ShowDirectory:
+      WriteToPage(pc::dos::CurrentDosPath() + "\r\n");
+      return;
+    case CommandKind::ChangeDirectory:
+      ChangeDirectory(command.Argument);
+      return;
+    case CommandKind::SelectDrive: {
+      uint8_t drive = static_cast<uint8_t>(command.Argument[0] - 'A');
+      if (pc::dos::DriveMapped(drive))
+        pc::dos::SelectDrive(drive);
+      else
+        WriteToPage("Invalid drive specification\r\n");
+      return;
+    }
+    case CommandKind::PcProgram: {
+      std::optional<ChildEnd> end = RunChild(command.ProgramHostPath, command.Args, true);
+      if (end && !end->Exited) Say("kl: " + command.Args[0] + " " + DescribeEnd(*end));
+      return;
+    }
+    case CommandKind::Shell: {
+      std::optional<ChildEnd> end =
+          RunChild("/bin/sh", {"sh", "-c", command.ShellLine}, false);
+      if (end && !end->Exited) Say("kl: the command " + DescribeEnd(*end));
+      return;
+    }
+  }
+}
+
+int Session::Run() {
+  std::string panelHost = config_.HomeHostDir + "/" + config_.PanelProgram;
+  std::string panelDos = homeDos_ + config_.PanelProgram;
+  uint8_t mode = 1;
+  int failures = 0;
+  for (;;) {
+    if (int sig = gStopSignal.load()) return 128 + sig;
+    block_->PrepareStart(homeDos_);
+    pc::FarPtr address = block_->Address();
+    std::optional<ChildEnd> end =
+        RunChild(panelHost,
+                 {panelDos, std::to_string(mode), std::to_string(address.Segment),
+                  std::to_string(address.Offset)},
+                 true);
+    if (int sig = gStopSignal.load()) return 128 + sig;
+    if (!end) return 1;
+    uint8_t request = block_->Request();
+    if (end->Exited && end->ExitCode == 0 && request == kRequestRunCommand) {
+      failures = 0;
+      RunCommandLine(block_->Command());
+      mode = 2;
+      continue;
+    }
+    if (end->Exited && end->ExitCode == 0 && request == kRequestQuit) return 0;
+
+    std::string what = "kl: " + config_.PanelProgram + " " + DescribeEnd(*end);
+    if (end->Exited && end->ExitCode == 0)
+      what += " without saying what to do (" + std::to_string(request) + ")";
+    Say(what);
+    // 255: the program did not get its parameters; starting it again would not help.
+    if (end->Exited && end->ExitCode == 255) return 1;
+    if (++failures >= config_.MaxFailedStarts) {
+      Say("kl: " + config_.PanelProgram + " failed " + std::to_string(failures) +
+          " times in a row; stopping");
+      return 1;
+    }
+    if (!StateFileExists()) return 1;
+    mode = 2;
+  }
+}
+
+}  // namespace launcher

@@ -1,0 +1,89 @@
+// One run of KL: the machine's DOS set up (drives, the private TEMP, the home directory), the
+// LauncherBlock, and the loop that starts the panel program, runs each command it hands over and
+// starts it again, until it asks kl to stop. Every child runs on a pty of the page's size; its
+// output is folded into the page. With a terminal frontend the page is shown and the keys go to
+// an attached PC program or, raw, to a host command; headless, the keys come from the machine's
+// keyboard buffer and the page stays in the machine for whoever shares it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/launcher_block.h"
+#include "launcher/private_temp.h"
+#include "launcher/pty_child.h"
+#include "pc/machine.h"
+
+namespace pc::term {
+class Frontend;
+class Terminal;
+}  // namespace pc::term
+
+namespace launcher {
+
+class VtermPage;
+class MouseFilter;
+
+struct SessionConfig {
+  std::string DriveSpec;     // "C=/;D=/mnt:LABEL"; empty = KL_DRIVES or C: = /
+  std::string HomeHostDir;   // where KLPANEL.EXE and KL's other files are
+  std::string PanelProgram = "KLPANEL.EXE";
+  int MaxFailedStarts = 3;   // abnormal ends in a row after which kl stops restarting
+};
+
+class Session {
+ public:
+  Session(pc::Machine& machine, SessionConfig config);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Drives, private TEMP, home directory and LauncherBlock. False with a message.
+  bool Prepare(std::string& error);
+  // With a frontend the page is shown on its terminal and keys come from it.
+  void UseFrontend(pc::term::Frontend* frontend, pc::term::Terminal* terminal);
+  // The hand-off loop; returns kl's exit status.
+  int Run();
+
+  // Runs one command line the way a hand-off does (tests, and the loop itself).
+  void RunCommandLine(std::string_view line);
+
+  const std::string& TempHostDir() const { return temp_.HostPath(); }
+  const std::string& TempDosDir() const { return tempDos_; }
+  const std::string& HomeDosDir() const { return homeDos_; }
+  std::optional<LauncherBlock> Block() const { return block_; }
+  // Lines kl said to the user (also written into the page); main prints them at the end.
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+  // Makes SIGINT, SIGTERM and SIGHUP end the session in order (child stopped, terminal put back,
+  // TEMP removed). Call after the terminal is open.
+  static void InstallSignalHandlers();
+
+ private:
+  std::optional<ChildEnd> RunChild(const std::string& path, const std::vector<std::string>& argv,
+                                   bool pcProgram);
+  void Say(std::string_view line);
+  void WriteToPage(std::string_view codePageText);
+  bool StateFileExists() const;
+  std::string HostCwd() const;
+  std::vector<std::string> ChildEnvironment() const;
+  void ChangeDirectory(const std::string& argument);
+  void PumpHeadlessKeys(PtyChild& child);
+  void StopChild(PtyChild& child);
+
+  pc::Machine& machine_;
+  SessionConfig config_;
+  pc::term::Frontend* frontend_ = nullptr;
+  pc::term::Terminal* terminal_ = nullptr;
+  PrivateTemp temp_;
+  std::string tempDos_;
+  std::string homeDos_;
+  std::optional<LauncherBlock> block_;
+  std::vector<std::string> messages_;
+};
+
+}  // namespace launcher

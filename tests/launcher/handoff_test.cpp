@@ -1,0 +1,232 @@
+// The real kl, headless, with the hand-off test program as its panel program: commands handed
+// over run and leave their output on the page, kl's own commands change what the next start
+// finds, composed file names cannot inject, and every kind of ending is handled.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pc/dos/dos.h"
+#include "tests/launcher/kl_harness.h"
+
+namespace launcher_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture {
+  Scratch scratch;
+  std::string work = scratch.Make("work");
+  std::string tmp = scratch.Make("tmp");
+  KlRun kl;
+
+  void Launch(std::vector<std::string> args = {}, std::string cwd = {}) {
+    kl.Launch(scratch, {std::move(args), cwd.empty() ? work : cwd, tmp});
+  }
+  // The DOS path kl's programs see for a host path (drives as set up by kl).
+  std::string Dos(const std::string& host) {
+    return pc::dos::DosPathOf(host).value_or("?" + host);
+  }
+};
+
+TEST(Handoff, CommandOutputIsOnThePageTheRestartedProgramFinds) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  EXPECT_EQ(f.kl.Starts()[0].Mode, 1);
+  f.kl.Line("echo hello");
+  ASSERT_TRUE(f.kl.WaitStart(2)) << f.kl.PageText();
+  EXPECT_EQ(f.kl.Starts()[1].Mode, 2);
+  EXPECT_TRUE(f.kl.PageHas("hello")) << f.kl.PageText();
+  // A command the shell does not know reports it there too.
+  f.kl.Line("no-such-command-here");
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_TRUE(f.kl.PageHas("not found")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
+  Fixture f;
+  std::string sub = f.scratch.Make("work/sub/deeper");
+  f.Launch({}, sub);
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  std::string deeper = f.kl.Starts()[0].Dir;
+  std::string work = deeper.substr(0, deeper.rfind('\\', deeper.rfind('\\') - 1));
+  struct Step {
+    std::string Line;
+    std::string Dir;
+  } steps[] = {
+      {"cd ..", work + "\\SUB"},
+      {"cd ..", work},
+      {"chdir SUB\\DEEPER", deeper},
+      {"cd \\", "C:\\"},
+      {"cd " + sub, deeper},
+      {"cd no-such-dir", deeper},
+  };
+  size_t starts = 1;
+  for (const Step& step : steps) {
+    f.kl.Line(step.Line);
+    ASSERT_TRUE(f.kl.WaitStart(++starts)) << step.Line;
+    EXPECT_EQ(f.kl.Starts().back().Dir, step.Dir) << step.Line;
+  }
+  EXPECT_TRUE(f.kl.PageHas("Invalid directory")) << f.kl.PageText();
+  f.kl.Line("cd");
+  ASSERT_TRUE(f.kl.WaitStart(++starts));
+  EXPECT_TRUE(f.kl.PageHas(deeper)) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, ComposedFileNamesAreOneArgumentAndNeverOptions) {
+  Fixture f;
+  std::ofstream(f.work + "/x;touch pwned") << "inside\n";
+  std::ofstream(f.work + "/-n") << "dash file\n";
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  std::map<std::string, std::string> alias;
+  for (const pc::dos::NameEntry& e : pc::dos::DosNamesOf({"-n", "x;touch pwned"}))
+    alias[e.HostName] = e.DosName;
+  ASSERT_TRUE(alias["x;touch pwned"].find(';') == std::string::npos);
+  f.kl.Line("printf [%s] " + alias["x;touch pwned"]);
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  EXPECT_TRUE(f.kl.PageHas("[x;touch pwned]")) << f.kl.PageText();
+  // Without ./ this would be cat's option -n, waiting for input that never comes.
+  f.kl.Line("cat " + alias["-n"]);
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_TRUE(f.kl.PageHas("dash file")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+  EXPECT_FALSE(fs::exists(f.work + "/pwned"));
+  EXPECT_FALSE(fs::exists(f.scratch.Path() + "/pwned"));
+}
+
+TEST(Handoff, LongCommandRunsAndTheHomeDirectoryIsBack) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  std::string home = f.kl.Starts()[0].Home;
+  EXPECT_EQ(home, f.Dos(fs::canonical(f.scratch.Path() + "/home").string()) + "\\");
+  f.kl.Line("@pad touch long-ran");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  EXPECT_TRUE(fs::exists(f.work + "/long-ran"));
+  EXPECT_EQ(f.kl.Starts()[1].Home, home);
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, PcProgramsRunAttachedToTheMachine) {
+  Fixture f;
+  fs::copy_file(KL_TEST_HANDOFF_PROGRAM, f.work + "/tool.exe");
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("TOOL.EXE 7 40960 0");  // a block in empty memory
+  ASSERT_TRUE(f.kl.WaitStart(2));  // the tool logs its start and waits for keys
+  EXPECT_EQ(f.kl.Starts()[1].Mode, 7);
+  f.kl.Line("@exit 4");
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_EQ(f.kl.Starts()[2].Mode, 2);
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, UnmappedHomeAndTempGetDrivesFromZDown) {
+  Fixture f;
+  f.Launch({"--drive", "C=" + f.work});
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  Start start = f.kl.Starts()[0];
+  EXPECT_EQ(start.Home, "Z:\\");
+  EXPECT_EQ(start.Temp, "Y:\\");
+  EXPECT_EQ(start.Dir, "C:\\");
+  // The state file lands in the private TEMP through that drive.
+  f.kl.Line("@state");
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, AbnormalEndsAreReportedAndRestartOnlyWithAStateFile) {
+  struct Case {
+    std::vector<std::string> Lines;
+    const char* Message;
+    bool Restarts;
+  } cases[] = {
+      {{"@exit 3"}, "KLPANEL.EXE ended with exit code 3", false},
+      {{"@state", "@exit 3"}, "KLPANEL.EXE ended with exit code 3", true},
+      {{"@state", "@abort"}, "KLPANEL.EXE was killed by signal 6", true},
+      {{"@state", "@exit 0"}, "without saying what to do", true},
+      {{"@state", "@exit 255"}, "KLPANEL.EXE ended with exit code 255", false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.Launch();
+    ASSERT_TRUE(f.kl.WaitStart(1));
+    for (const std::string& line : c.Lines) f.kl.Line(line);
+    if (c.Restarts) {
+      ASSERT_TRUE(f.kl.WaitStart(2)) << c.Message;
+      EXPECT_EQ(f.kl.Starts()[1].Mode, 2);
+      EXPECT_TRUE(f.kl.PageHas(c.Message)) << f.kl.PageText();
+      f.kl.Line("@quit");
+      EXPECT_EQ(f.kl.WaitExit(), 0);
+    } else {
+      EXPECT_EQ(f.kl.WaitExit(), 1) << c.Message;
+      EXPECT_TRUE(f.kl.PageHas(c.Message)) << f.kl.PageText();
+      EXPECT_EQ(f.kl.Starts().size(), 1u);
+    }
+  }
+}
+
+TEST(Handoff, StartsThatKeepFailingStop) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("@state");
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(f.kl.WaitStart(i));
+    f.kl.Line("@abort");
+  }
+  EXPECT_EQ(f.kl.WaitExit(), 1);
+  EXPECT_TRUE(f.kl.PageHas("3 times in a row")) << f.kl.PageText();
+}
+
+TEST(Session, TwoSessionsHavePrivateTempsThatGoAway) {
+  Fixture a;
+  KlRun second;
+  a.Launch();
+  Scratch otherScratch;
+  second.Launch(otherScratch, {{}, a.work, a.tmp});
+  pc::SetCurrentMachine(&a.kl.Machine());
+  ASSERT_TRUE(a.kl.WaitStart(1));
+  pc::SetCurrentMachine(&second.Machine());
+  ASSERT_TRUE(second.WaitStart(1));
+  std::vector<std::string> temps = SessionTemps(a.tmp);
+  ASSERT_EQ(temps.size(), 2u);
+  EXPECT_NE(a.kl.Starts()[0].Temp, second.Starts()[0].Temp);
+  for (const std::string& dir : temps) {
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
+  }
+  std::ofstream(temps[0] + "/left-behind") << "x";
+  second.Line("@quit");
+  EXPECT_EQ(second.WaitExit(), 0);
+  EXPECT_EQ(SessionTemps(a.tmp).size(), 1u);
+  pc::SetCurrentMachine(&a.kl.Machine());
+  a.kl.Line("@quit");
+  EXPECT_EQ(a.kl.WaitExit(), 0);
+  EXPECT_TRUE(SessionTemps(a.tmp).empty());
+}
+
+TEST(Session, TerminationSignalEndsTheSessionInOrder) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  ASSERT_EQ(SessionTemps(f.tmp).size(), 1u);
+  kill(f.kl.Pid(), SIGTERM);
+  EXPECT_EQ(f.kl.WaitExit(), 128 + SIGTERM);
+  EXPECT_TRUE(SessionTemps(f.tmp).empty());
+}
+
+}  // namespace
+}  // namespace launcher_test

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# kl in a real terminal (a tmux pane of 80 x 25 on a private server), with the hand-off test
+# program as its panel program: a full-screen host command (vi) runs inside the page and gets
+# the keys, a command's output shows on the page, a child killed with SIGKILL leaves kl running,
+# and the terminal settings are the same after kl as before it.
+# Usage: tmux_end_to_end.sh KL_BINARY HANDOFF_PROGRAM      (exit 77: skipped)
+set -u
+kl=$1
+handoff=$2
+command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+command -v vi >/dev/null || { echo "vi missing: skipped"; exit 77; }
+
+dir=$(mktemp -d)
+sock=kl-test-$$
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+mkdir -p "$dir/home" "$dir/work" "$dir/tmp" "$dir/userhome"
+ln -s "$handoff" "$dir/home/KLPANEL.EXE"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  tm capture-pane -p -t t 2>/dev/null
+  echo "--- starts:"
+  cat "$dir/log" 2>/dev/null
+  exit 1
+}
+# wait_for SECONDS COMMAND...: until the command succeeds.
+wait_for() {
+  local limit=$(( $1 * 20 ))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+starts() { [ -f "$dir/log" ] && [ "$(grep -c '^start ' "$dir/log")" -ge "$1" ]; }
+pane_has() { tm capture-pane -p -t t | grep -q -- "$1"; }
+
+cat > "$dir/run.sh" <<SCRIPT
+cd "$dir/work"
+stty -g > "$dir/before"
+"$kl" --home "$dir/home"
+echo \$? > "$dir/status"
+stty -g > "$dir/after"
+exec sleep 600
+SCRIPT
+
+tm new-session -d -s t -x 80 -y 25 \
+  "env HOME=$dir/userhome KL_TEST_LOG=$dir/log TMPDIR=$dir/tmp sh $dir/run.sh" \; \
+  set -s escape-time 10 || fail "tmux did not start"
+
+wait_for 20 starts 1 || fail "kl did not start its program"
+
+# A full-screen host command in the page: the keys reach it, it draws in the pane.
+tm send-keys -t t "vi notes.txt" Enter
+wait_for 20 pane_has '^~' || fail "vi did not show"
+tm send-keys -t t i "hello from vi"
+wait_for 20 pane_has 'hello from vi' || fail "typed text did not show in vi"
+tm send-keys -t t Escape
+sleep 0.2
+tm send-keys -t t ":wq" Enter
+wait_for 20 starts 2 || fail "the program did not start again after vi"
+grep -q 'hello from vi' "$dir/work/notes.txt" || fail "vi did not write the file"
+
+# A command's output is on the page the program shows.
+tm send-keys -t t "cat notes.txt" Enter
+wait_for 20 starts 3 || fail "no restart after cat"
+wait_for 20 pane_has '^hello from vi' || fail "cat's output is not on the page"
+
+# A child killed with SIGKILL: kl goes on and starts the program again.
+tm send-keys -t t "sleep 4242" Enter
+wait_for 20 pgrep -f "sleep 4242" >/dev/null || fail "sleep did not start"
+pkill -KILL -f "sleep 4242"
+wait_for 20 starts 4 || fail "kl did not go on after the child was killed"
+
+tm send-keys -t t "@quit" Enter
+wait_for 20 test -s "$dir/after" || fail "kl did not end"
+[ "$(cat "$dir/status")" = 0 ] || fail "kl ended with $(cat "$dir/status")"
+cmp -s "$dir/before" "$dir/after" || fail "terminal settings differ after kl"
+[ -z "$(ls -A "$dir/tmp")" ] || fail "the private TEMP was left behind"
+echo "ok"

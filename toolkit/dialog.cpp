@@ -1,0 +1,262 @@
+// Building and showing dialog windows: the record's allocation, the window block, the double
+// frame, the title, the shadow, texts, input fields and the three kinds of button, all drawn
+// into the dialog's back page, and the copies between the back page, SavedPage and the screen.
+#include "toolkit/dialog.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace toolkit {
+namespace {
+
+// Box-drawing characters of the code page.
+constexpr uint8_t kBlock = 219;        // █
+constexpr uint8_t kTopLeft = 201;      // ╔
+constexpr uint8_t kTopRight = 187;     // ╗
+constexpr uint8_t kBottomLeft = 200;   // ╚
+constexpr uint8_t kBottomRight = 188;  // ╝
+constexpr uint8_t kHorizontal = 205;   // ═
+constexpr uint8_t kVertical = 186;     // ║
+constexpr uint8_t kLowerHalf = 220;    // ▄
+constexpr uint8_t kUpperHalf = 223;    // ▀
+
+constexpr uint8_t kFieldAttr = 3 * 16 + 0;  // black on cyan
+constexpr uint8_t kShadowAttr = 0x07;       // light grey on black
+
+ToolkitState& TheState() {
+  static ToolkitState state;
+  return state;
+}
+
+// Byte offset of cell (x, y) in a page; cells simply follow each other, so a column past 79 is a
+// cell of the next row. Negative or past the 25 rows: no cell.
+int CellOffset(int x, int y) {
+  const int cell = kPageColumns * y + x;
+  if (x < 0 || y < 0 || cell >= kPageColumns * kPageRows) return -1;
+  return cell * 2;
+}
+
+void PutCell(uint8_t* page, int x, int y, uint8_t ch, uint8_t attr) {
+  const int at = CellOffset(x, y);
+  if (at < 0) return;
+  page[at] = ch;
+  page[at + 1] = attr;
+}
+
+void PutText(uint8_t* page, int x, int y, std::string_view text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    PutCell(page, x + static_cast<int>(i), y, static_cast<uint8_t>(text[i]), attr);
+}
+
+// Copies the cells from column x1 to x2 of rows y1 to y2 from one page to another.
+void CopyRect(const uint8_t* from, uint8_t* to, int x1, int y1, int x2, int y2) {
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) {
+      const int at = CellOffset(x, y);
+      if (at < 0) continue;
+      to[at] = from[at];
+      to[at + 1] = from[at + 1];
+    }
+}
+
+uint8_t Attr(int background, int foreground) {
+  return static_cast<uint8_t>(background * 16 + foreground);
+}
+
+// FrameBack and FrameFore of a style; other styles leave them as they are.
+void LoadStyle(uint8_t style) {
+  ToolkitState& state = TheState();
+  if (style == kStyleNormal) {
+    state.FrameBack = 7;
+    state.FrameFore = 0;
+  } else if (style == kStyleError) {
+    state.FrameBack = 4;
+    state.FrameFore = 15;
+  }
+}
+
+bool ShadowsDrawn() { return TheState().Shadow == WindowShadow::Drawn; }
+
+}  // namespace
+
+ToolkitState& State() { return TheState(); }
+
+void ResetToolkitState(WindowShadow shadow) {
+  TheState() = ToolkitState{};
+  TheState().Shadow = shadow;
+}
+
+void DialogRelease::operator()(Dialog* dialog) const {
+  if (dialog == nullptr) return;
+  dialog->~Dialog();
+  if (Release)
+    Release(dialog, sizeof(Dialog));
+  else
+    ::operator delete(dialog, std::nothrow);
+}
+
+void DlgOpen(DialogVar& dialog, uint8_t style, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2,
+             std::string_view title) {
+  ToolkitState& state = TheState();
+  dialog.reset();
+  void* block = state.Allocate ? state.Allocate(sizeof(Dialog))
+                               : ::operator new(sizeof(Dialog), std::nothrow);
+  if (block == nullptr) return;  // no memory: the variable stays empty, the screen untouched
+  dialog = DialogVar(new (block) Dialog{}, DialogRelease{state.Release});
+  Dialog& d = *dialog;
+  d.X1 = x1;
+  d.Y1 = y1;
+  d.X2 = x2;
+  d.Y2 = y2;
+  d.Style = style;
+
+  const uint8_t* screen = pc::M().Page();
+  std::memcpy(d.SavedPage, screen, kPageBytes);
+  std::memcpy(d.BackPage, screen, kPageBytes);
+  DlgSetStyle(dialog);
+  uint8_t* page = d.BackPage;
+
+  // The window area: a solid block in the frame's background colour.
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) PutCell(page, x, y, kBlock, state.FrameBack);
+
+  // The double frame, inset three columns and one row.
+  const uint8_t frame = Attr(state.FrameBack, state.FrameFore);
+  PutCell(page, x1 + 3, y1 + 1, kTopLeft, frame);
+  PutCell(page, x1 + 3, y2 - 1, kBottomLeft, frame);
+  PutCell(page, x2 - 3, y1 + 1, kTopRight, frame);
+  PutCell(page, x2 - 3, y2 - 1, kBottomRight, frame);
+  for (int x = x1 + 4; x <= x2 - 4; ++x) {
+    PutCell(page, x, y1 + 1, kHorizontal, frame);
+    PutCell(page, x, y2 - 1, kHorizontal, frame);
+  }
+  for (int y = y1 + 2; y <= y2 - 2; ++y) {
+    PutCell(page, x1 + 3, y, kVertical, frame);
+    PutCell(page, x2 - 3, y, kVertical, frame);
+  }
+
+  if (ShadowsDrawn()) {
+    // Shadow cells keep the character under them, in light grey on black.
+    auto shade = [&](int x, int y) {
+      const int at = CellOffset(x, y);
+      if (at >= 0) PutCell(page, x, y, d.SavedPage[at], kShadowAttr);
+    };
+    for (int y = y1 + 1; y <= y2 + 1; ++y) {
+      shade(x2 + 1, y);
+      shade(x2 + 2, y);
+    }
+    for (int x = x1 + 2; x <= x2 + 2; ++x) shade(x, y2 + 1);
+    // The corners of the bounding rectangle outside the shadow stay as they were, so DlgShow can
+    // copy the rectangle whole.
+    CopyRect(d.SavedPage, page, x2 + 1, y1, x2 + 2, y1);
+    CopyRect(d.SavedPage, page, x1, y2 + 1, x1 + 1, y2 + 1);
+  }
+
+  // The title over the top frame line: its first character at (x1 + x2 - L) div 2, a blank on
+  // each side of it.
+  const int titleStart = (x1 + x2 - static_cast<int>(title.size())) / 2;
+  std::string padded = " ";
+  padded.append(title);
+  padded.push_back(' ');
+  PutText(page, titleStart - 1, y1 + 1, padded, frame);
+
+  d.InputCount = 0;
+  d.ButtonCount = 0;
+}
+
+void DlgSetStyle(const DialogVar& dialog) {
+  if (!dialog) return;
+  LoadStyle(dialog->Style);
+}
+
+void DlgText(const DialogVar& dialog, uint16_t x, uint16_t y, uint16_t background,
+             uint16_t foreground, std::string_view text) {
+  if (!dialog) return;
+  PutText(dialog->BackPage, x, y, text, Attr(background, foreground));
+}
+
+void DlgInput(const DialogVar& dialog, uint8_t kind, uint8_t x, uint8_t y, uint8_t xEnd,
+              std::string_view text) {
+  if (!dialog || dialog->InputCount >= kMaxInputs) return;
+  uint8_t* page = dialog->BackPage;
+  for (int c = x + static_cast<int>(text.size()); c <= xEnd; ++c) PutCell(page, c, y, ' ', kFieldAttr);
+  PutText(page, x, y, text, kFieldAttr);
+
+  InputField& field = dialog->Inputs[dialog->InputCount++];
+  field.Kind = kind;
+  field.X = x;
+  field.Y = y;
+  field.XEnd = xEnd;
+  field.Text.Set(text);
+  // Length counts the characters the field holds, so editing and Result stay in step with Text.
+  field.Length = field.Text.Len;
+}
+
+void DlgButton(const DialogVar& dialog, uint8_t kind, uint8_t x, uint8_t y, std::string_view caption) {
+  if (!dialog || dialog->ButtonCount >= kMaxButtons) return;
+  ButtonItem& button = dialog->Buttons[dialog->ButtonCount++];
+  button.X = x;
+  button.Y = y;
+  button.Caption.Set(caption);
+  button.Kind = kind;
+  DrawButton(*dialog, dialog->ButtonCount, dialog->ButtonCount == 1);
+}
+
+void DrawButton(Dialog& dialog, int number, bool focused) {
+  if (number < 1 || number > dialog.ButtonCount) return;
+  LoadStyle(dialog.Style);
+  const ToolkitState& state = TheState();
+  const ButtonItem& button = dialog.Buttons[number - 1];
+  const std::string_view caption = button.Caption.View();
+  const int n = static_cast<int>(caption.size());
+  const int x = button.X;
+  const int y = button.Y;
+  uint8_t* page = dialog.BackPage;
+  std::string face = " ";
+  face.append(caption);
+  face.push_back(' ');
+
+  switch (button.Kind) {
+    case kPushButton: {
+      PutText(page, x, y, face, Attr(2, focused ? 14 : 0));
+      const uint8_t shadow = Attr(state.FrameBack, state.FrameFore);
+      PutCell(page, x + n + 2, y, kLowerHalf, shadow);
+      for (int c = x + 1; c <= x + n + 2; ++c) PutCell(page, c, y + 1, kUpperHalf, shadow);
+      break;
+    }
+    case kListItem:
+      PutText(page, x, y, face, Attr(state.FrameBack, focused ? 4 : 0));
+      break;
+    case kCheckBox:
+      PutText(page, x, y, "[ ]" + face, Attr(state.FrameBack, focused ? 4 : 0));
+      break;
+    default:
+      break;
+  }
+}
+
+void DlgShow(const DialogVar& dialog) {
+  if (!dialog) return;
+  const Dialog& d = *dialog;
+  if (ShadowsDrawn())
+    CopyRect(d.BackPage, pc::M().Page(), d.X1, d.Y1, d.X2 + 2, d.Y2 + 1);
+  else
+    CopyRect(d.BackPage, pc::M().Page(), d.X1, d.Y1, d.X2, d.Y2);
+}
+
+void DlgShowInside(const DialogVar& dialog) {
+  if (!dialog) return;
+  const Dialog& d = *dialog;
+  CopyRect(d.BackPage, pc::M().Page(), d.X1 + 4, d.Y1 + 2, d.X2 - 4, d.Y2 - 2);
+}
+
+void DlgClose(DialogVar& dialog) {
+  if (!dialog) return;
+  std::memcpy(pc::M().Page(), dialog->SavedPage, kPageBytes);
+  dialog.reset();
+}
+
+}  // namespace toolkit

@@ -1,0 +1,201 @@
+// The modal dialog loop. Each pass looks at the mouse (a press on a button's face chooses it,
+// shown focused for half a second), reads one key from the console (0 introduces an extended key)
+// and handles it: focus moves, typing and Backspace in the input field, first-letter choice in a
+// dialog without a field, Enter and Esc.
+#include "toolkit/dialog_run.h"
+
+#include <algorithm>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "screen/mouse.h"
+#include "screen/screen.h"
+
+namespace toolkit {
+namespace {
+
+constexpr uint8_t kFieldAttr = 3 * 16 + 0;  // black on cyan
+constexpr int kIncrementalWidth = 12;       // an incremental field shows at least this many cells
+constexpr int kMouseChoiceShowMs = 500;
+
+constexpr uint8_t kKeyBackspace = 8;
+constexpr uint8_t kKeyTab = 9;
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyEsc = 27;
+constexpr uint8_t kScanLeft = 75;
+constexpr uint8_t kScanRight = 77;
+
+void PutFieldCell(Dialog& d, int x, int y, uint8_t ch) {
+  const int cell = kPageColumns * y + x;
+  if (x < 0 || y < 0 || cell >= kPageColumns * kPageRows) return;
+  d.BackPage[cell * 2] = ch;
+  d.BackPage[cell * 2 + 1] = kFieldAttr;
+}
+
+// What Result receives after a choice of button `chosen`.
+void SetChoiceResult(const Dialog& d, int chosen, std::string& result) {
+  if (chosen >= 1 && chosen <= d.ButtonCount && d.Buttons[chosen - 1].Kind == kListItem)
+    result = d.Buttons[chosen - 1].Caption.Str();
+  else if (d.InputCount > 0)
+    result = d.Inputs[d.InputCount - 1].Text.Str();
+}
+
+void PlaceFieldCursor(const InputField& field) {
+  const int column = std::min(field.X + field.Length, kPageColumns - 1);
+  pc::SetCursorPosition(static_cast<uint8_t>(column), field.Y);
+}
+
+// The first button whose face (columns X to X + caption length + 1 of row Y) holds the cell.
+int ButtonAt(const Dialog& d, int column, int row) {
+  for (int i = 0; i < d.ButtonCount; ++i) {
+    const ButtonItem& b = d.Buttons[i];
+    if (b.Y == row && column >= b.X && column <= b.X + b.Caption.Len + 1) return i + 1;
+  }
+  return 0;
+}
+
+// The first button whose caption starts with the typed character, both in upper case.
+int ButtonByFirstLetter(const Dialog& d, uint8_t typed) {
+  auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; };
+  const uint8_t wanted = upper(typed);
+  for (int i = 0; i < d.ButtonCount; ++i) {
+    const ButtonItem& b = d.Buttons[i];
+    if (b.Caption.Len > 0 && upper(static_cast<uint8_t>(b.Caption.Data[0])) == wanted) return i + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
+  if (!dialog) {  // the record could not be allocated: nothing to show, as if cancelled
+    screen::MouseHide();
+    return kRunCancelled;
+  }
+  Dialog& d = *dialog;
+  const bool hasField = d.InputCount > 0;
+  InputField* field = hasField ? &d.Inputs[d.InputCount - 1] : nullptr;
+
+  // Focus 0 would make Enter look like Esc; the first button stands in for it.
+  int focus = (focusArg > d.ButtonCount || focusArg == 0) ? 1 : focusArg;
+  for (int i = 1; i <= d.ButtonCount; ++i) DrawButton(d, i, i == focus);
+
+  if (!hasField) {
+    screen::HideCursor();
+  } else {
+    screen::ShowCursor();
+    if (field->Kind == kInputIncremental) {
+      const int width = std::max<int>(field->Length, kIncrementalWidth);
+      for (int i = 0; i < width; ++i)
+        PutFieldCell(d, field->X + i, field->Y,
+                     i < field->Length ? static_cast<uint8_t>(field->Text.Data[i]) : ' ');
+      PlaceFieldCursor(*field);
+    }
+  }
+  DlgShow(dialog);
+  screen::MouseShow();
+
+  auto moveFocus = [&](int to) {
+    DrawButton(d, focus, false);
+    focus = to;
+    DrawButton(d, focus, true);
+  };
+
+  for (;;) {
+    bool escRead = false;
+    const bool keyWaiting = pc::console::KeyPressed();
+    if (keyWaiting || screen::MouseButtonDown()) {
+      // Mouse: a press on a button's face chooses that button.
+      if (screen::MousePresent()) {
+        const screen::MouseStatus mouse = screen::MouseState();
+        if (mouse.Buttons != 0 && d.ButtonCount > 0) {
+          const int hit = ButtonAt(d, mouse.Column, mouse.Row);
+          if (hit == 0) continue;  // held outside the buttons: keys wait
+          moveFocus(hit);
+          screen::MouseHide();
+          DlgShow(dialog);
+          pc::Delay(kMouseChoiceShowMs);
+          SetChoiceResult(d, hit, result);
+          return static_cast<uint8_t>(hit);
+        }
+      }
+
+      uint8_t ch = pc::console::ReadKey();
+      if (ch == 0) {
+        const uint8_t scan = pc::console::ReadKey();
+        if (d.ButtonCount > 0 && (scan == kScanRight || scan == kScanLeft)) {
+          screen::MouseHide();
+          if (scan == kScanRight)
+            moveFocus(focus % d.ButtonCount + 1);
+          else
+            moveFocus(focus <= 1 ? d.ButtonCount : focus - 1);
+          DlgShow(dialog);
+          screen::MouseShow();
+        }
+      } else if (ch == kKeyTab) {
+        if (d.ButtonCount > 0) {
+          screen::MouseHide();
+          moveFocus(focus % d.ButtonCount + 1);
+          DlgShow(dialog);
+          screen::MouseShow();
+        }
+      } else if (ch >= 32 && ch <= 122 && hasField) {
+        screen::MouseHide();
+        // Full when one more would not fit the field, or the text holds all it can.
+        if (field->Length + 1 > field->XEnd - field->X || field->Text.Len >= kInputTextMax) {
+          DlgShow(dialog);
+          screen::MouseShow();
+        } else {
+          PutFieldCell(d, field->X + field->Length, field->Y, ch);
+          field->Length++;
+          field->Text.Data[field->Text.Len++] = static_cast<char>(ch);
+          if (field->Kind == kInputIncremental) {
+            result = field->Text.Str();
+            return kRunFieldChanged;
+          }
+          DlgShow(dialog);
+          screen::MouseShow();
+        }
+      } else if (ch >= 32 && ch <= 122) {
+        const int chosen = ButtonByFirstLetter(d, ch);
+        if (chosen != 0) {
+          moveFocus(chosen);
+          DlgShowInside(dialog);
+          screen::MouseHide();
+          SetChoiceResult(d, focus, result);
+          screen::ShowCursor();
+          return static_cast<uint8_t>(focus);
+        }
+      } else if (ch == kKeyBackspace && hasField) {
+        screen::MouseHide();
+        if (field->Length > 0) {
+          field->Length--;
+          if (field->Text.Len > 0) field->Text.Data[--field->Text.Len] = 0;
+          PutFieldCell(d, field->X + field->Length, field->Y, ' ');
+          if (field->Kind == kInputIncremental) {
+            result = field->Text.Str();
+            return kRunFieldChanged;
+          }
+        }
+        DlgShow(dialog);
+        screen::MouseShow();
+      } else if (ch == kKeyEnter) {
+        screen::MouseHide();
+        SetChoiceResult(d, focus, result);
+        if (!hasField) screen::ShowCursor();
+        return static_cast<uint8_t>(focus);
+      } else if (ch == kKeyEsc) {
+        escRead = true;
+      }
+    }
+
+    if (hasField) PlaceFieldCursor(*field);
+    if (escRead) {
+      screen::MouseHide();
+      return kRunCancelled;
+    }
+  }
+}
+
+}  // namespace toolkit
