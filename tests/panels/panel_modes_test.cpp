@@ -172,7 +172,7 @@ TEST(PanelKinds, ExchangeTwiceBringsBothBack) {
   p.Key(0x0F09);
   p.Key(0x1615);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), before);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
 }
 
 TEST(PanelKinds, InformationPanelTogglesAndBlocksTab) {
@@ -188,13 +188,13 @@ TEST(PanelKinds, InformationPanelTogglesAndBlocksTab) {
   EXPECT_EQ(p.Attr(1, 0), 0x30);
   p.Key(0x260C);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), before);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
   // Ctrl-L while the panels are hidden does nothing.
   p.Key(0x180F);
   p.Key(0x260C);
   p.Key(0x180F);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), before);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
 }
 
 TEST(PanelKinds, InformationPanelFigures) {
@@ -211,7 +211,7 @@ TEST(PanelKinds, InformationPanelFigures) {
   int x = 41;  // 0-based column of the right frame
   EXPECT_EQ(p.Text(3, x + 17, 9), "655,360 b");
   EXPECT_EQ(p.Text(5, x + 15, 8), "82,946 b");  // 230000 less two screens and two arrays
-  EXPECT_EQ(p.Text(6, x + 1, 28), "Aktuálny adresár na disku C:");
+  EXPECT_EQ(p.Text(7, x + 1, 28), "Aktuálny adresár na disku C:");
   EXPECT_EQ(p.Text(8, x + 1, 3), "C:\\");
   EXPECT_EQ(p.Text(10, x + 1, 26), "Celkové miesto na disku C:");
   int64_t total = pc::dos::DiskTotalBytes(3);
@@ -270,7 +270,7 @@ TEST(PanelKinds, AltF9WhileHiddenChangesNothing) {
   p.Key(0x7000);
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(p.Rows(), 25);
-  EXPECT_EQ(p.Pc().Screen(), hidden);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), hidden), "");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(CommandLine, EscOnAnEmptyLineHidesAndShowsThePanels) {
   p.Key(0x011B);
   ASSERT_TRUE(p.Idle());
   EXPECT_FALSE(panels::Program().Shell.PanelsHidden);
-  EXPECT_EQ(p.Pc().Screen(), panels);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), panels), "");
 }
 
 TEST(CommandLine, KeysWithoutAnActionChangeNothing) {
@@ -96,7 +96,7 @@ TEST(CommandLine, KeysWithoutAnActionChangeNothing) {
   auto before = p.Pc().Screen();
   for (uint16_t key : {0x3B00, 0x3C00, 0x3E00, 0x4300, 0x1A1B, 0x1B1D}) p.Key(key);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), before);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
 }
 
 TEST(KeyTable, EveryRowHasAHandlerAndNoCodeIsListedTwice) {

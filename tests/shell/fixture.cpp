@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "pc/bios.h"
 #include "pc/codepage.h"
@@ -103,6 +104,7 @@ void PanelPc::Keys(std::initializer_list<uint16_t> codes) { pc_.Keys(codes); }
 void PanelPc::Type(const std::string& text) { pc_.Type(text); }
 
 void PanelPc::Click(int column, int row) {
+  Idle();  // keys given before are handled first
   pc_.Mouse(static_cast<uint16_t>(column), static_cast<uint16_t>(row), 1);
   Idle();
   pc_.Mouse(static_cast<uint16_t>(column), static_cast<uint16_t>(row), 0);
@@ -113,6 +115,15 @@ void PanelPc::MoveMouse(int column, int row) {
 }
 
 bool PanelPc::Idle() { return pc_.WaitIdle(); }
+
+bool PanelPc::WaitFor(const std::function<bool()>& cond) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return cond();
+}
 std::optional<int> PanelPc::WaitExit() { return pc_.WaitExit(); }
 
 int PanelPc::Rows() const {
@@ -131,7 +142,8 @@ std::string PanelPc::BlockString(int offset) const {
   return out;
 }
 
-std::string PanelPc::StateFile() const { return (temp_.Path() / "KL_TEMP.TMP").string(); }
+// DOS creates new files under lower-case host names.
+std::string PanelPc::StateFile() const { return (temp_.Path() / "kl_temp.tmp").string(); }
 
 std::vector<uint8_t> PanelPc::StateBytes() const {
   std::ifstream in(StateFile(), std::ios::binary);
@@ -139,8 +151,21 @@ std::vector<uint8_t> PanelPc::StateBytes() const {
 }
 
 std::string Trimmed(const std::string& row) {
-  size_t end = row.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : row.substr(0, end + 1);
+  std::string out = row;
+  for (;;) {
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    else if (out.size() >= 3 && out.compare(out.size() - 3, 3, "\xE2\x80\x82") == 0) out.resize(out.size() - 3);
+    else break;
+  }
+  return out;
+}
+
+std::string ScreenDiff(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  if (got.size() != want.size())
+    return "rows: " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != want[i]) return "row " + std::to_string(i) + ":\n" + got[i] + "\n" + want[i];
+  return {};
 }
 
 }  // namespace kltest

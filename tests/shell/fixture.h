@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ class PanelPc {
   void Click(int column, int row);
   void MoveMouse(int column, int row);
   bool Idle();
+  // Waits (polling the page) until cond holds; false after a generous timeout.
+  bool WaitFor(const std::function<bool()>& cond);
   std::optional<int> WaitExit();
 
   std::string Row(int row) const { return pc_.Row(row); }
@@ -91,7 +94,9 @@ class PanelPc {
   uint16_t blockOff_ = 0;
 };
 
-// The page text of a row without trailing blanks.
+// The page text of a row without trailing blanks (code 0 shows as an en space).
 std::string Trimmed(const std::string& row);
+// Empty when both screens are equal, else the first row that differs, both ways.
+std::string ScreenDiff(const std::vector<std::string>& got, const std::vector<std::string>& want);
 
 }  // namespace kltest

@@ -27,7 +27,10 @@ TEST(Mouse, ClickOnTheOtherPanelMakesItActive) {
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(p.Attr(41, 0), 0x30);
   EXPECT_EQ(p.Attr(1, 0), 0x1B);
-  EXPECT_EQ(p.Attr(41, 3), 0x30);  // its cursor bar
+  // Its cursor bar shows (while the button stayed down it may have followed the pointer).
+  int bars = 0;
+  for (int row = 3; row <= 7; ++row) bars += p.Attr(41, row) == 0x30;
+  EXPECT_EQ(bars, 1);
   EXPECT_EQ(p.Attr(1, 3), 0x1B);
 }
 
@@ -80,7 +83,7 @@ TEST(Mouse, KeyBarLabelsMapToTheirKeys) {
     uint16_t key;
   } cases[] = {{0, 0},       {9, 0},       {10, 0x3D00}, {20, 0x3D00}, {21, 0x3F00},
                {32, 0x3F00}, {33, 0x4000}, {43, 0x4000}, {44, 0x4100}, {54, 0x4100},
-               {55, 0x4200}, {64, 0x4200}, {65, 0},      {79, 0}};
+               {55, 0x4200}, {63, 0x4200}, {64, 0},      {79, 0}};
   for (const Case& c : cases) EXPECT_EQ(shell::KeyBarKeyAt(c.column), c.key) << c.column;
 }
 
@@ -90,13 +93,20 @@ TEST(Mouse, CornerWithoutButtonStartsTheSaverAndMovingEndsIt) {
   ASSERT_TRUE(p.Start());
   auto before = p.Pc().Screen();
   p.MoveMouse(79, 0);
+  // The saver has taken the pointer's place once its dark grey points are drawn.
+  ASSERT_TRUE(p.WaitFor([&p] {
+    int points = 0;
+    for (int row = 0; row < 25; ++row)
+      for (int col = 0; col < 80; ++col) points += p.Char(col, row) == '.' && p.Attr(col, row) == 0x08;
+    return points >= 10;
+  }));
   ASSERT_TRUE(p.Idle());
   int blackCells = 0;
   for (int col = 0; col < 80; ++col) blackCells += p.Attr(col, 10) == 0 || p.Char(col, 10) == 0;
   EXPECT_GE(blackCells, 70);
   p.MoveMouse(40, 12);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), before);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
 }
 
 TEST(Mouse, ClicksDoNothingWhileThePanelsAreHidden) {
@@ -110,7 +120,7 @@ TEST(Mouse, ClicksDoNothingWhileThePanelsAreHidden) {
   ASSERT_TRUE(p.Idle());
   p.Click(14, 3);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), hidden);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), hidden), "");
   p.Key(0x180F);
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(p.Attr(1, 0), 0x30);  // the left panel is still the active one

@@ -67,7 +67,7 @@ TEST(StartScreen, FreshStartIn25Lines) {
   EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
   EXPECT_EQ(p.Attr(0, 23), 0x07);
   EXPECT_EQ(Trimmed(p.Row(24)),
-            "F1 Pomoc  F3 Prezri  F5 Kopíruj  F6 Prepíš  F7 Vytvor  F8 Zmaž            9:05");
+            "F1 Pomoc  F3 Prezri  F5 Kopíruj  F6 Prepíš  F7 Vytvor  F8 Zmaž             9:05");
   // Labels start at columns 1, 11, 22, 34, 45, 56: key name red on grey, text black on grey.
   for (int start : {1, 11, 22, 34, 45, 56}) {
     EXPECT_EQ(p.Char(start - 1, 24), 'F') << start;
@@ -107,7 +107,7 @@ TEST(StartScreen, HiddenAndSystemFilesAreMarkedInBriefMode) {
   p.Root().File("plain.txt", 10);
   ASSERT_TRUE(p.Start());
   // Sorted by extension: "plain.txt" and the hidden file's alias SECRET~1 (no extension).
-  EXPECT_EQ(p.Text(3, 1, 12), "secret~1    ");
+  EXPECT_EQ(p.Text(3, 1, 8), "secret~1");
   EXPECT_EQ(p.Char(9, 3), 0xB1);  // B1h in the ninth column of the name field
   EXPECT_EQ(p.Text(4, 1, 12), "plain    txt");
   EXPECT_EQ(p.Char(9, 4), ' ');

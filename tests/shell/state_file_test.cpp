@@ -190,7 +190,7 @@ TEST(StateFile, WithoutTempTheFileGoesToTheHomeDirectory) {
   pc::dos::SetEnv("TEMP", "");
   p.Key(0x6C00);
   ASSERT_EQ(p.WaitExit(), 0);
-  EXPECT_EQ(fs::file_size(p.Root().Path() / "HOME" / "KL_TEMP.TMP"), 1232u);
+  EXPECT_EQ(fs::file_size(p.Root().Path() / "HOME" / "kl_temp.tmp"), 1232u);
 }
 
 TEST(Quit, CancelledChangesNothingConfirmedEndsTheRun) {
@@ -207,12 +207,12 @@ TEST(Quit, CancelledChangesNothingConfirmedEndsTheRun) {
   EXPECT_EQ(p.Text(9, 21, 38), "Chceš naozaj ukončiť Kvadrolumenator ?");
   p.Key(0x011B);  // Esc
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), before);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
   p.Key(0x4400);
   p.Key(KeyFor('\t'));
   p.Key(KeyFor('\r'));  // "Zrušiť"
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Pc().Screen(), before);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
   EXPECT_TRUE(fs::exists(p.StateFile()));
   p.Key(0x4400);
   p.Key(KeyFor('\r'));  // "Ukončiť"
