@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,6 +172,7 @@ void Session::WriteToPage(std::string_view codePageText) {
 
 void Session::Say(std::string_view line) {
   messages_.emplace_back(line);
+  if (!frontend_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   WriteToPage(std::string(line) + "\r\n");
 }
 
@@ -288,7 +290,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
     };
     if (child.ExitFd() < 0) atMost(kReapPollMs);
-    if (frontend_) atMost(frontend_->NextTimeoutMs());
+    int frontendTimeout = frontend_ ? frontend_->NextTimeoutMs() : -1;
+    atMost(frontendTimeout);
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
     if (mouse.HasPending()) atMost(kPendingMouseMs);
     if (!masterOpen) atMost(kReapPollMs);
@@ -313,7 +316,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       (void)ignored;
       frontend_->Render();
     }
-    if (frontend_ && frontend_->NextTimeoutMs() == 0) frontend_->OnTimeout();
+    // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
+    if (frontendTimeout >= 0) frontend_->OnTimeout();
     if (ready == 0 && mouse.HasPending()) WriteAll(child.Master(), mouse.TakePending());
     if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen) end = child.Reap();
   }

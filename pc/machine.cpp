@@ -168,6 +168,21 @@ void Machine::SignalWake() {
   (void)n;  // a full counter (EAGAIN) already means "wake up"
 }
 
+bool Machine::SetInheritable(bool inheritable) {
+  bool ok = true;
+  for (int fd : {fd_, wakeFd_}) {
+    if (fd < 0) continue;
+    int flags = fcntl(fd, F_GETFD);
+    if (flags < 0) {
+      ok = false;
+      continue;
+    }
+    flags = inheritable ? flags & ~FD_CLOEXEC : flags | FD_CLOEXEC;
+    if (fcntl(fd, F_SETFD, flags) != 0) ok = false;
+  }
+  return ok;
+}
+
 std::string Machine::EnvironmentValue() const {
   std::string v = "fd=" + std::to_string(fd_);
   if (wakeFd_ >= 0) v += ";wake=" + std::to_string(wakeFd_);

@@ -62,6 +62,9 @@ class Machine {
   int WakeFd() const { return wakeFd_; }  // -1 when there is none
   // Writes 1 to the wake-up eventfd, if there is one.
   void SignalWake();
+  // Sets or clears close-on-exec on the memfd and the wake-up eventfd (both start inheritable),
+  // for a launcher that wants them kept from host commands. False when fcntl failed.
+  bool SetInheritable(bool inheritable);
 
   uint8_t* Memory() { return base_; }  // the 1 MiB of conventional memory
   HostArea& Host() { return *host_; }

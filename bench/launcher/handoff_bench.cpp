@@ -36,7 +36,10 @@ int main(int argc, char** argv) {
   std::string tmp = scratch.Make("tmp");
   launcher_test::KlRun kl;
   kl.PollInterval = std::chrono::microseconds(50);
-  kl.Launch(scratch, {{}, work, tmp});
+  launcher_test::KlRun::Setup setup;
+  setup.WorkDir = work;
+  setup.TmpDir = tmp;
+  kl.Launch(scratch, setup);
   if (!kl.WaitStart(1)) {
     std::fprintf(stderr, "kl did not start\n");
     return 1;

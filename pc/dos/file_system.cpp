@@ -111,7 +111,7 @@ Status Delete(std::string_view dosPath) {
   // A directory (also through a link) is for rmdir; a link to a file goes as the link, and the
   // file it points to is never touched. Read-only is what the attributes show.
   if (S_ISDIR(st.st_mode)) return Error::AccessDenied;
-  if (!S_ISLNK(st.st_mode) && IsReadOnly(st, AT_FDCWD, host.c_str())) return Error::AccessDenied;
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st, host.c_str())) return Error::AccessDenied;
   if (::unlink(host.c_str()) != 0) return ErrorOf(errno);
   InvalidateTable(HostParent(host));
   return Error::None;
@@ -148,7 +148,7 @@ Result<uint8_t> GetAttributes(std::string_view dosPath) {
   if (!StatEntry(r.Value.Host, st)) return {0, Error::FileNotFound};
   if (r.Value.Dos.empty()) return {kDirectory, Error::None};
   const std::string name = r.Value.Host.substr(r.Value.Host.rfind('/') + 1);
-  return {AttributesOf(st, name, AT_FDCWD, r.Value.Host.c_str()), Error::None};
+  return {AttributesOf(st, name, AT_FDCWD, r.Value.Host.c_str(), ViewerForPath(r.Value.Host.c_str())), Error::None};
 }
 
 Status SetAttributes(std::string_view dosPath, uint8_t attr) {
@@ -166,7 +166,7 @@ Status SetAttributes(std::string_view dosPath, uint8_t attr) {
   }
   // Clearing read-only fails when the file stays unwritable for this user (someone else's file).
   if (!(attr & kReadOnly) && stat(r.Value.Host.c_str(), &st) == 0 &&
-      IsReadOnly(st, AT_FDCWD, r.Value.Host.c_str())) {
+      IsReadOnly(st, r.Value.Host.c_str())) {
     return Error::AccessDenied;
   }
   return Error::None;

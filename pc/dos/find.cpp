@@ -20,6 +20,7 @@ struct SearchState {
   std::shared_ptr<const DirectoryTable> Table;
   NameFields Pattern{};
   uint8_t Mask = 0;
+  Viewer Who;
   std::string Label;          // the volume label still to be returned, if any
   bool LabelOnly = false;     // mask 08h: the label and nothing else
   std::vector<std::string> Specials;  // "." and ".." of a subdirectory
@@ -70,7 +71,7 @@ Status Advance(SearchState& s, FindRecord& record) {
         fstatat(s.DirFd, e.HostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone since the listing
     }
-    const uint8_t attr = AttributesOf(st, e.HostName, s.DirFd, e.HostName.c_str());
+    const uint8_t attr = AttributesOf(st, e.HostName, s.DirFd, e.HostName.c_str(), s.Who);
     if ((attr & kFilteredBits & ~s.Mask) != 0) continue;
     Fill(record, attr, st, e.DosName);
     return Error::None;
@@ -98,6 +99,7 @@ Status FindFirst(std::string_view pattern, uint8_t attrMask, FindRecord& record)
   auto state = std::make_shared<SearchState>();
   state->DirFd = ::open(dir.Value.Host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->DirFd < 0) return Error::PathNotFound;
+  state->Who = ViewerFor(state->DirFd);
   state->Table = TableOf(dir.Value.Host);
   if (!state->Table) return Error::PathNotFound;
   if (namePart.empty()) return Error::NoMoreFiles;

@@ -85,7 +85,7 @@ Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, b
   if (exists) {
     if (exclusive) return {0, Error::FileExists};
     if (!OpenableType(st.st_mode)) return {0, Error::AccessDenied};
-    if (mode != kOpenRead && IsReadOnly(st, AT_FDCWD, host.c_str())) return {0, Error::AccessDenied};
+    if (mode != kOpenRead && IsReadOnly(st, host.c_str())) return {0, Error::AccessDenied};
   } else if (!create) {
     return {0, r.Value.Exists ? Error::AccessDenied : Error::FileNotFound};  // a dangling link
   }

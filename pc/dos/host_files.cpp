@@ -4,17 +4,39 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace pc::dos {
 
-bool IsReadOnly(const struct stat& st, int dirFd, const char* name) {
-  const uid_t euid = geteuid();
-  if ((euid == 0 || st.st_uid == euid) && !(st.st_mode & S_IWUSR)) return true;
+Viewer ViewerFor(int dirFd) {
+  Viewer v;
+  v.Euid = geteuid();
+  struct statvfs vfs{};
+  const int rc = dirFd == AT_FDCWD ? statvfs("/", &vfs) : fstatvfs(dirFd, &vfs);
+  v.ReadOnlyMount = rc == 0 && (vfs.f_flag & ST_RDONLY);
+  return v;
+}
+
+Viewer ViewerForPath(const char* path) {
+  Viewer v;
+  v.Euid = geteuid();
+  struct statvfs vfs{};
+  v.ReadOnlyMount = statvfs(path, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+  return v;
+}
+
+bool IsReadOnly(const struct stat& st, int dirFd, const char* name, const Viewer& viewer) {
+  if (viewer.Euid == 0 || st.st_uid == viewer.Euid) return !(st.st_mode & S_IWUSR) || viewer.ReadOnlyMount;
   return faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
 }
 
-uint8_t AttributesOf(const struct stat& st, std::string_view hostName, int dirFd, const char* name) {
+bool IsReadOnly(const struct stat& st, const char* path) {
+  return IsReadOnly(st, AT_FDCWD, path, ViewerForPath(path));
+}
+
+uint8_t AttributesOf(const struct stat& st, std::string_view hostName, int dirFd, const char* name,
+                     const Viewer& viewer) {
   uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) {
     attr |= kDirectory;
@@ -24,7 +46,7 @@ uint8_t AttributesOf(const struct stat& st, std::string_view hostName, int dirFd
     attr |= kSystem;
   }
   if (!hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..") attr |= kHidden;
-  if (!S_ISLNK(st.st_mode) && IsReadOnly(st, dirFd, name)) attr |= kReadOnly;
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st, dirFd, name, viewer)) attr |= kReadOnly;
   return attr;
 }
 

@@ -24,7 +24,7 @@ constexpr int kGlyphSlotBytes = 32;
 
 Image RenderPage(pc::Machine& machine) {
   const HostArea& host = machine.Host();
-  const int cellHeight = host.GlyphHeight == 8 ? 8 : 16;
+  const int cellHeight = std::clamp<int>(host.GlyphHeight, 1, kGlyphSlotBytes);
   const int rows = std::clamp<int>(machine.BdaByte(bda::kRowsMinusOne) + 1, 1, 50);
   Image image;
   image.Width = kColumns * 8;

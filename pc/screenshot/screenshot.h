@@ -21,12 +21,13 @@ struct Image {
 extern const uint32_t kVgaPalette[16];
 
 // Renders the page: 80 columns by (BIOS data 84h + 1) rows, each cell 8 pixels wide and
-// GlyphHeight (16 or 8) pixels high, drawn from the machine's glyph RAM. Attribute bit 7 is
-// shown as a bright background (the picture is a still, so blinking has no meaning there).
-// The cursor is not drawn.
+// GlyphHeight pixels high (16 in 25-line mode, 8 in 50-line mode), drawn from the machine's
+// glyph RAM. Attribute bit 7 is shown as a bright background (the picture is a still, so
+// blinking has no meaning there). The cursor is not drawn.
 Image RenderPage(pc::Machine& machine);
 
-// Writes an image as an 8-bit RGB PNG. False (and errno-style message on stderr) on failure.
+// Writes an image as an 8-bit RGB PNG. False (with a message on stderr) on failure; a file
+// left half-written is removed.
 bool WritePng(const Image& image, const std::string& path);
 
 // RenderPage then WritePng.

@@ -4,7 +4,6 @@
 #include "pc/term/input_decoder.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -311,15 +310,18 @@ CsiBody ParseCsi(std::string_view body) {
   if (i < body.size() && (body[i] == '<' || body[i] == '>' || body[i] == '?' || body[i] == '=')) {
     out.Prefix = body[i++];
   }
-  if (i < body.size() && (std::isdigit(static_cast<unsigned char>(body[i])) || body[i] == ';' ||
-                          body[i] == ':')) {
-    out.Params.emplace_back();
-    out.Params.back().push_back(-1);
-  }
   for (; i < body.size(); ++i) {
     char c = body[i];
+    bool parameterByte = (c >= '0' && c <= '9') || c == ';' || c == ':';
+    if (parameterByte && !out.Intermediates.empty()) {
+      out.Valid = false;  // parameters after intermediates: not a sequence of ours
+      break;
+    }
+    if (parameterByte && out.Params.empty()) {
+      out.Params.emplace_back();
+      out.Params.back().push_back(-1);
+    }
     if (c >= '0' && c <= '9') {
-      if (!out.Intermediates.empty()) out.Valid = false;
       int& v = out.Params.back().back();
       if (v < 0) v = 0;
       if (v < 1000000) v = v * 10 + (c - '0');

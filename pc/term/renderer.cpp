@@ -112,6 +112,7 @@ void Renderer::Render(bool force) {
     generation_ = terminal_.Generation();
     Invalidate();
     erase();
+    clearok(curscr, TRUE);  // the terminal itself is repainted, not only what ncurses thinks changed
   }
   int rows = PageRows();
   TerminalSize size = terminal_.Size();

@@ -70,7 +70,10 @@ void ExpectObeysNamingRules(const std::vector<NameEntry>& entries) {
     EXPECT_EQ(pc::dos::FoldName(e.DosName), e.DosName);
     for (const char c : e.DosName) {
       const auto code = static_cast<uint8_t>(c);
-      EXPECT_TRUE(c == '.' || pc::dos::IsNameChar(code)) << int(code);
+      const bool allowed = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') ||
+                           std::string_view("_-~!.").find(c) != std::string_view::npos ||
+                           (code >= 0x80 && pc::CodePageIsLetter(code));
+      EXPECT_TRUE(allowed) << int(code);
       EXPECT_EQ(std::string_view(" \t\n;&|<>()$`'\"\\*?[]{}#=%^,/:").find(c), std::string_view::npos);
     }
     EXPECT_TRUE(seen.insert(pc::dos::FoldName(e.DosName)).second) << "duplicate " << e.DosName;

@@ -22,7 +22,11 @@ struct Fixture {
   KlRun kl;
 
   void Launch(std::vector<std::string> args = {}, std::string cwd = {}) {
-    kl.Launch(scratch, {std::move(args), cwd.empty() ? work : cwd, tmp});
+    KlRun::Setup setup;
+    setup.Args = std::move(args);
+    setup.WorkDir = cwd.empty() ? work : cwd;
+    setup.TmpDir = tmp;
+    kl.Launch(scratch, setup);
   }
   // The DOS path kl's programs see for a host path (drives as set up by kl).
   std::string Dos(const std::string& host) {
@@ -194,7 +198,10 @@ TEST(Session, TwoSessionsHavePrivateTempsThatGoAway) {
   KlRun second;
   a.Launch();
   Scratch otherScratch;
-  second.Launch(otherScratch, {{}, a.work, a.tmp});
+  KlRun::Setup setup;
+  setup.WorkDir = a.work;
+  setup.TmpDir = a.tmp;
+  second.Launch(otherScratch, setup);
   pc::SetCurrentMachine(&a.kl.Machine());
   ASSERT_TRUE(a.kl.WaitStart(1));
   pc::SetCurrentMachine(&second.Machine());

@@ -1,7 +1,9 @@
 // Runs the real `kl --headless` on a machine the test shares: the test makes the machine, kl
-// attaches to it through an inherited descriptor, the hand-off test program stands in for the
-// panel program (linked as KLPANEL.EXE in a scratch home directory) and logs each start. The test
-// types keys into the machine's keyboard buffer and reads the page straight from the machine.
+// attaches to it through an inherited descriptor, and the test types keys into the machine's
+// keyboard buffer and reads the page straight from the machine. The panel program is the real
+// one from a home directory (Setup::HomeDir), or any binary linked as KLPANEL.EXE into a scratch
+// home (Setup::PanelProgram; by default the hand-off test program, which logs each start).
+// Needs KL_TEST_KL_BINARY (and KL_TEST_HANDOFF_PROGRAM for the default) defined to their paths.
 #pragma once
 
 #include <dirent.h>
@@ -26,16 +28,18 @@
 #include "pc/host_input.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
+#include "pc/testing/headless.h"
 
 namespace launcher_test {
 
 using namespace std::chrono_literals;
 
-// A scratch directory removed at the end.
+// A scratch directory removed at the end. Its name is a plain 8.3 name, so its DOS path does not
+// depend on which other scratch directories exist at the moment (aliases would).
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/kltestXXXXXX";
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/ktXXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     path_ = mkdtemp(buffer.data());
@@ -75,6 +79,8 @@ class KlRun {
     std::vector<std::string> Args;  // extra kl arguments (--drive ...)
     std::string WorkDir;            // kl's current directory
     std::string TmpDir;             // TMPDIR for the private TEMP
+    std::string HomeDir;            // a ready home directory (e.g. the build tree's home)
+    std::string PanelProgram;       // else: this binary as KLPANEL.EXE in a scratch home
   };
 
   KlRun() : machine_(pc::Machine::CreatePrivate()) { pc::SetCurrentMachine(machine_.get()); }
@@ -93,10 +99,17 @@ class KlRun {
 
   // Starts kl with a home directory holding the test program as KLPANEL.EXE.
   void Launch(const Scratch& scratch, const Setup& setup) {
-    std::string home = scratch.Make("home");
-    std::string panel = home + "/KLPANEL.EXE";
-    unlink(panel.c_str());
-    if (symlink(KL_TEST_HANDOFF_PROGRAM, panel.c_str()) != 0) std::abort();
+    std::string home = setup.HomeDir;
+    if (home.empty()) {
+      home = scratch.Make("home");
+      std::string panel = home + "/KLPANEL.EXE";
+      std::string program = setup.PanelProgram;
+#ifdef KL_TEST_HANDOFF_PROGRAM
+      if (program.empty()) program = KL_TEST_HANDOFF_PROGRAM;
+#endif
+      unlink(panel.c_str());
+      if (symlink(program.c_str(), panel.c_str()) != 0) std::abort();
+    }
     log_ = scratch.Path() + "/starts.log";
     output_ = scratch.Path() + "/kl.out";
     std::vector<std::string> args = {KL_TEST_KL_BINARY, "--headless", "--machine-fd",
@@ -156,9 +169,32 @@ class KlRun {
     return false;
   }
 
+  // Waits until a PC program is attached and sleeps in a poll with every key taken. With
+  // notPid, a program other than that one (the next start after a hand-off).
+  bool WaitProgramIdle(int notPid = 0, std::chrono::milliseconds timeout = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Flush();
+      pc::HostArea& h = machine_->Host();
+      int pid = h.AttachedPid.load();
+      if (pid != 0 && pid != notPid && h.IdleNow.load() == 1 && pc::KeyboardPending() == 0 &&
+          feeder_.Empty())
+        return true;
+      if (Exited()) return false;
+      std::this_thread::sleep_for(PollInterval);
+    }
+    return false;
+  }
+  int AttachedPid() { return machine_->Host().AttachedPid.load(); }
+
+  // One key (scan code x 256 + character) into the keyboard buffer.
+  void Key(uint16_t code) {
+    feeder_.Push(code);
+    Flush();
+  }
   // Types text and Enter into the keyboard buffer.
   void Line(const std::string& text) {
-    for (char c : text) feeder_.Push(static_cast<uint16_t>(static_cast<uint8_t>(c)));
+    for (char c : text) feeder_.Push(pc::testing::KeyFor(c));
     feeder_.Push(0x1C0D);
     Flush();
   }

@@ -42,17 +42,18 @@ wait_for() {
 starts() { [ -f "$dir/log" ] && [ "$(grep -c '^start ' "$dir/log")" -ge "$1" ]; }
 pane_has() { tm capture-pane -p -t t | grep -q -- "$1"; }
 
+# run.sh NAME: kl with home directory $dir/NAME; terminal settings before and after, exit status.
 cat > "$dir/run.sh" <<SCRIPT
 cd "$dir/work"
-stty -g > "$dir/before"
-"$kl" --home "$dir/home"
-echo \$? > "$dir/status"
-stty -g > "$dir/after"
+stty -g > "$dir/\$1.before"
+"$kl" --home "$dir/\$1"
+echo \$? > "$dir/\$1.status"
+stty -g > "$dir/\$1.after"
 exec sleep 600
 SCRIPT
 
 tm new-session -d -s t -x 80 -y 25 \
-  "env HOME=$dir/userhome KL_TEST_LOG=$dir/log TMPDIR=$dir/tmp sh $dir/run.sh" \; \
+  "env HOME=$dir/userhome KL_TEST_LOG=$dir/log TMPDIR=$dir/tmp sh $dir/run.sh home" \; \
   set -s escape-time 10 || fail "tmux did not start"
 
 wait_for 20 starts 1 || fail "kl did not start its program"
@@ -80,8 +81,20 @@ pkill -KILL -f "sleep 4242"
 wait_for 20 starts 4 || fail "kl did not go on after the child was killed"
 
 tm send-keys -t t "@quit" Enter
-wait_for 20 test -s "$dir/after" || fail "kl did not end"
-[ "$(cat "$dir/status")" = 0 ] || fail "kl ended with $(cat "$dir/status")"
-cmp -s "$dir/before" "$dir/after" || fail "terminal settings differ after kl"
+wait_for 20 test -s "$dir/home.after" || fail "kl did not end"
+[ "$(cat "$dir/home.status")" = 0 ] || fail "kl ended with $(cat "$dir/home.status")"
+cmp -s "$dir/home.before" "$dir/home.after" || fail "terminal settings differ after kl"
 [ -z "$(ls -A "$dir/tmp")" ] || fail "the private TEMP was left behind"
+
+# SIGTERM to kl: the terminal is put back and TEMP removed all the same.
+mkdir -p "$dir/home2"
+ln -s "$handoff" "$dir/home2/KLPANEL.EXE"
+tm new-window -t t \
+  "env HOME=$dir/userhome KL_TEST_LOG=$dir/log TMPDIR=$dir/tmp sh $dir/run.sh home2"
+wait_for 20 starts 5 || fail "the second kl did not start its program"
+pkill -TERM -f -- "--home $dir/home2" || fail "no kl to signal"
+wait_for 20 test -s "$dir/home2.after" || fail "kl did not end on SIGTERM"
+[ "$(cat "$dir/home2.status")" = 143 ] || fail "kl ended with $(cat "$dir/home2.status") on SIGTERM"
+cmp -s "$dir/home2.before" "$dir/home2.after" || fail "terminal settings differ after SIGTERM"
+[ -z "$(ls -A "$dir/tmp")" ] || fail "the private TEMP was left behind after SIGTERM"
 echo "ok"

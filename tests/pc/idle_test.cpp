@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 #include <thread>
 
 #include "pc/bios.h"
@@ -147,6 +148,44 @@ TEST_F(IdlePolicyTest, PublishPageCountsOnlyChanges) {
   uint32_t before = h.RenderSeq.load();
   PeekKey();
   EXPECT_EQ(h.RenderSeq.load(), before + 1);
+}
+
+// A program's own frontend: what the polls ask of an installed IdleWaiter.
+class RecordingWaiter : public IdleWaiter {
+ public:
+  void Wait(int maxMs) override {
+    waits.push_back(maxMs);
+    if (keyOnWait != 0) {
+      KeyboardPush(keyOnWait);  // as a frontend reading a key from the terminal
+      keyOnWait = 0;
+    }
+  }
+  void Publish() override { ++publishes; }
+  std::vector<int> waits;
+  int publishes = 0;
+  uint16_t keyOnWait = 0;
+};
+
+TEST_F(IdlePolicyTest, InstalledWaiterIsPumpedByBusyAndIdlePolls) {
+  RecordingWaiter waiter;
+  SetIdleWaiter(&waiter);
+  NoteActivity();
+  EXPECT_FALSE(PeekKey());  // busy: the frontend gets a look without waiting
+  ASSERT_EQ(waiter.waits.size(), 1u);
+  EXPECT_EQ(waiter.waits[0], 0);
+  int publishes = waiter.publishes;
+  waiter.keyOnWait = 0x1E61;
+  EXPECT_EQ(PeekKey(), 0x1E61);  // idle: sleeps in the frontend, which delivers a key
+  ASSERT_EQ(waiter.waits.size(), 2u);
+  EXPECT_GT(waiter.waits[1], 0);
+  EXPECT_LE(waiter.waits[1], 55);
+  EXPECT_EQ(machine->Host().IdleNow.load(), 0u);
+  EXPECT_EQ(ReadKey(), 0x1E61);
+  EXPECT_EQ(waiter.publishes, publishes);  // nothing changed on the page
+  machine->WriteByte(kVideoPage, 'Q');
+  PublishPage();
+  EXPECT_EQ(waiter.publishes, publishes + 1);
+  SetIdleWaiter(nullptr);
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ TEST_F(PowerOnTest, EnvironmentValueNamesMemoryAndWakeFd) {
   EXPECT_EQ(machine->CreateWakeFd(), wake);
   EXPECT_EQ(fcntl(wake, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_EQ(fcntl(machine->Fd(), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_TRUE(machine->SetInheritable(false));
+  EXPECT_NE(fcntl(wake, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(fcntl(machine->Fd(), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_TRUE(machine->SetInheritable(true));
+  EXPECT_EQ(fcntl(machine->Fd(), F_GETFD) & FD_CLOEXEC, 0);
 
   // A child gets its own descriptors; here duplicates stand in for the inherited ones.
   int fd2 = dup(machine->Fd()), wake2 = dup(wake);

@@ -78,6 +78,12 @@ wait_for 'MOUSE 19,8 B0' 5 || { echo "FAIL: mouse release"; failures=$((failures
 tm send-keys -t t -l $'\e[<2;1;1M'
 wait_for 'MOUSE 0,0 B2' 5 || { echo "FAIL: right button"; failures=$((failures + 1)); }
 
+# A terminal too small for the page shows a notice; the page comes back when it fits again.
+tm resize-window -t t -x 70 -y 20
+wait_for 'príliš malé' 5 || { echo "FAIL: no notice on a small terminal"; failures=$((failures + 1)); }
+tm resize-window -t t -x 100 -y 30
+wait_for 'KEY #' 5 || { echo "FAIL: the page did not come back after resizing"; failures=$((failures + 1)); }
+
 # Three Ctrl-C end the program and the pane's process with it.
 tm send-keys -t t C-c C-c C-c
 deadline=$(( $(date +%s) + 10 ))

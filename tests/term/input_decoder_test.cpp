@@ -225,6 +225,7 @@ TEST(InputDecoder, UnknownSequencesVanishWhole) {
       {"\x1b[?1;2$y", ""}, {"\x1b[99~", ""}, {"\x1b[1;2;3;4;5x", ""}, {"\x1bOz", ""},
       {"\x1b[200~x\x1b[201~" "a", "2D78 1E61"},
       {"\x1b[1;5A" "\x1b[>0c" "b", "8DE0 3062"},
+      {"\x1b[$:z" "a", "1E61"},       // parameters after intermediates
       {"\x1b[1;2\rx", "1C0D 2D78"},  // a broken sequence: the bytes after it are keys again
       {"\x1b[\rx", "1A00 1C0D 2D78"},
       {"\x1bO\rx", "1800 1C0D 2D78"},

@@ -1,0 +1,93 @@
+// Find-first/next over one large directory (mask 3Fh, "*.*", as a panel reads it) against
+// `ls -f` of the same directory, both measured in this run and printed as a ratio. The listing
+// cache is dropped before each DOS round, so every round lists, aliases and stats afresh; a
+// second figure shows rounds that reuse the cached listing.
+// Usage: dos_find_bench [DIR] [ROUNDS]   (without DIR: a temporary directory of 10,000 entries)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "pc/dos/dos.h"
+#include "pc/machine.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Half valid 8.3 names, half long names that need aliases, as a real directory mixes them.
+std::string MakeDirectory(int entries) {
+  char tmpl[] = "/tmp/kl_find_bench_XXXXXX";
+  if (!mkdtemp(tmpl)) std::exit(1);
+  char name[64];
+  for (int i = 0; i < entries; ++i) {
+    if (i % 2 == 0) std::snprintf(name, sizeof name, "f%05d.txt", i);
+    else std::snprintf(name, sizeof name, "Long file name %05d.text", i);
+    const int fd = open((std::string(tmpl) + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0) std::exit(1);
+    close(fd);
+  }
+  return tmpl;
+}
+
+double LsMs(const std::string& dir, int rounds) {
+  const auto begin = Clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execlp("ls", "ls", "-f", dir.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "ls -f failed\n");
+      std::exit(1);
+    }
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count() / rounds;
+}
+
+double FindMs(int rounds, bool fresh, int& found) {
+  const auto begin = Clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    if (fresh) pc::dos::ResetProcessState();
+    found = 0;
+    pc::dos::FindRecord rec;
+    for (auto e = pc::dos::FindFirst("D:\\*.*", 0x3F, rec); e == pc::dos::Error::None; e = pc::dos::FindNext(rec)) {
+      ++found;
+    }
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count() / rounds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool own = argc < 2;
+  const std::string dir = own ? MakeDirectory(10000) : argv[1];
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 20;
+  auto machine = pc::Machine::CreatePrivate();
+  pc::SetCurrentMachine(machine.get());
+  if (!pc::dos::InitDrives("D=" + dir)) return 1;
+
+  int found = 0;
+  FindMs(1, true, found);  // warm the host's own caches for both sides alike
+  LsMs(dir, 1);
+  const double ls = LsMs(dir, rounds);
+  const double fresh = FindMs(rounds, true, found);
+  const double cached = FindMs(rounds, false, found);
+  std::printf("find-first/next over %d entries: %.2f ms (listing cached: %.2f ms); ls -f: %.2f ms\n", found,
+              fresh, cached, ls);
+  std::printf("ratio find/ls: %.2f (listing cached: %.2f)\n", fresh / ls, cached / ls);
+  if (own) std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# A short run of the path and name fuzz target, for CI: builds it with clang and libFuzzer in
+# build-fuzz/ (unless given a built binary) and runs it for at most 60 seconds.
+# Usage: tests/dos/fuzz_short.sh [seconds] [fuzz_paths binary]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=${1:-50}
+[ "$seconds" -gt 60 ] && seconds=60
+fuzzer=${2:-}
+if [ -z "$fuzzer" ]; then
+  if [ ! -f "$root/build-fuzz/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DKL_FUZZ=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$root/build-fuzz" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_paths >/dev/null
+  fuzzer="$root/build-fuzz/fuzz/fuzz_paths"
+fi
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+# Seeds: paths and names of the kinds the programs meet.
+printf 'D:\\WORK\\SUB\\..\\..\\..\\A.TXT' >"$corpus/dots"
+printf 'readme.txt\nREADME.TXT\nx;rm -rf\na b.txt\n.bashrc' >"$corpus/names"
+printf '..\\..\\UP\\UP\\*.*' >"$corpus/links"
+printf 'D:\\LONGNA~1\\\\\\*.?X?' >"$corpus/alias"
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3
