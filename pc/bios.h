@@ -54,7 +54,9 @@ void RaiseInterrupt(uint8_t number);
 // Ticks since midnight (BIOS data 6Ch), from the machine's clock.
 uint32_t TickCount();
 // Brings the tick counter up to date and raises INT 1Ch once per tick elapsed since the last
-// call (at most one second's worth at a time). Every poll below calls it.
+// call, at most 18 at a time (older ticks are dropped, so a long pause brings no burst). A clock
+// set back delivers nothing and counts on from there. Every poll below calls it; a 1Ch handler
+// that polls does not re-enter it.
 void DeliverTicks();
 
 // ---- the polls' idle policy ----

@@ -57,6 +57,14 @@ void MouseButtonsChanged(uint16_t mask) {
   Signal();
 }
 
+void MouseReport(uint16_t column, uint16_t row, uint16_t buttons) {
+  HostArea& h = M().Host();
+  h.MouseCell.store(uint32_t{column} | uint32_t{row} << 16, std::memory_order_relaxed);
+  h.MouseButtons.store(buttons & 7u, std::memory_order_relaxed);
+  h.MouseSeq.fetch_add(1, std::memory_order_release);
+  Signal();
+}
+
 void WakeProgram() { Signal(); }
 
 }  // namespace pc

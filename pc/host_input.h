@@ -35,6 +35,8 @@ void SetMouseAvailable(bool available);
 void MouseMoved(uint16_t column, uint16_t row);
 // The buttons now held: bit 0 left, bit 1 right, bit 2 middle.
 void MouseButtonsChanged(uint16_t mask);
+// One report of both: the program never sees the new cell with the old buttons.
+void MouseReport(uint16_t column, uint16_t row, uint16_t buttons);
 
 // Wakes a program sleeping in a poll without giving it input.
 void WakeProgram();

@@ -1,12 +1,10 @@
-// The screen layer's per-program state: the screen-size variables and MousePresent, with the
-// mouse layer's testing seam (the driver it calls). Internal to screen/.
+// The screen layer's per-program state (the screen-size variables and MousePresent) and
+// LoadFont's row derivation, apart so tests can check it on any font. Internal to screen/.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "pc/mouse_driver.h"
 #include "screen/screen.h"
 
 namespace screen {

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "cdplayer/cd_module.h"
+#include "cdplayer/cd_panel.h"
 #include "panels/movement.h"
 #include "panels/panel_dialogs.h"
 #include "panels/panel_modes.h"
@@ -26,7 +28,7 @@ void RecallNext() { NotYetBound(); }
 // Alt with a letter and the other keys with character 0 below scan code 59: "Hladaj meno".
 void QuickSearchKey() { NotYetBound(); }
 // F10 confirmed with the CD-audio module loaded: its memory released before the end.
-void ReleaseCdModule() { NotYetBound(); }
+void ReleaseCdModule() { cdplayer::CdRelease(); }
 
 namespace {
 
@@ -88,7 +90,7 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x6D00, 0}, "MeasureDirectories", NotYetBound},
     {{0x6F00, 0}, "HistoryDialog", NotYetBound},
     {{0x7000, 0}, "ToggleLines", panels::ToggleLines},
-    {{0x2E00, 0}, "CdPlayer", NotYetBound},
+    {{0x2E00, 0}, "CdPlayer", cdplayer::CdPlayerCommand},
     {{0x2E03, 0}, "ComparePanels", NotYetBound},
     {{0x180F, 0}, "TogglePanels", panels::TogglePanels},
     {{0x1312, 0}, "RereadPanel", RereadKey},

@@ -1,5 +1,6 @@
 // Startup and MainLoop. The idle pass polls the keyboard through the machine's idling polls, so
 // waiting for a key costs no processor time.
+#include "cdplayer/cd_panel.h"
 #include "shell/startup.h"
 
 #include "panels/drawing.h"
@@ -102,6 +103,7 @@ void Startup(const pc::ProgramArgs& args) {
   sh.CmdScroll = 1;
   if (screen::MouseDetect()) screen::MouseShow();
   sh.CdDriverAbsent = true;
+  cdplayer::ForgetModule();
 }
 
 void HandleKey(uint16_t code) {

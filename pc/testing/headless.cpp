@@ -130,8 +130,7 @@ void HeadlessPc::Type(std::string_view text) {
 }
 
 void HeadlessPc::Mouse(uint16_t column, uint16_t row, uint16_t buttons) {
-  MouseMoved(column, row);
-  MouseButtonsChanged(buttons);
+  MouseReport(column, row, buttons);
   Pushed();
 }
 
@@ -140,7 +139,9 @@ bool HeadlessPc::WaitIdle(std::chrono::milliseconds timeout) {
   HostArea& h = Host();
   for (;;) {
     if (done_.load(std::memory_order_acquire)) return false;
+    size_t kept = feeder_.Kept();
     feeder_.Flush();
+    if (feeder_.Kept() != kept) Pushed();  // keys given now: the program must sleep after them
     uint32_t seq = h.IdleSeq.load(std::memory_order_acquire);
     if (feeder_.Empty() && KeyboardPending() == 0 && h.IdleNow.load(std::memory_order_acquire) == 1 &&
         seq != idleSeqAtPush_) {

@@ -68,6 +68,11 @@ TEST_F(KeyboardTest, EveryInputBumpsTheSequence) {
   EXPECT_EQ(h.InputSeq.load(), seq + 4);
   EXPECT_EQ(h.MouseCell.load(), 3u | 4u << 16);
   EXPECT_EQ(h.MouseButtons.load(), 1u);
+  uint32_t mouseSeq = h.MouseSeq.load();
+  MouseReport(9, 2, 6);
+  EXPECT_EQ(h.MouseSeq.load(), mouseSeq + 1);  // one report, not two
+  EXPECT_EQ(h.MouseCell.load(), 9u | 2u << 16);
+  EXPECT_EQ(h.MouseButtons.load(), 6u);
 }
 
 }  // namespace

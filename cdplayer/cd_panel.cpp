@@ -1,0 +1,97 @@
+// The CD player panel and its two error windows; see cd_panel.h.
+#include "cdplayer/cd_panel.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "cdplayer/cd_module.h"
+#include "panels/program_state.h"
+#include "panels/text.h"
+#include "pc/console.h"
+#include "toolkit/toolkit.h"
+
+namespace cdplayer {
+namespace {
+
+void ErrorWindow(uint8_t x1, uint8_t x2, uint8_t textX, const char* text) {
+  auto& s = panels::Program();
+  toolkit::DlgOpen(s.ErrorDialog, toolkit::kStyleError, x1, 6, x2, 13, "Chyba");
+  toolkit::DlgText(s.ErrorDialog, textX, 8, 4, 15, text);
+  toolkit::DlgButton(s.ErrorDialog, toolkit::kPushButton, 35, 10, panels::Cp("Zrušiť"));
+  std::string ignored;
+  toolkit::DlgRun(s.ErrorDialog, 1, ignored);
+  toolkit::DlgClose(s.ErrorDialog);
+}
+
+// The track the field asks for: the whole text as a decimal number (0 when it is none), modulo
+// 256, when it starts with 1..9; otherwise track 1.
+struct TrackChoice {
+  uint8_t Track = 1;
+  bool FromField = false;
+};
+TrackChoice TrackOf(const std::string& field) {
+  if (field.empty() || field[0] < '1' || field[0] > '9') return {};
+  unsigned value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return {0, true};
+    value = (value * 10 + static_cast<unsigned>(c - '0')) % 256;
+  }
+  return {static_cast<uint8_t>(value), true};
+}
+
+}  // namespace
+
+void CdPlayerCommand() {
+  auto& s = panels::Program();
+  if (s.Shell.CdDriverAbsent) {
+    if (!CdLoadModule(s.Shell.HomeDir.Str())) {
+      ErrorWindow(21, 59, 26, "Nemozem nacitat ovladac CDROM");
+      return;
+    }
+    if (!CdInit()) {
+      ErrorWindow(22, 58, 27, "Nemozem inicializovat CDROM");
+      CdRelease();
+      return;
+    }
+    s.Shell.CdDriverAbsent = false;
+  }
+
+  auto& dlg = s.CommandDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 9, 76, 17, panels::Cp("Panel CD prehrávača"));
+  toolkit::DlgText(dlg, 12, 11, 7, 0, panels::Cp("Číslo piesne na prehratie: "));
+  toolkit::DlgInput(dlg, toolkit::kInputNormal, 39, 11, 40, "1");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 8, 14, "Hraj  >");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 20, 14, "Pauza || \\ Znova ..>");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 33, 14, "Stop  --");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 45, 14, "Dopredu  >>");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 60, 14, "Dozadu  <<");
+
+  std::string nameBuf;
+  uint8_t result = 0;
+  do {
+    result = toolkit::DlgRun(dlg, 1, nameBuf);
+    const TrackChoice choice = TrackOf(nameBuf);
+    if (choice.FromField) {
+      pc::console::GotoXY(10, 1);
+      pc::console::WriteNumber(choice.Track);
+    }
+    switch (result) {
+      case 1: CdPlay(choice.Track, false, false); break;
+      case 2: CdIsPlaying() ? CdPause() : CdResume(); break;
+      case 3: CdStop(); break;
+      case 4: CdSkip(10); break;
+      case 5: CdSkip(-10); break;
+      default: break;
+    }
+  } while (result != 0);
+  toolkit::DlgClose(dlg);
+}
+
+void ForgetModule() {
+  auto& m = Module();
+  if (m.Library) dlclose(m.Library);
+  m = CdModuleState{};
+}
+
+}  // namespace cdplayer

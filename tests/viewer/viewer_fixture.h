@@ -1,0 +1,96 @@
+// A headless machine with a scratch directory mapped as drive C: (also the current directory),
+// and readers for the viewer's screen: the text area as bytes, the page a full layout would show.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/console.h"
+#include "pc/dos/dos.h"
+#include "pc/testing/headless.h"
+#include "screen/screen.h"
+#include "viewer/text_layout.h"
+#include "viewer/viewer_state.h"
+
+namespace viewer_test {
+
+class ViewerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kl-viewer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    pc_ = std::make_unique<pc::testing::HeadlessPc>();
+    ASSERT_TRUE(pc::dos::InitDrives("C=" + dir_.string()));
+    pc::console::ResetConsole();
+    screen::ResetScreenState();
+  }
+  void TearDown() override {
+    pc_.reset();
+    std::error_code ignored;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void WriteFile(const std::string& name, const std::string& content) {
+    std::filesystem::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+
+  // Switches the machine to 50 lines before the viewer starts.
+  void Use50Lines() {
+    pc::SetVideoMode(pc::kMode50Lines);
+    pc::console::ResetConsole();
+  }
+
+  int ScreenRows() const { return pc_->Machine().BdaByte(pc::bda::kRowsMinusOne) + 1; }
+
+  // Text rows 1..R-2 as shown: the characters of screen rows 2..R-1.
+  std::vector<std::string> TextArea() const {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= ScreenRows() - 2; ++row) {
+      std::string line;
+      for (int column = 0; column < 80; ++column) line += static_cast<char>(pc_->Char(column, row));
+      rows.push_back(line);
+    }
+    return rows;
+  }
+  // What a full layout from the viewer's TopPos shows.
+  std::vector<std::string> ExpectedTextArea() const {
+    const viewer::ViewerState& v = viewer::Viewer();
+    return viewer::PageRows(std::span<const uint8_t>(v.FileBuffer.data(), v.FileLength), v.TopPos,
+                            ScreenRows() - 2);
+  }
+  // Every cell of the text area is light cyan on blue.
+  bool TextAreaColoursRight() const {
+    for (int row = 1; row <= ScreenRows() - 2; ++row)
+      for (int column = 0; column < 80; ++column)
+        if (pc_->Attr(column, row) != 0x1B) return false;
+    return true;
+  }
+  std::vector<uint8_t> PageBytes(int rows) {
+    const uint8_t* page = pc_->Machine().Page();
+    return {page, page + 160 * rows};
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<pc::testing::HeadlessPc> pc_;
+};
+
+// A row as the screen shows it: UTF-8 text padded with blanks to 80 cells.
+inline std::string Padded(std::string text) {
+  size_t cells = 0;
+  for (const char ch : text) cells += (static_cast<uint8_t>(ch) & 0xC0) != 0x80 ? 1 : 0;
+  if (cells < 80) text.append(80 - cells, ' ');
+  return text;
+}
+
+}  // namespace viewer_test

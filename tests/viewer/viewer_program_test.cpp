@@ -1,0 +1,269 @@
+// ROREDIDO run as a program on a headless machine: keys, the help window, the mouse scroll zones,
+// exit codes and the screen it leaves behind; the unreadable-file case runs the real binary as
+// an unprivileged user attached to the same machine.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pc/bios.h"
+#include "pc/machine.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "viewer/viewer.h"
+
+namespace viewer_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint16_t kEsc = 0x011B, kF10 = 0x4400, kF1 = 0x3B00, kEnter = 0x1C0D;
+constexpr uint16_t kUp = 0x4800, kUpGrey = 0x48E0, kDown = 0x5000, kDownGrey = 0x50E0;
+constexpr uint16_t kPgDn = 0x5100, kPgUp = 0x4900, kHome = 0x4700, kEnd = 0x4F00, kF5 = 0x3F00,
+                   kF7 = 0x4100, kShiftF7 = 0x5A00;
+
+class ViewerProgram : public ViewerFixture {
+ protected:
+  void Start(pc::ProgramArgs args) {
+    pc_->Start(viewer::ViewerMain, std::move(args));
+    ASSERT_TRUE(pc_->WaitIdle());
+  }
+  // Fills the screen with a recognisable picture, as a user's screen would be.
+  void PaintUserScreen() {
+    uint8_t* page = pc_->Machine().Page();
+    for (int i = 0; i < 4000; ++i) {
+      page[2 * i] = static_cast<uint8_t>('A' + i % 26);
+      page[2 * i + 1] = static_cast<uint8_t>(i % 128);
+    }
+  }
+  // Waits until the screen row shows text, or the timeout passes.
+  bool WaitForRow(int row, const std::string& text, std::chrono::milliseconds timeout = 5s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (pc_->Row(row) == text) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+  static std::string Lines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "riadok " + std::to_string(i) + "\r\n";
+    return text;
+  }
+};
+
+TEST_F(ViewerProgram, EndsWithCodeZeroAndPutsTheScreenBack) {
+  for (const uint16_t key : {kEsc, kF10}) {
+    SCOPED_TRACE(key);
+    WriteFile("t.txt", Lines(40));
+    PaintUserScreen();
+    pc::SetCursorPosition(5, 7);
+    const auto before = PageBytes(25);
+    Start({"t.txt"});
+    EXPECT_EQ(pc_->Row(1), Padded("riadok 1"));
+    pc_->Keys({kDown, kF5, key});
+    ASSERT_EQ(pc_->WaitExit(), 0);
+    EXPECT_EQ(PageBytes(25), before);
+    EXPECT_FALSE(pc::CursorHidden());
+    EXPECT_EQ(pc_->Machine().Host().UserGlyphs, 0);  // the adapter's own glyphs are back
+    EXPECT_EQ(pc::CursorColumn(), 5);
+    EXPECT_EQ(pc::CursorRow(), 7);
+  }
+}
+
+TEST_F(ViewerProgram, WithoutParameterShowsPokusTxt) {
+  WriteFile("pokus.txt", "skusobny text");
+  Start({});
+  EXPECT_EQ(pc_->Row(0).substr(0, 35), "Prezeram : pokus.txt    Dlzka : 13 ");
+  EXPECT_EQ(pc_->Row(1), Padded("skusobny text"));
+  pc_->Key(kEsc);
+  EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+TEST_F(ViewerProgram, CursorKeysScrollAndOtherKeysDoNothing) {
+  WriteFile("t.txt", Lines(40));
+  Start({"t.txt"});
+  struct Step {
+    uint16_t key;
+    const char* top;  // what text row 1 shows afterwards
+  };
+  const Step steps[] = {{kUp, "riadok 1"},     {kDown, "riadok 2"},   {kDownGrey, "riadok 3"},
+                        {kPgDn, "riadok 3"},   {kEnd, "riadok 3"},    {kF7, "riadok 3"},
+                        {kShiftF7, "riadok 3"}, {kUpGrey, "riadok 2"}, {kPgUp, "riadok 2"},
+                        {kHome, "riadok 2"},   {kUp, "riadok 1"},     {kUp, "riadok 1"}};
+  for (const Step& s : steps) {
+    pc_->Key(s.key);
+    ASSERT_TRUE(pc_->WaitIdle());
+    EXPECT_EQ(pc_->Row(1), Padded(s.top)) << "after key " << std::hex << s.key;
+    EXPECT_EQ(TextArea(), ExpectedTextArea());
+  }
+  for (int i = 0; i < 30; ++i) pc_->Key(kDown);
+  ASSERT_TRUE(pc_->WaitIdle());
+  // 40 lines and an empty end: the page stops with line 40 on the last text row.
+  EXPECT_EQ(pc_->Row(1), Padded("riadok 18"));
+  EXPECT_EQ(pc_->Row(23), Padded("riadok 40"));
+  EXPECT_EQ(pc_->Row(0).substr(75, 4), "100%");
+  pc_->Key(kEsc);
+  EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+TEST_F(ViewerProgram, HelpWindowShowsWithoutShadowAndCloses) {
+  WriteFile("t.txt", Lines(40));
+  Start({"t.txt"});
+  const auto page = PageBytes(25);
+  for (const uint16_t closeKey : {kEsc, kEnter}) {
+    pc_->Key(kF1);
+    ASSERT_TRUE(pc_->WaitIdle());
+    EXPECT_NE(pc_->Row(4).find(" Nápoveda "), std::string::npos) << pc_->Row(4);
+    EXPECT_EQ(pc_->RowRange(5, 17, 46), "Tremolix, program na prezeranie obsahu suborov");
+    EXPECT_EQ(pc_->RowRange(9, 17, 15), "Funkcie kláves:");
+    EXPECT_EQ(pc_->RowRange(17, 18, 33), "F10, Esc.......Ukoncenie programu");
+    EXPECT_EQ(pc_->RowRange(19, 35, 8), " Zrušiť ");
+    EXPECT_EQ(pc_->Attr(17, 5), 0x70);
+    // The window covers (12,3)-(69,22) only: no shadow right of it or below it.
+    for (int row = 3; row <= 23; ++row)
+      for (const int column : {70, 71}) EXPECT_EQ(pc_->Attr(column, row), page[2 * (80 * row + column) + 1]);
+    for (int column = 12; column <= 71; ++column)
+      EXPECT_EQ(pc_->Char(column, 23), page[2 * (80 * 23 + column)]);
+    pc_->Key(closeKey);
+    ASSERT_TRUE(pc_->WaitIdle());
+    EXPECT_EQ(PageBytes(25), page);
+    EXPECT_TRUE(pc::CursorHidden());
+  }
+  pc_->Key(kDown);  // the viewer goes on after the window
+  ASSERT_TRUE(pc_->WaitIdle());
+  EXPECT_EQ(pc_->Row(1), Padded("riadok 2"));
+  pc_->Key(kF10);
+  EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+TEST_F(ViewerProgram, UnreadableFilesEndWithTheDosErrorNumber) {
+  std::filesystem::create_directories(dir_ / "katalog");
+  struct ErrorCase {
+    const char* param;
+    int code;
+  };
+  for (const ErrorCase c : {ErrorCase{"nie.txt", 2}, ErrorCase{"NIEJE\\subor.txt", 3},
+                            ErrorCase{"katalog", 5}, ErrorCase{"pokus.txt", 2}}) {
+    SCOPED_TRACE(c.param);
+    pc::SetCursorPosition(0, 3);
+    const int cursorRow = pc::CursorRow();
+    pc_->Start(viewer::ViewerMain, {c.param});
+    ASSERT_EQ(pc_->WaitExit(), c.code);
+    const std::string report = pc_->Row(cursorRow);
+    EXPECT_NE(report.find(c.param), std::string::npos) << report;
+    EXPECT_NE(report.find(" " + std::to_string(c.code)), std::string::npos) << report;
+    EXPECT_TRUE(pc::CursorHidden());  // left as the viewer had set it
+  }
+}
+
+TEST_F(ViewerProgram, FileDeniedToAnUnprivilegedUserEndsWithCode5) {
+  if (access("/usr/bin/setpriv", X_OK) != 0 && geteuid() == 0) GTEST_SKIP() << "no setpriv";
+  WriteFile("tajne.txt", "secret");
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir_ / "tajne.txt").c_str(), 0600), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod((dir_ / "tajne.txt").c_str(), 0), 0);
+  }
+  const std::string binary = KL_VIEWER_BINARY;
+  // The unprivileged user must be able to reach and run the binary itself.
+  {
+    const pid_t probe = fork();
+    if (probe == 0) {
+      if (geteuid() == 0) execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
+                                "--clear-groups", "/usr/bin/test", "-x", binary.c_str(), nullptr);
+      _exit(access(binary.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      GTEST_SKIP() << "the unprivileged user cannot run " << binary;
+  }
+  const int fd = pc_->Machine().Fd();
+  const std::string machineVar = pc_->Machine().EnvironmentValue();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    fcntl(fd, F_SETFD, 0);  // the child attaches to this machine through the descriptor
+    setenv("KL_MACHINE", machineVar.c_str(), 1);
+    if (geteuid() == 0)
+      execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            binary.c_str(), "tajne.txt", nullptr);
+    else
+      execl(binary.c_str(), binary.c_str(), "tajne.txt", nullptr);
+    _exit(127);
+  }
+  // A viewer that did open the file would wait for keys: give it 10 s, then stop it.
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  pid_t done = 0;
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the viewer did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+struct MouseCase {
+  int screenRows;
+  uint16_t row;
+  int direction;  // -1 up, 0 nothing, 1 down
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os) {
+  *os << c.screenRows << " lines, row " << c.row << ", direction " << c.direction;
+}
+
+class ViewerMouse : public ViewerProgram, public ::testing::WithParamInterface<MouseCase> {};
+
+TEST_P(ViewerMouse, HeldButtonScrollsByZone) {
+  const MouseCase c = GetParam();
+  if (c.screenRows == 50) Use50Lines();
+  pc::SetMouseAvailable(true);
+  WriteFile("t.txt", Lines(200));
+  Start({"t.txt"});
+  for (int i = 0; i < 10; ++i) pc_->Key(kDown);
+  ASSERT_TRUE(pc_->WaitIdle());
+  ASSERT_EQ(pc_->Row(1), Padded("riadok 11"));
+  pc_->Mouse(40, c.row, 1);
+  if (c.direction < 0) {
+    EXPECT_TRUE(WaitForRow(1, Padded("riadok 1")));  // scrolls all the way to the top
+  } else if (c.direction > 0) {
+    EXPECT_TRUE(WaitForRow(1, Padded("riadok 14")));  // keeps scrolling down
+  } else {
+    // Held and idle: the loop has looked at the button and done nothing.
+    ASSERT_TRUE(pc_->WaitIdle());
+    EXPECT_EQ(pc_->Row(1), Padded("riadok 11"));
+  }
+  pc_->Mouse(40, c.row, 0);
+  ASSERT_TRUE(pc_->WaitIdle());
+  EXPECT_EQ(TextArea(), ExpectedTextArea());
+  pc_->Key(kEsc);
+  EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ViewerMouse,
+                         ::testing::Values(MouseCase{25, 1, -1}, MouseCase{25, 7, -1},
+                                           MouseCase{25, 8, 0}, MouseCase{25, 17, 0},
+                                           MouseCase{25, 0, 0}, MouseCase{25, 18, 1},
+                                           MouseCase{25, 23, 1}, MouseCase{25, 24, 0},
+                                           MouseCase{50, 16, -1}, MouseCase{50, 30, 0},
+                                           MouseCase{50, 40, 1}, MouseCase{50, 49, 0}),
+                         [](const ::testing::TestParamInfo<MouseCase>& info) {
+                           const MouseCase& c = info.param;
+                           return std::to_string(c.screenRows) + "Lines_Row" + std::to_string(c.row) +
+                                  (c.direction < 0 ? "_Up" : c.direction > 0 ? "_Down" : "_Nothing");
+                         });
+
+}  // namespace
+}  // namespace viewer_test
