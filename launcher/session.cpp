@@ -68,6 +68,7 @@ constexpr int kHeadlessKeyPollMs = 10;
 constexpr int kPendingMouseMs = 30;
 constexpr int kReapPollMs = 50;
 constexpr int kStopGraceMs = 2000;
+constexpr int kStopCheckMs = 1000;
 
 }  // namespace
 
@@ -295,6 +296,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
     if (mouse.HasPending()) atMost(kPendingMouseMs);
     if (!masterOpen) atMost(kReapPollMs);
+    // A stop does not show on the pidfd; a stopped child is continued on the next look.
+    atMost(kStopCheckMs);
 
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) break;
@@ -319,7 +322,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
     if (frontendTimeout >= 0) frontend_->OnTimeout();
     if (ready == 0 && mouse.HasPending()) WriteAll(child.Master(), mouse.TakePending());
-    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen) end = child.Reap();
+    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
+      end = child.Reap();
   }
   // What the child wrote before it ended is still in the pty.
   while (masterOpen) {

@@ -120,6 +120,22 @@ TEST(Handoff, LongCommandRunsAndTheHomeDirectoryIsBack) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+TEST(Handoff, HostCommandsGetTheKeysAndCannotBeSuspended) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  // The keys after the line wait in the keyboard buffer and reach the command's pty; Ctrl-Z
+  // arrives as a byte instead of stopping the command for good.
+  f.kl.Line("head -c 3 | od -An -c");
+  f.kl.Key(0x1E61);  // a
+  f.kl.Key(0x2C1A);  // Ctrl-Z
+  f.kl.Key(0x1C0D);
+  ASSERT_TRUE(f.kl.WaitStart(2)) << f.kl.PageText();
+  EXPECT_TRUE(f.kl.PageHas("a 032  \\n")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
 TEST(Handoff, PcProgramsRunAttachedToTheMachine) {
   Fixture f;
   fs::copy_file(KL_TEST_HANDOFF_PROGRAM, f.work + "/tool.exe");
