@@ -175,7 +175,7 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
     }
     if (!table || !isLast) return {r, Error::PathNotFound};
     if (last == LastComponent::MustExist) return {r, Error::FileNotFound};
-    const std::string name = FoldName(TruncateComponent(parts[i]));
+    const std::string name = FoldName(parts[i]);
     if (!IsValidDosName(name)) return {r, Error::PathNotFound};
     r.Dos.push_back(name);
     r.Host = JoinHost(r.Host, NewHostName(name));

@@ -69,7 +69,6 @@ TEST_F(DosPaths, ResolvesRelativeAbsoluteDottedAndDoubledPaths) {
       {"D:FILE.TXT", "work/file.txt"},                        // the drive's current directory
       {"..\\..\\..\\..\\WORK", "work"},                        // ".." stops at the root
       {"\\..\\..", ""},
-      {"FILE.TXTX", "work/file.txt"},                          // DOS truncation to 8.3
       {"NEW.TXT", "work/new.txt"},                             // a new last component
       {"SUB\\NEWFILE", "work/sub/newfile"},
       {"\\LONGDI~1", "Long Directory Name"},
@@ -88,6 +87,9 @@ TEST_F(DosPaths, ResolvesRelativeAbsoluteDottedAndDoubledPaths) {
       {"S?B\\DEEP.TXT", Error::PathNotFound},
       {"BAD NAME.TXT", Error::PathNotFound},  // a new name must be a DOS name
       {"A;B", Error::PathNotFound},
+      {"FILE.TXT.BAK", Error::PathNotFound},  // never cut to 8.3: it would reach FILE.TXT
+      {"FILE.TXTX", Error::PathNotFound},
+      {"VERYLONGNAME", Error::PathNotFound},
       {std::string(300, 'A'), Error::PathNotFound},
   };
   for (const auto& [dos, err] : failures) EXPECT_EQ(pc::dos::HostPath(dos).Err, err) << dos;
