@@ -84,6 +84,19 @@ wait_for 'príliš malé' 5 || { echo "FAIL: no notice on a small terminal"; fai
 tm resize-window -t t -x 100 -y 30
 wait_for 'KEY #' 5 || { echo "FAIL: the page did not come back after resizing"; failures=$((failures + 1)); }
 
+# A program that looks busy to the idle policy (it never sleeps in its polls) still gets its keys.
+tm new-window -d -t t: -n busy "$keyecho busy"
+busy_seen() { tm capture-pane -p -t t:busy | grep -q "$1"; }
+deadline=$(( $(date +%s) + 10 ))
+until busy_seen 'KEY #0000'; do [ "$(date +%s)" -ge "$deadline" ] && break; sleep 0.05; done
+tm send-keys -t t:busy F5
+deadline=$(( $(date +%s) + 10 ))
+until busy_seen 'KEY #0001 3F00'; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then echo "FAIL: a busy program got no key"; failures=$((failures + 1)); break; fi
+  sleep 0.05
+done
+tm kill-window -t t:busy
+
 # Three Ctrl-C end the program and the pane's process with it.
 tm send-keys -t t C-c C-c C-c
 deadline=$(( $(date +%s) + 10 ))

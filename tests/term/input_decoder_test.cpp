@@ -214,6 +214,8 @@ TEST(InputDecoder, Utf8CharactersGoThroughTheCodePage) {
       {"\xc5" "a", "1E61"},              // broken: the next byte still counts
       {"\x80\xbf", ""},                  // stray continuation bytes
       {"\xc0\xaf", ""},                  // overlong
+      {"\xe0\x82\xa1", ""},              // overlong ¡
+      {"\xf0\x80\x82\xa1", ""},          // overlong ¡
       {"\xed\xa0\x80", ""},              // surrogate
       {"\x1b\xc5\xa1", "00E7"},          // Alt has no code for it
   });
