@@ -107,6 +107,16 @@ TEST_F(VtermPageTest, OutputStartsAtTheBiosCursorAndScrolls) {
   EXPECT_EQ(machine_->BdaWord(pc::bda::kCursorPos), (24 << 8) | 3);
 }
 
+TEST_F(VtermPageTest, FiftyLineModeGivesFiftyRows) {
+  machine_->SetBdaByte(pc::bda::kRowsMinusOne, 49);
+  machine_->SetBdaWord(pc::bda::kCursorPos, (49 << 8) | 0);
+  VtermPage page(*machine_, nullptr);
+  EXPECT_EQ(page.Rows(), 50);
+  Feed(page, "x\r\ny");
+  EXPECT_EQ(Char(0, 48), 'x');
+  EXPECT_EQ(Char(0, 49), 'y');
+}
+
 TEST_F(VtermPageTest, AlternateScreenLeavesThePageAsBefore) {
   const std::string text = "before";
   for (size_t i = 0; i < text.size(); ++i) machine_->Page()[2 * i] = static_cast<uint8_t>(text[i]);
