@@ -179,12 +179,14 @@ Result<std::string> CurrentDirectory(uint8_t drive) {
   Activity();
   const uint8_t d = drive == 0 ? DefaultDrive() : static_cast<uint8_t>(drive - 1);
   if (!DriveMapped(d)) return {{}, Error::InvalidDrive};
+  RefreshCurrentDirectory(d);
   return {Field(Slot(d).CurrentDir, sizeof(DriveSlot::CurrentDir)), Error::None};
 }
 
 std::string CurrentDosPath() {
   Activity();
   const uint8_t d = DefaultDrive();
+  RefreshCurrentDirectory(d);
   std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
   if (DriveMapped(d)) out += Field(Slot(d).CurrentDir, sizeof(DriveSlot::CurrentDir));
   return out;

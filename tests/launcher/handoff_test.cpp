@@ -79,6 +79,9 @@ TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
   f.kl.Line("cd");
   ASSERT_TRUE(f.kl.WaitStart(++starts));
   EXPECT_TRUE(f.kl.PageHas(deeper)) << f.kl.PageText();
+  f.kl.Line("cd Q:");
+  ASSERT_TRUE(f.kl.WaitStart(++starts));
+  EXPECT_TRUE(f.kl.PageHas("Invalid drive specification")) << f.kl.PageText();
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
@@ -147,6 +150,12 @@ TEST(Handoff, PcProgramsRunAttachedToTheMachine) {
   f.kl.Line("@exit 4");
   ASSERT_TRUE(f.kl.WaitStart(3));
   EXPECT_EQ(f.kl.Starts()[2].Mode, 2);
+  // Started by a shell command, the program attaches too, and from then on the keys are its.
+  f.kl.Line("true && ./tool.exe 8 40960 0");
+  ASSERT_TRUE(f.kl.WaitStart(4));
+  EXPECT_EQ(f.kl.Starts()[3].Mode, 8);
+  f.kl.Line("@exit 0");
+  ASSERT_TRUE(f.kl.WaitStart(5));
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
