@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -345,6 +346,18 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
 }
 
 void Session::ChangeDirectory(const std::string& argument) {
+  // "cd D:" shows where D: stands, as DOS does.
+  if (argument.size() == 2 && argument[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(argument[0]))) {
+    uint8_t drive =
+        static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(argument[0])) - 'A');
+    pc::dos::Result<std::string> dir = pc::dos::CurrentDirectory(static_cast<uint8_t>(drive + 1));
+    if (dir.Ok())
+      WriteToPage(std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir.Value + "\r\n");
+    else
+      WriteToPage("Invalid drive specification\r\n");
+    return;
+  }
   if (argument[0] == '/' || argument[0] == '~') {
     std::string host = TypedToHost(argument);
     if (host[0] == '~') {

@@ -79,6 +79,9 @@ TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
   f.kl.Line("cd");
   ASSERT_TRUE(f.kl.WaitStart(++starts));
   EXPECT_TRUE(f.kl.PageHas(deeper)) << f.kl.PageText();
+  f.kl.Line("cd Q:");
+  ASSERT_TRUE(f.kl.WaitStart(++starts));
+  EXPECT_TRUE(f.kl.PageHas("Invalid drive specification")) << f.kl.PageText();
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
