@@ -107,6 +107,23 @@ TEST_F(VtermPageTest, OutputStartsAtTheBiosCursorAndScrolls) {
   EXPECT_EQ(machine_->BdaWord(pc::bda::kCursorPos), (24 << 8) | 3);
 }
 
+TEST_F(VtermPageTest, MouseReportsOnlyWhenTheCommandAskedForThem) {
+  std::string replies;
+  VtermPage page(*machine_, [&replies](const char* b, size_t n) { replies.append(b, n); });
+  page.Mouse(1, true, false, 4, 9, 0);
+  EXPECT_EQ(replies, "");
+  Feed(page, "\x1b[?1000h\x1b[?1006h");
+  EXPECT_EQ(page.MouseMode(), 1);
+  page.Mouse(1, true, false, 4, 9, 0);
+  page.Mouse(1, false, false, 4, 9, 0);
+  EXPECT_EQ(replies, "\x1b[<0;10;5M\x1b[<0;10;5m");
+  // The old X10 form for a program that did not ask for SGR reports.
+  replies.clear();
+  Feed(page, "\x1b[?1006l");
+  page.Mouse(3, true, false, 0, 0, 0);
+  EXPECT_EQ(replies, "\x1b[M\x22\x21\x21");
+}
+
 TEST_F(VtermPageTest, FiftyLineModeGivesFiftyRows) {
   machine_->SetBdaByte(pc::bda::kRowsMinusOne, 49);
   machine_->SetBdaWord(pc::bda::kCursorPos, (49 << 8) | 0);
