@@ -59,7 +59,8 @@ TEST_F(VtermPageTest, ColoursMapToThePcPalette) {
 
 TEST_F(VtermPageTest, CharactersGoThroughTheCodePage) {
   VtermPage page(*machine_, nullptr);
-  Feed(page, "\x1b[3;1H\x1b[0m" "a\xc4\x8d\xe2\x94\x82\xe2\x82\xac\xe6\xbc\xa2!");  // a č │ € 漢 !
+  // a č │ € 漢 !
+  Feed(page, "\x1b[3;1H\x1b[0m" "a\xc4\x8d\xe2\x94\x82\xe2\x82\xac\xe6\xbc\xa2!");
   EXPECT_EQ(Char(0, 2), 'a');
   EXPECT_EQ(Char(1, 2), *pc::UnicodeToCodePage(U'č'));
   EXPECT_EQ(Char(2, 2), *pc::UnicodeToCodePage(U'│'));
