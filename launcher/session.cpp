@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -68,6 +69,7 @@ constexpr int kHeadlessKeyPollMs = 10;
 constexpr int kPendingMouseMs = 30;
 constexpr int kReapPollMs = 50;
 constexpr int kStopGraceMs = 2000;
+constexpr int kStopCheckMs = 1000;
 
 }  // namespace
 
@@ -295,6 +297,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
     if (mouse.HasPending()) atMost(kPendingMouseMs);
     if (!masterOpen) atMost(kReapPollMs);
+    // A stop does not show on the pidfd; a stopped child is continued on the next look.
+    atMost(kStopCheckMs);
 
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) break;
@@ -319,7 +323,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
     if (frontendTimeout >= 0) frontend_->OnTimeout();
     if (ready == 0 && mouse.HasPending()) WriteAll(child.Master(), mouse.TakePending());
-    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen) end = child.Reap();
+    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
+      end = child.Reap();
   }
   // What the child wrote before it ended is still in the pty.
   while (masterOpen) {
@@ -341,6 +346,18 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
 }
 
 void Session::ChangeDirectory(const std::string& argument) {
+  // "cd D:" shows where D: stands, as DOS does.
+  if (argument.size() == 2 && argument[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(argument[0]))) {
+    uint8_t drive =
+        static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(argument[0])) - 'A');
+    pc::dos::Result<std::string> dir = pc::dos::CurrentDirectory(static_cast<uint8_t>(drive + 1));
+    if (dir.Ok())
+      WriteToPage(std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir.Value + "\r\n");
+    else
+      WriteToPage("Invalid drive specification\r\n");
+    return;
+  }
   if (argument[0] == '/' || argument[0] == '~') {
     std::string host = TypedToHost(argument);
     if (host[0] == '~') {

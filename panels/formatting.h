@@ -23,6 +23,8 @@ std::string TimeText(uint32_t packed);
 std::string RightAlign(std::string_view text, int width);
 // A size in a column of `width` cells: plain digits when they fit, else FormatSize shortened to fit.
 std::string SizeColumn(int64_t n, int width);
+// FormatSize(n, maxDigits), or shortened further when that is wider than width, right-aligned.
+std::string FittedSize(int64_t n, int maxDigits, int width);
 
 // What DescribeItems tells the file operations besides the phrase.
 struct ItemsDescription {

@@ -87,7 +87,7 @@ Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, b
     if (!OpenableType(st.st_mode)) return {0, Error::AccessDenied};
     if (mode != kOpenRead && IsReadOnly(st, host.c_str())) return {0, Error::AccessDenied};
   } else if (!create) {
-    return {0, r.Value.Exists ? Error::AccessDenied : Error::FileNotFound};  // a dangling link
+    return {0, Error::FileNotFound};  // gone since the listing, or a link to nothing
   }
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;

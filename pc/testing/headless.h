@@ -36,7 +36,8 @@ class HeadlessPc {
 
   // Starts main in a thread; returns at once.
   void Start(ProgramMain main, ProgramArgs args = {});
-  // Waits until the program has ended and returns its exit code (nullopt on timeout).
+  // Waits until the program has ended and returns its exit code (nullopt on timeout, or when
+  // an exception ended it: Failure() says which).
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool Running() const;
   // What ended the program when it was not ExitProgram or a return (an exception), else empty.

@@ -19,6 +19,8 @@ TEST(Options, ValidCommandLines) {
                      "--machine-fd", "7", "--home=/opt/kl"});
   EXPECT_EQ(o.Error, "");
   EXPECT_EQ(DriveSpec(o), "D=/mnt/data:DATA;H=/home");
+  EXPECT_EQ(DriveSpec(o, "E=/e"), "E=/e;D=/mnt/data:DATA;H=/home");
+  EXPECT_EQ(DriveSpec(Parse({}), "E=/e"), "E=/e");
   EXPECT_TRUE(o.Headless);
   EXPECT_EQ(o.MachineFd, 7);
   EXPECT_EQ(o.HomeDir, "/opt/kl");
