@@ -377,6 +377,8 @@ void InputDecoder::EmitMouse(uint16_t column, uint16_t row) {
 }
 
 void InputDecoder::Feed(std::string_view bytes, int64_t nowMs) {
+  // Bytes that come after the deadline do not belong to what was pending.
+  if (auto deadline = Deadline(); deadline && nowMs >= *deadline) Expire(nowMs);
   for (char c : bytes) Byte(static_cast<uint8_t>(c), nowMs);
 }
 

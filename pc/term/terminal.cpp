@@ -264,6 +264,7 @@ bool Terminal::Open(std::string* error) {
     return fail(std::string("no terminfo entry for TERM=") + termName);
   }
   screen_ = screen;
+  ++opens_;
   outFile_ = out;
   inFile_ = in;
   raw();

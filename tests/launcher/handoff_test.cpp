@@ -79,6 +79,26 @@ TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
   f.kl.Line("cd");
   ASSERT_TRUE(f.kl.WaitStart(++starts));
   EXPECT_TRUE(f.kl.PageHas(deeper)) << f.kl.PageText();
+  f.kl.Line("cd Q:");
+  ASSERT_TRUE(f.kl.WaitStart(++starts));
+  EXPECT_TRUE(f.kl.PageHas("Invalid drive specification")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, CommandsRunInTheDirectoryTheProgramLeftAndSeeNewFiles) {
+  Fixture f;
+  f.scratch.Make("work/sub");
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("@cd SUB");
+  f.kl.Line("touch fresh.txt");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  EXPECT_TRUE(fs::exists(f.work + "/sub/fresh.txt"));
+  // A name made by the last command is found by the next one.
+  f.kl.Line("ls -l FRESH.TXT");
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_TRUE(f.kl.PageHas(" fresh.txt")) << f.kl.PageText();
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }

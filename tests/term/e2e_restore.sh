@@ -65,6 +65,7 @@ check() {
 # program is stopped, and the program takes it back and repaints when it continues.
 check_stop() {
   local before=$failures pid flags
+  run=$((run + 1))
   tm send-keys -t t "clear; $keyecho" Enter
   wait_for 'KEY #0000' 10 || { failures=$((failures + 1)); return; }
   pid=$(screen_text | sed -n 's/.*PID \([0-9][0-9]*\).*/\1/p' | head -n1)
@@ -74,6 +75,9 @@ check_stop() {
     if [ "$(date +%s)" -ge "$deadline" ]; then echo "FAIL TSTP: the shell did not get the terminal"; failures=$((failures + 1)); return; fi
     sleep 0.02
   done
+  # What the shell prints next comes after the program's last bytes: tmux has seen those then.
+  tm send-keys -t t "echo stopped-$run" Enter
+  wait_for "^stopped-$run" 10 || { failures=$((failures + 1)); return; }
   flags=$(tm display -p -t t '#{alternate_on}#{keypad_flag}#{mouse_any_flag}#{mouse_sgr_flag}')
   [ "$flags" = "0000" ] || { echo "FAIL TSTP: modes left on while stopped ($flags)"; failures=$((failures + 1)); }
   tm send-keys -t t "clear; fg" Enter
