@@ -187,7 +187,7 @@ void Session::StopChild(PtyChild& child) {
   child.Signal(SIGKILL);
 }
 
-void Session::PumpHeadlessKeys(PtyChild& child) {
+std::string Session::TakeHeadlessKeys() {
   pc::Machine& m = machine_;
   std::string bytes;
   for (;;) {
@@ -200,7 +200,7 @@ void Session::PumpHeadlessKeys(PtyChild& child) {
     if (head >= pc::bda::kKeyboardBufferEnd) head = pc::bda::kKeyboardBuffer;
     m.SetBdaWord(pc::bda::kKeyboardHead, head);
   }
-  if (!bytes.empty()) WriteAll(child.Master(), bytes);
+  return bytes;
 }
 
 std::optional<ChildEnd> Session::RunChild(const std::string& path,
@@ -234,7 +234,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
         [&page](const MouseReport& r) {
           page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
         },
-        [&page](bool start) { page.Paste(start); });
+        [&page](bool start) { page.Paste(start); },
+        [&page](CursorKey key) { page.CursorKey(static_cast<int>(key)); });
     WriteAll(child.Master(), rest);
   };
   auto readOutput = [&]() {
@@ -274,7 +275,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
         passthrough = want;
       }
     } else if (!attached) {
-      PumpHeadlessKeys(child);
+      std::string keys = TakeHeadlessKeys();
+      if (!keys.empty()) sink(keys);
     }
 
     std::vector<pollfd> fds;

@@ -74,7 +74,8 @@ class Session {
   std::string HostCwd() const;
   std::vector<std::string> ChildEnvironment() const;
   void ChangeDirectory(const std::string& argument);
-  void PumpHeadlessKeys(PtyChild& child);
+  // Keys waiting in the BIOS ring, taken out, as terminal bytes.
+  std::string TakeHeadlessKeys();
   void StopChild(PtyChild& child);
 
   pc::Machine& machine_;
