@@ -54,10 +54,14 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string Extension(std::string_view word) {
+  if (word.size() < 5 || word[word.size() - 4] != '.') return {};
+  return Lower(word.substr(word.size() - 3));
+}
+
 bool EndsWithProgramExtension(std::string_view word) {
-  if (word.size() < 5) return false;
-  std::string ext = Lower(word.substr(word.size() - 4));
-  return ext == ".exe" || ext == ".com";
+  std::string ext = Extension(word);
+  return ext == "exe" || ext == "com";
 }
 
 // The shell word for a resolved name: relative to the current directory when it is in it (so a
@@ -191,7 +195,11 @@ Command InterpretCommand(std::string_view line, const NameResolver& resolve,
     command.ShellLine += TypedToHost(text.substr(copied, w.Begin - copied));
     std::optional<ResolvedName> name;
     if (LooksLikeDosPath(word)) name = resolve(word);
-    if (name)
+    // A batch file runs through the command interpreter, as on DOS, executable or not.
+    if (name && commandPosition && !name->Directory && !name->Executable &&
+        Extension(word) == "bat")
+      command.ShellLine += "/bin/sh " + ShellQuote(name->HostPath);
+    else if (name)
       command.ShellLine += HostWord(*name, hostCwd, commandPosition);
     else
       command.ShellLine += TypedToHost(word);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   pc::SetCurrentMachine(machine.get());
 
   launcher::SessionConfig config;
-  config.DriveSpec = launcher::DriveSpec(options);
+  const char* environmentDrives = std::getenv("KL_DRIVES");
+  config.DriveSpec = launcher::DriveSpec(options, environmentDrives ? environmentDrives : "");
   if (!options.HomeDir.empty()) {
     config.HomeHostDir = options.HomeDir;
   } else if (std::optional<std::string> home =

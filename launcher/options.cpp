@@ -79,8 +79,8 @@ Options ParseOptions(int argc, const char* const* argv) {
   return options;
 }
 
-std::string DriveSpec(const Options& options) {
-  std::string spec;
+std::string DriveSpec(const Options& options, std::string_view environment) {
+  std::string spec(environment);
   for (const std::string& entry : options.Drives) {
     if (!spec.empty()) spec += ';';
     spec += entry;
@@ -92,8 +92,9 @@ std::string UsageText() {
   return "Usage: kl [options]\n"
          "Starts the KL file manager in this terminal, in the current directory.\n"
          "\n"
-         "  --drive X=/path[:LABEL]  map DOS drive X: to a host directory (repeatable;\n"
-         "                           default C: = /, or the map in KL_DRIVES)\n"
+         "  --drive X=/path[:LABEL]  map DOS drive X: to a host directory (repeatable);\n"
+         "                           C: is / unless mapped otherwise, KL_DRIVES\n"
+         "                           (\"D=/mnt/data:LABEL;H=/home/ann\") maps more first\n"
          "  --help                   show this text and end\n"
          "  --version                show the version and end\n"
          "\n"

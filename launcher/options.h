@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace launcher {
@@ -20,8 +21,9 @@ struct Options {
 };
 
 Options ParseOptions(int argc, const char* const* argv);
-// The drive map for pc::dos::InitDrives: the --drive entries joined with ';'.
-std::string DriveSpec(const Options& options);
+// The drive map for pc::dos::InitDrives: the map from KL_DRIVES, then the --drive entries (a
+// later entry for the same letter wins), joined with ';'.
+std::string DriveSpec(const Options& options, std::string_view environment = {});
 std::string UsageText();
 std::string VersionText();
 

@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,13 +74,28 @@ bool PtyChild::Start(const ChildSpec& spec, std::string& error) {
   size.ws_col = static_cast<unsigned short>(spec.Columns);
   std::string failure = "kl: cannot run " + spec.Path + ": ";
 
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
     error = std::string("cannot make a pseudo-terminal: ") + strerror(errno);
     return false;
   }
+  // No job control on this terminal: nothing could continue a stopped command, so the suspend
+  // key is an ordinary byte for the program. Set before anything is written to the pty.
+  struct termios modes {};
+  if (tcgetattr(slave, &modes) == 0) {
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    tcsetattr(slave, TCSANOW, &modes);
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    error = std::string("cannot start a process: ") + strerror(errno);
+    close(master);
+    close(slave);
+    return false;
+  }
   if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(126);
     // Back to the defaults a fresh program expects.
     sigset_t none;
     sigemptyset(&none);
@@ -100,6 +117,7 @@ bool PtyChild::Start(const ChildSpec& spec, std::string& error) {
     (void)ignored;
     _exit(code == ENOENT ? 127 : 126);
   }
+  close(slave);
   pid_ = pid;
   master_ = master;
   fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -113,7 +131,13 @@ std::optional<ChildEnd> PtyChild::Reap() {
   if (end_) return end_;
   if (pid_ <= 0) return std::nullopt;
   int status = 0;
-  pid_t got = waitpid(pid_, &status, WNOHANG);
+  pid_t got = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+  if (got == pid_ && WIFSTOPPED(status)) {
+    // Stopped by a signal: with no shell to continue it, kl does at once.
+    kill(-pid_, SIGCONT);
+    kill(pid_, SIGCONT);
+    return std::nullopt;
+  }
   if (got == pid_) end_ = EndOf(status);
   return end_;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,7 +20,7 @@
 #include "launcher/command_line.h"
 #include "launcher/home_dir.h"
 #include "launcher/key_bytes.h"
-#include "launcher/mouse_filter.h"
+#include "launcher/input_filter.h"
 #include "launcher/vterm_page.h"
 #include "pc/console.h"
 #include "pc/dos/dos.h"
@@ -65,9 +66,10 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 constexpr int kHeadlessKeyPollMs = 10;
-constexpr int kPendingMouseMs = 30;
+constexpr int kPendingInputMs = 30;
 constexpr int kReapPollMs = 50;
 constexpr int kStopGraceMs = 2000;
+constexpr int kStopCheckMs = 1000;
 
 }  // namespace
 
@@ -223,13 +225,16 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     return std::nullopt;
   }
 
-  MouseFilter mouse;
+  InputFilter filter;
   bool passthrough = false;
   bool masterOpen = true;
   auto sink = [&](std::string_view bytes) {
-    std::string rest = mouse.Filter(bytes, [&page](const MouseReport& r) {
-      page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
-    });
+    std::string rest = filter.Filter(
+        bytes,
+        [&page](const MouseReport& r) {
+          page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
+        },
+        [&page](bool start) { page.Paste(start); });
     WriteAll(child.Master(), rest);
   };
   auto readOutput = [&]() {
@@ -293,8 +298,10 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     int frontendTimeout = frontend_ ? frontend_->NextTimeoutMs() : -1;
     atMost(frontendTimeout);
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
-    if (mouse.HasPending()) atMost(kPendingMouseMs);
+    if (filter.HasPending()) atMost(kPendingInputMs);
     if (!masterOpen) atMost(kReapPollMs);
+    // A stop does not show on the pidfd; a stopped child is continued on the next look.
+    atMost(kStopCheckMs);
 
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) break;
@@ -318,8 +325,9 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     }
     // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
     if (frontendTimeout >= 0) frontend_->OnTimeout();
-    if (ready == 0 && mouse.HasPending()) WriteAll(child.Master(), mouse.TakePending());
-    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen) end = child.Reap();
+    if (ready == 0 && filter.HasPending()) WriteAll(child.Master(), filter.TakePending());
+    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
+      end = child.Reap();
   }
   // What the child wrote before it ended is still in the pty.
   while (masterOpen) {
@@ -341,6 +349,18 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
 }
 
 void Session::ChangeDirectory(const std::string& argument) {
+  // "cd D:" shows where D: stands, as DOS does.
+  if (argument.size() == 2 && argument[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(argument[0]))) {
+    uint8_t drive =
+        static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(argument[0])) - 'A');
+    pc::dos::Result<std::string> dir = pc::dos::CurrentDirectory(static_cast<uint8_t>(drive + 1));
+    if (dir.Ok())
+      WriteToPage(std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir.Value + "\r\n");
+    else
+      WriteToPage("Invalid drive specification\r\n");
+    return;
+  }
   if (argument[0] == '/' || argument[0] == '~') {
     std::string host = TypedToHost(argument);
     if (host[0] == '~') {

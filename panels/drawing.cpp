@@ -107,12 +107,13 @@ void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
     std::string size;
     if (!(entry.Attr & 0x10)) size = SizeColumn(entry.Size, 11);
     else if (entry.Size == 0) size = dirMark;
-    else size = RightAlign(FormatSize(entry.Size, 7), 10) + "b";
+    else size = FittedSize(entry.Size, 7, 10) + "b";
     PutText(x + 13, r, kPanelAttr, size);
     PutText(x + 25, r, kPanelAttr, DateText(entry.Time));
     PutText(x + 34, r, kPanelAttr, TimeText(entry.Time));
   } else {
-    std::string text = RightAlign(FormatSize(p.SelBytes, 10), 10) + "b v " +
+    // A total too wide for its 10 columns is shortened further, so it stays inside the frame.
+    std::string text = FittedSize(p.SelBytes, 10, 10) + "b v " +
                        RightAlign(std::to_string(p.SelCount), 4) + " oznacenych suboroch";
     PutText(x + 1, r, kSelectedAttr, text);
   }

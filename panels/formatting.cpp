@@ -67,6 +67,13 @@ std::string SizeColumn(int64_t n, int width) {
   return RightAlign(FormatSize(n, m), width);
 }
 
+std::string FittedSize(int64_t n, int maxDigits, int width) {
+  std::string text = FormatSize(n, maxDigits);
+  for (int m = maxDigits - 1; static_cast<int>(text.size()) > width && m >= 1; --m)
+    text = FormatSize(n, m);
+  return RightAlign(text, width);
+}
+
 std::string CountPhrase(int d, int f) {
   std::string out;
   if (d > 0) {

@@ -29,6 +29,16 @@ int ClickedEntry(int c, int r) {
   return std::min<int>(index, a.Count);
 }
 
+uint16_t KeyBarKeyAt(int c) {
+  static constexpr uint16_t kLabelKeys[] = {0x3D00, 0x3F00, 0x4000, 0x4100, 0x4200};
+  const auto& labels = panels::Program().KeyLabels;
+  for (int n = 2; n <= 6; ++n) {
+    const panels::KeyLabel& label = labels[static_cast<size_t>(n - 1)];
+    if (c >= label.Start - 1 && c <= label.Start + label.Text.Len) return kLabelKeys[n - 2];
+  }
+  return 0;
+}
+
 void DispatchMouse() {
   namespace con = pc::console;
   panels::ProgramState& s = panels::Program();
@@ -60,14 +70,8 @@ void DispatchMouse() {
         if (const KeyRow* row = FindKeyRow(s.Shell.LastKey)) row->Handler();
       }
       if (r == sz.ScreenRows - 1) {
-        static constexpr uint16_t kLabelKeys[] = {0x3D00, 0x3F00, 0x4000, 0x4100, 0x4200};
-        for (int n = 2; n <= 6; ++n) {
-          const panels::KeyLabel& label = s.KeyLabels[n - 1];
-          int start = label.Start;
-          if (c >= start - 1 && c <= start + label.Text.Len) {
-            if (const KeyRow* row = FindKeyRow(kLabelKeys[n - 2])) row->Handler();
-            break;
-          }
+        if (uint16_t key = KeyBarKeyAt(c)) {
+          if (const KeyRow* row = FindKeyRow(key)) row->Handler();
         }
       }
     }

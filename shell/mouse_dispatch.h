@@ -12,4 +12,8 @@ void DispatchMouse();
 // cell is not on a name row of a brief or full listing. Cut to Count.
 int ClickedEntry(int column, int row);
 
+// The key whose label (2 to 6) covers mouse column c of the key bar, the label and the two columns
+// after it; 0 for "F1 Pomoc" and the rest of the row.
+uint16_t KeyBarKeyAt(int column);
+
 }  // namespace shell

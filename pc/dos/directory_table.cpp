@@ -64,10 +64,6 @@ std::shared_ptr<const DirectoryTable> ReadTable(const std::string& hostDir) {
 }  // namespace
 
 const NameEntry* DirectoryTable::Find(std::string_view component) const {
-  if (const auto it = ByFoldedDos.find(FoldName(TruncateComponent(component)));
-      it != ByFoldedDos.end()) {
-    return &Entries[it->second];
-  }
   if (const auto it = ByFoldedDos.find(FoldName(component)); it != ByFoldedDos.end()) {
     return &Entries[it->second];
   }

@@ -20,8 +20,9 @@ struct DirectoryTable {
   std::unordered_map<std::string, size_t> ByFoldedDos;   // folded DOS name -> entry
   std::unordered_map<std::string, size_t> ByHost;        // host name -> entry
 
-  // The entry a typed component (code page) names: its DOS name or alias (case-insensitively,
-  // truncated to 8.3 as DOS does), else a host name spelt exactly.
+  // The entry a typed component (code page) names: its DOS name or alias, case-insensitively,
+  // else a host name spelt exactly. Names are not cut to 8.3 as old DOS did: "A.TXT.BAK" typed
+  // into a command must not reach A.TXT.
   const NameEntry* Find(std::string_view component) const;
   const NameEntry* FindHost(std::string_view hostName) const;
 };

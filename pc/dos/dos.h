@@ -58,6 +58,9 @@ inline constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolu
 // Makes the current drive and directory the host's current directory on the drive with the
 // longest matching root (C: root when none matches). Returns false for a malformed spec.
 bool InitDrives(std::string_view spec);
+// Maps one letter (either case) to an absolute host directory (its real path when it exists);
+// the label is UTF-8, kept upper-cased in the code page, at most 11 characters. The drive's
+// current directory becomes its root.
 bool MapDrive(char letter, std::string_view hostRoot, std::string_view label = {});
 bool DriveMapped(uint8_t drive);  // 0 = A:
 // Function 0Eh: selects a drive; returns the number of logical drives (highest mapped letter).
@@ -73,8 +76,13 @@ char MapFirstFreeFromZ(std::string_view hostDir);
 Result<std::string> CurrentDirectory(uint8_t drive = 0);
 // "C:\WORK\SUB" for the default drive's current directory.
 std::string CurrentDosPath();
-Status ChangeDirectory(std::string_view dosPath);  // function 3Bh (drive prefix changes that drive's)
-// Host path of a DOS path (existing or not: the last component may be new).
+// Function 3Bh: a drive prefix changes that drive's directory, not the default drive. Fails with
+// PathNotFound for anything but an existing, searchable directory whose DOS form fits 78
+// characters.
+Status ChangeDirectory(std::string_view dosPath);
+// Host path of a DOS path (existing or not: the last component may be new, and must then be a
+// valid DOS name; its host name is the lower-case form). Components match DOS names and aliases
+// case-insensitively, or a host name spelt exactly; ".." stops at the drive's root.
 Result<std::string> HostPath(std::string_view dosPath);
 // DOS form ("C:\WORK\FILE.TXT") of an existing host path, if a drive reaches it.
 std::optional<std::string> DosPathOf(std::string_view hostPath);
@@ -98,12 +106,18 @@ inline constexpr uint8_t kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2;
 // Handles 0..kMaxHandles-1; 0, 1, 2 are the process's standard input, output and error, 3 and 4
 // are reserved, so a program has 15 of its own (TooManyOpenFiles past that), as with FILES=20.
 inline constexpr uint16_t kMaxHandles = 20;
-Result<uint16_t> Open(std::string_view dosPath, uint8_t mode);    // function 3Dh
-Result<uint16_t> Create(std::string_view dosPath, uint8_t attr);  // function 3Ch (truncates)
+// Function 3Dh. Regular files and character devices only (a directory or fifo: AccessDenied);
+// a read-only file is not opened for writing.
+Result<uint16_t> Open(std::string_view dosPath, uint8_t mode);
+// Function 3Ch: creates or truncates, read/write handle; not over a read-only file (AccessDenied).
+// attr with kReadOnly makes the new file read-only (its handle still writes).
+Result<uint16_t> Create(std::string_view dosPath, uint8_t attr);
 // Function 5Bh: create only when the file does not exist (FileExists otherwise).
 Result<uint16_t> CreateNew(std::string_view dosPath, uint8_t attr);
 Result<uint16_t> Read(uint16_t handle, void* buffer, uint16_t count);         // bytes read
-Result<uint16_t> Write(uint16_t handle, const void* buffer, uint16_t count);  // bytes written
+// Bytes written; fewer than asked when the disk is full (not an error). A count of 0 sets the
+// file's end at the current position.
+Result<uint16_t> Write(uint16_t handle, const void* buffer, uint16_t count);
 Status Close(uint16_t handle);
 Result<uint64_t> FileSize(uint16_t handle);
 // Function 42h: origin 0 start, 1 current, 2 end. Returns the new position.
@@ -115,12 +129,19 @@ Status SetFileTime(uint16_t handle, uint32_t dateTime);
 Result<std::pair<uint64_t, uint64_t>> FileIdentity(uint16_t handle);
 Result<std::pair<uint64_t, uint64_t>> PathIdentity(std::string_view dosPath);
 
-Status Delete(std::string_view dosPath);                        // function 41h
-Status Rename(std::string_view from, std::string_view to);      // function 56h, same drive
+// Function 41h: files only; a read-only one is refused (AccessDenied); a link goes as the link.
+Status Delete(std::string_view dosPath);
+// Function 56h: files and directories, also into another directory of the same drive (another
+// drive: NotSameDevice); never over an existing entry (AccessDenied).
+Status Rename(std::string_view from, std::string_view to);
 Result<uint8_t> GetAttributes(std::string_view dosPath);        // function 43h AL=0
-Status SetAttributes(std::string_view dosPath, uint8_t attr);   // function 43h AL=1
-Status MakeDirectory(std::string_view dosPath);                 // function 39h
-Status RemoveDirectory(std::string_view dosPath);               // function 3Ah
+// Function 43h AL=1: read-only clears or sets the owner's write bit; hidden, system and archive
+// are accepted without effect; directory or volume-label bits: AccessDenied.
+Status SetAttributes(std::string_view dosPath, uint8_t attr);
+Status MakeDirectory(std::string_view dosPath);                 // function 39h (exists: AccessDenied)
+// Function 3Ah: not empty or a drive's root: AccessDenied; some drive's current directory:
+// CurrentDirectory.
+Status RemoveDirectory(std::string_view dosPath);
 // True when the entry is a symbolic link on the host. A tree walk that deletes or copies should
 // not descend into a linked directory: RemoveDirectory of such a link removes just the link.
 Result<bool> IsLink(std::string_view dosPath);
@@ -135,7 +156,11 @@ struct FindRecord {
   std::string Name;     // 8.3 DOS name ("." and ".." as such)
 };
 // Function 4Eh: entries without hidden, system or directory bits are always found; those with
-// any of them only when the mask has those bits; the volume label only with 08h, in a root.
+// any of them only when the mask has each of them; the volume label only with 08h, in a root
+// (08h alone: the label and nothing else). Order: the label, "." and ".." (subdirectories, mask
+// with 10h), then the host's directory order. The pattern's last part is matched as DOS does on
+// 8.3 names ("*.*" everything, "*" names without extension). Nothing matching: NoMoreFiles; a
+// missing directory: PathNotFound.
 Status FindFirst(std::string_view pattern, uint8_t attrMask, FindRecord& record);
 Status FindNext(FindRecord& record);  // function 4Fh; NoMoreFiles at the end
 
@@ -151,6 +176,7 @@ uint16_t LargestFreeBlock();  // paragraphs
 // The owner word this process's blocks carry, and freeing every block of an owner (the launcher
 // does that after a program ended, as DOS frees a terminated program's memory).
 uint16_t MemoryOwner();
+uint16_t MemoryOwnerOf(int pid);  // the owner word of another process's blocks
 void FreeMemoryOf(uint16_t owner);
 
 // ---- environment and time ----
@@ -159,9 +185,9 @@ std::optional<std::string> GetEnv(std::string_view name);  // from the machine's
 // block has no room or the name is empty or holds '='.
 bool SetEnv(std::string_view name, std::string_view value);
 // Function 2Ch / 2Ah from the machine's clock.
-struct TimeOfDay { uint8_t Hour, Minute, Second, Hundredths; };
+struct TimeOfDay { uint8_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0; };
 TimeOfDay GetTime();
-struct Date { uint16_t Year; uint8_t Month, Day, DayOfWeek; };
+struct Date { uint16_t Year = 1980; uint8_t Month = 1, Day = 1, DayOfWeek = 0; };
 Date GetDate();
 uint32_t PackDateTime(int64_t hostSeconds);  // a host time as DOS packed date and time (local)
 int64_t UnpackDateTime(uint32_t dateTime);   // the host time (seconds) of a packed local time

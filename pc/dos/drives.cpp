@@ -89,9 +89,12 @@ void EnterHostCurrentDirectory() {
 
 void Activity() { NoteActivity(); }
 
+// A field of the host area as a string; bounded, since any attached program can write there.
+std::string Field(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
 std::string DriveRoot(uint8_t drive) {
   if (drive >= kDriveCount || !Slot(drive).Mapped) return {};
-  return Slot(drive).Root;
+  return Field(Slot(drive).Root, sizeof(DriveSlot::Root));
 }
 
 uint8_t DefaultDrive() { return M().Host().CurrentDrive; }
@@ -176,14 +179,16 @@ Result<std::string> CurrentDirectory(uint8_t drive) {
   Activity();
   const uint8_t d = drive == 0 ? DefaultDrive() : static_cast<uint8_t>(drive - 1);
   if (!DriveMapped(d)) return {{}, Error::InvalidDrive};
-  return {Slot(d).CurrentDir, Error::None};
+  RefreshCurrentDirectory(d);
+  return {Field(Slot(d).CurrentDir, sizeof(DriveSlot::CurrentDir)), Error::None};
 }
 
 std::string CurrentDosPath() {
   Activity();
   const uint8_t d = DefaultDrive();
+  RefreshCurrentDirectory(d);
   std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
-  if (DriveMapped(d)) out += Slot(d).CurrentDir;
+  if (DriveMapped(d)) out += Field(Slot(d).CurrentDir, sizeof(DriveSlot::CurrentDir));
   return out;
 }
 
@@ -191,7 +196,7 @@ std::string VolumeLabel(uint8_t drive) {
   Activity();
   const uint8_t d = drive == 0 ? DefaultDrive() : static_cast<uint8_t>(drive - 1);
   if (!DriveMapped(d)) return {};
-  return Slot(d).Label;
+  return Field(Slot(d).Label, sizeof(DriveSlot::Label));
 }
 
 namespace {
@@ -201,7 +206,7 @@ int64_t DiskBytes(uint8_t drive, bool free) {
   const uint8_t d = drive == 0 ? DefaultDrive() : static_cast<uint8_t>(drive - 1);
   if (!DriveMapped(d)) return -1;
   struct statvfs vfs{};
-  if (statvfs(Slot(d).Root, &vfs) != 0) return -1;
+  if (statvfs(DriveRoot(d).c_str(), &vfs) != 0) return -1;
   const uint64_t blocks = free ? vfs.f_bavail : vfs.f_blocks;
   const unsigned __int128 bytes = static_cast<unsigned __int128>(blocks) * vfs.f_frsize;
   return bytes > INT64_MAX ? INT64_MAX : static_cast<int64_t>(bytes);

@@ -88,7 +88,9 @@ uint16_t Largest(const std::vector<Mcb>& chain) {
 
 }  // namespace
 
-uint16_t MemoryOwner() { return static_cast<uint16_t>(0x0100 + getpid() % 0xFE00); }
+// Never 0 (free) nor 8 (DOS's own), like the program segment DOS would use.
+uint16_t MemoryOwnerOf(int pid) { return static_cast<uint16_t>(0x0100 + static_cast<unsigned>(pid) % 0xFE00); }
+uint16_t MemoryOwner() { return MemoryOwnerOf(getpid()); }
 
 Result<uint16_t> AllocateMemory(uint16_t paragraphs) {
   Activity();

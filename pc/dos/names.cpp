@@ -133,17 +133,6 @@ std::string MakeAlias(const AliasParts& parts, uint32_t number) {
   return alias;
 }
 
-std::string TruncateComponent(std::string_view component) {
-  if (component == "." || component == "..") return std::string(component);
-  const size_t dot = component.find('.');
-  std::string out(component.substr(0, std::min<size_t>(dot, 8)));
-  if (dot != std::string_view::npos) {
-    out += '.';
-    out += component.substr(dot + 1, 3);
-  }
-  return out;
-}
-
 std::vector<NameEntry> DosNamesOf(const std::vector<std::string>& hostNames) {
   std::vector<NameEntry> entries(hostNames.size());
   std::unordered_map<std::string, int> directCount;

@@ -31,7 +31,5 @@ struct AliasParts {
 AliasParts AliasPartsOf(std::string_view hostName);
 // BASE~N.EXT with the base shortened so the whole base stays at 8 characters.
 std::string MakeAlias(const AliasParts& parts, uint32_t number);
-// DOS truncation of a typed name component: base to 8 characters, extension to 3.
-std::string TruncateComponent(std::string_view component);
 
 }  // namespace pc::dos

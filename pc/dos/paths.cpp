@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
+#include <mutex>
 
 #include "pc/codepage.h"
 #include "pc/dos/directory_table.h"
@@ -20,6 +22,51 @@ namespace pc::dos {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The host directory each drive's current directory stood for when this process entered or
+// first resolved it. Aliases can move while a program stays in a directory (a sibling with the
+// same first characters appears); the pinned host directory keeps "the current directory" the
+// one the user entered, and its DOS form is brought up to date from it.
+struct PinnedDirectory {
+  std::string Root;  // the drive's root when pinned
+  std::string Dos;   // the drive's CurrentDir when pinned
+  std::string Host;
+};
+struct Pins {
+  std::mutex Lock;
+  std::array<PinnedDirectory, kDriveCount> Drives;
+};
+Pins& ThePins() {
+  static Pins pins;
+  return pins;
+}
+
+std::string CurrentDirField(uint8_t drive) {
+  const auto& slot = M().Host().Drives[drive];
+  return std::string(slot.CurrentDir, strnlen(slot.CurrentDir, sizeof slot.CurrentDir));
+}
+
+bool IsDirectory(const std::string& host) {
+  struct stat st{};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> PinnedHost(uint8_t drive) {
+  std::string host;
+  {
+    std::lock_guard lock(ThePins().Lock);
+    const auto& pin = ThePins().Drives[drive];
+    if (pin.Host.empty() || pin.Dos != CurrentDirField(drive) || pin.Root != DriveRoot(drive)) return std::nullopt;
+    host = pin.Host;
+  }
+  if (!IsDirectory(host)) return std::nullopt;
+  return host;
+}
+
+void Pin(uint8_t drive, std::string dos, std::string host) {
+  std::lock_guard lock(ThePins().Lock);
+  ThePins().Drives[drive] = {DriveRoot(drive), std::move(dos), std::move(host)};
+}
 
 std::vector<std::string> SplitDos(std::string_view s) {
   std::vector<std::string> out;
@@ -160,22 +207,36 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
   if (!parsed.Ok()) return {r, parsed.Err};
   r.Drive = parsed.Value.Drive;
   r.Root = DriveRoot(r.Drive);
-  const auto parts = Normalize(parsed.Value.Absolute ? std::vector<std::string>{} : CurrentComponents(r.Drive),
+  const auto current = CurrentComponents(r.Drive);
+  const auto parts = Normalize(parsed.Value.Absolute ? std::vector<std::string>{} : current,
                                parsed.Value.Components);
   r.Host = r.Root;
+  // A path inside the current directory starts from the host directory it stands for.
+  const bool inCurrent = !current.empty() && parts.size() >= current.size() &&
+                         std::equal(current.begin(), current.end(), parts.begin(),
+                                    [](const std::string& a, const std::string& b) { return SameName(a, b); });
+  size_t first = 0;
+  if (inCurrent) {
+    if (auto pinned = PinnedHost(r.Drive)) {
+      r.Host = std::move(*pinned);
+      r.Dos = current;
+      first = current.size();
+    }
+  }
   std::shared_ptr<const DirectoryTable> table;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = first; i < parts.size(); ++i) {
     const bool isLast = i + 1 == parts.size();
     if (HasWildcard(parts[i])) return {r, isLast ? Error::FileNotFound : Error::PathNotFound};
     const NameEntry* e = Lookup(r.Host, parts[i], table, false);
     if (e) {
       r.Dos.push_back(e->DosName);
       r.Host = JoinHost(r.Host, e->HostName);
+      if (inCurrent && i + 1 == current.size() && IsDirectory(r.Host)) Pin(r.Drive, CurrentDirField(r.Drive), r.Host);
       continue;
     }
     if (!table || !isLast) return {r, Error::PathNotFound};
     if (last == LastComponent::MustExist) return {r, Error::FileNotFound};
-    const std::string name = FoldName(TruncateComponent(parts[i]));
+    const std::string name = FoldName(parts[i]);
     if (!IsValidDosName(name)) return {r, Error::PathNotFound};
     r.Dos.push_back(name);
     r.Host = JoinHost(r.Host, NewHostName(name));
@@ -187,6 +248,31 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
   r.Exists = parts.empty() ? stat(r.Host.c_str(), &st) == 0 : true;
   if (!r.Exists && last == LastComponent::MustExist) return {r, Error::PathNotFound};
   return {std::move(r), Error::None};
+}
+
+void RefreshCurrentDirectory(uint8_t drive) {
+  if (!DriveMapped(drive)) return;
+  const auto host = PinnedHost(drive);
+  if (!host) return;
+  const auto root = SplitHost(DriveRoot(drive));
+  const auto parts = SplitHost(*host);
+  if (!root || !parts || parts->size() < root->size() || !std::equal(root->begin(), root->end(), parts->begin())) {
+    return;
+  }
+  const std::vector<std::string> below(parts->begin() + static_cast<long>(root->size()), parts->end());
+  const auto form = DosFormBelow(drive, DriveRoot(drive), below);
+  if (!form || form->size() > kMaxCurrentDir) return;
+  const std::string dos = form->substr(3);
+  if (dos == CurrentDirField(drive)) return;
+  auto& slot = M().Host().Drives[drive];
+  std::memset(slot.CurrentDir, 0, sizeof slot.CurrentDir);
+  std::memcpy(slot.CurrentDir, dos.data(), dos.size());
+  Pin(drive, dos, *host);
+}
+
+void ForgetPinnedDirectories() {
+  std::lock_guard lock(ThePins().Lock);
+  for (auto& pin : ThePins().Drives) pin = PinnedDirectory{};
 }
 
 Status ChangeDirectory(std::string_view dosPath) {
@@ -202,6 +288,7 @@ Status ChangeDirectory(std::string_view dosPath) {
   auto& slot = M().Host().Drives[r.Value.Drive];
   std::memset(slot.CurrentDir, 0, sizeof slot.CurrentDir);
   std::memcpy(slot.CurrentDir, form.data() + 3, form.size() - 3);
+  Pin(r.Value.Drive, form.substr(3), r.Value.Host);
   return Error::None;
 }
 

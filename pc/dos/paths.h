@@ -40,6 +40,10 @@ enum class LastComponent { MustExist, MayBeNew };
 Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last);
 // The components of a drive's current directory.
 std::vector<std::string> CurrentComponents(uint8_t drive);
+// Brings a drive's current directory (DOS form) up to date with the host directory it was
+// entered as, when aliases have moved since.
+void RefreshCurrentDirectory(uint8_t drive);
+void ForgetPinnedDirectories();
 // "C:\" + components joined with backslashes.
 std::string DosForm(uint8_t drive, const std::vector<std::string>& components);
 // The host root of a mapped drive ("" when not mapped).

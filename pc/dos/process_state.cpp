@@ -3,12 +3,14 @@
 #include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/handles.h"
+#include "pc/dos/paths.h"
 
 namespace pc::dos {
 
 void ResetProcessState() {
   ResetHandles();
   ClearTables();
+  ForgetPinnedDirectories();
 }
 
 }  // namespace pc::dos

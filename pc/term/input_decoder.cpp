@@ -377,6 +377,8 @@ void InputDecoder::EmitMouse(uint16_t column, uint16_t row) {
 }
 
 void InputDecoder::Feed(std::string_view bytes, int64_t nowMs) {
+  // Bytes that come after the deadline do not belong to what was pending.
+  if (auto deadline = Deadline(); deadline && nowMs >= *deadline) Expire(nowMs);
   for (char c : bytes) Byte(static_cast<uint8_t>(c), nowMs);
 }
 
@@ -533,8 +535,9 @@ void InputDecoder::Byte(uint8_t b, int64_t nowMs) {
       if (--utf8Left_ == 0) {
         char32_t ch = utf8Char_;
         bool alt = alt_;
+        bool valid = Utf8Valid();
         ToGround();
-        if (ch >= 0x80 && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF)) Character(ch, alt);
+        if (valid) Character(ch, alt);
       }
       return;
   }
@@ -548,15 +551,24 @@ void InputDecoder::GroundByte(uint8_t b, bool alt) {
   } else if (b >= 0xC2 && b <= 0xF4) {
     state_ = State::Utf8;
     alt_ = alt;
-    utf8Left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-    utf8Char_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
+    StartUtf8(b);
   }
   // Stray continuation bytes and invalid leads are dropped.
 }
 
+void InputDecoder::StartUtf8(uint8_t lead) {
+  utf8Left_ = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  utf8Char_ = lead & (lead >= 0xF0 ? 0x07 : lead >= 0xE0 ? 0x0F : 0x1F);
+  utf8Min_ = lead >= 0xF0 ? 0x10000 : lead >= 0xE0 ? 0x800 : 0x80;
+}
+
+// A finished character: no overlong form, no surrogate, nothing past U+10FFFF.
+bool InputDecoder::Utf8Valid() const {
+  return utf8Char_ >= utf8Min_ && utf8Char_ <= 0x10FFFF && !(utf8Char_ >= 0xD800 && utf8Char_ <= 0xDFFF);
+}
+
 void InputDecoder::Character(char32_t ch, bool alt) {
-  // Overlong forms decode below 0x80 and are refused; Alt has no code for non-ASCII characters.
-  (void)alt;
+  (void)alt;  // Alt has no code for characters beyond ASCII
   if (auto byte = pc::UnicodeToCodePage(ch)) EmitKey(*byte);
 }
 
@@ -580,10 +592,7 @@ void InputDecoder::PasteByte(uint8_t b) {
   if (utf8Left_ > 0) {
     if ((b & 0xC0) == 0x80) {
       utf8Char_ = (utf8Char_ << 6) | (b & 0x3F);
-      if (--utf8Left_ == 0 && utf8Char_ >= 0x80 && utf8Char_ <= 0x10FFFF &&
-          !(utf8Char_ >= 0xD800 && utf8Char_ <= 0xDFFF)) {
-        Character(utf8Char_, false);
-      }
+      if (--utf8Left_ == 0 && Utf8Valid()) Character(utf8Char_, false);
       return;
     }
     utf8Left_ = 0;  // broken character: dropped
@@ -599,8 +608,7 @@ void InputDecoder::PasteByte(uint8_t b) {
   } else if (b >= 0x20 && b < 0x7F) {
     EmitKey(PlainCode(b));
   } else if (b >= 0xC2 && b <= 0xF4) {
-    utf8Left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-    utf8Char_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
+    StartUtf8(b);
   }
   // Other control bytes in pasted text are dropped.
   pasteCr_ = cr;

@@ -77,6 +77,8 @@ class InputDecoder {
   void FinishSs3(uint8_t final);
   void FinishX10();
   void Character(char32_t ch, bool alt);
+  void StartUtf8(uint8_t lead);
+  bool Utf8Valid() const;
   void EmitKey(uint16_t code);
   void EmitMouse(uint16_t column, uint16_t row);
   void Mouse(int button, bool release, bool motion, int x, int y);
@@ -88,6 +90,7 @@ class InputDecoder {
   std::string seq_;             // bytes of the sequence being collected (after ESC [ or ESC O)
   int64_t pendingSinceMs_ = 0;  // when the pending sequence started
   char32_t utf8Char_ = 0;
+  char32_t utf8Min_ = 0;        // the smallest code point its length may carry (no overlong forms)
   int utf8Left_ = 0;
   bool paste_ = false;          // between ESC [ 200 ~ and ESC [ 201 ~
   std::string pasteMatch_;      // partial match of the paste end inside a paste

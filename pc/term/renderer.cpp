@@ -25,12 +25,20 @@ constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN
 }  // namespace
 
 Renderer::Renderer(pc::Machine& machine, Terminal& terminal) : machine_(machine), terminal_(terminal) {
+  pairs_.assign(16 * 8, 0);
+}
+
+// Colours of the terminal's current ncurses screen; pairs are made anew for each.
+void Renderer::SetUpColours() {
+  opens_ = terminal_.Opens();
   colors_ = has_colors();
+  colorCount_ = 0;
   if (colors_) {
     start_color();
     colorCount_ = COLORS;
   }
   pairs_.assign(16 * 8, 0);
+  nextPair_ = 1;
 }
 
 int Renderer::PageRows() const {
@@ -108,6 +116,7 @@ void Renderer::DrawNotice(int rows) {
 
 void Renderer::Render(bool force) {
   if (!terminal_.IsOpen() || terminal_.Suspended()) return;
+  if (opens_ != terminal_.Opens()) SetUpColours();
   if (force || generation_ != terminal_.Generation()) {
     generation_ = terminal_.Generation();
     Invalidate();

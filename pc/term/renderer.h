@@ -35,6 +35,7 @@ class Renderer {
     bool Valid = false;
     friend bool operator==(const Cell&, const Cell&) = default;
   };
+  void SetUpColours();
   void DrawCell(int column, int row, const Cell& cell);
   void DrawNotice(int rows);
   short PairFor(uint8_t attr);
@@ -44,6 +45,7 @@ class Renderer {
   std::vector<Cell> shadow_;  // what the terminal shows, 80 x rows
   int shadowRows_ = 0;
   uint32_t generation_ = 0;
+  uint32_t opens_ = 0;        // the terminal's Opens() the colours were set up for
   bool noticeShown_ = false;
   bool colors_ = false;
   int colorCount_ = 0;

@@ -14,6 +14,7 @@
 
 #include "pc/bios.h"
 #include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/term/frontend.h"
 #include "pc/term/terminal.h"
 
@@ -36,7 +37,8 @@ class TerminalWaiter : public pc::IdleWaiter {
     bool timerFirst = due >= 0 && due <= timeout;
     if (timerFirst) timeout = due;
     struct pollfd fds[2] = {{frontend_.InputFd(), POLLIN, 0}, {frontend_.ResizeFd(), POLLIN, 0}};
-    if (frontend_.InputClosed()) fds[0].fd = -1;  // nothing more will come from there
+    // The terminal hung up: no key will ever come, so the program ends as on a hang-up.
+    if (frontend_.InputClosed()) pc::ExitProgram(255);
     int n = ::poll(fds, 2, timeout);
     if (n > 0) {
       if (fds[1].revents & POLLIN) frontend_.OnResize();

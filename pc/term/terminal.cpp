@@ -254,7 +254,7 @@ bool Terminal::Open(std::string* error) {
   if (tcgetattr(inputFd_, &gSaved) != 0) return fail(std::string("tcgetattr: ") + std::strerror(errno));
 
   EnsureUtf8Locale();
-  int outDup = dup(outputFd_), inDup = dup(inputFd_);
+  int outDup = fcntl(outputFd_, F_DUPFD_CLOEXEC, 0), inDup = fcntl(inputFd_, F_DUPFD_CLOEXEC, 0);
   FILE* out = outDup >= 0 ? fdopen(outDup, "w") : nullptr;
   FILE* in = inDup >= 0 ? fdopen(inDup, "r") : nullptr;
   SCREEN* screen = (out && in) ? newterm(nullptr, out, in) : nullptr;
@@ -264,13 +264,13 @@ bool Terminal::Open(std::string* error) {
     return fail(std::string("no terminfo entry for TERM=") + termName);
   }
   screen_ = screen;
+  ++opens_;
   outFile_ = out;
   inFile_ = in;
   raw();
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
+  intrflush(stdscr, FALSE);  // keys are read raw, never through ncurses (no keypad, no mousemask)
 
   linuxConsole_ = StartsWith(termName, "linux");
   std::string kmous = Cap("kmous");

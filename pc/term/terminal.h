@@ -65,6 +65,8 @@ class Terminal {
   // Bumped whenever what the terminal shows can no longer be trusted (resize, resume); the
   // renderer repaints everything when it changes.
   uint32_t Generation() const { return generation_; }
+  // Counts the Opens: each one starts a new ncurses screen (colour pairs included).
+  uint32_t Opens() const { return opens_; }
 
   // Writes bytes to the terminal as they are (all of them, retrying on EINTR).
   void Write(std::string_view bytes);
@@ -86,6 +88,7 @@ class Terminal {
   bool keyModes_ = true;
   TerminalSize size_;
   uint32_t generation_ = 0;
+  uint32_t opens_ = 0;
   void* screen_ = nullptr;  // the ncurses SCREEN
   void* outFile_ = nullptr; // FILE* ncurses writes to
   void* inFile_ = nullptr;  // FILE* ncurses was given for input (never read)

@@ -65,13 +65,14 @@ class DosTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Runs body in a child process as user and group 65534; returns its exit code, or -1 when the
-  // child could not drop its privileges (the caller skips then). A test not run as root runs
-  // the body as itself.
+  // Runs body in a child process as user and group 65534, on files this (root) process made;
+  // returns its exit code, or -1 when that is impossible (not root, or the drop failed): the
+  // caller skips then.
   int AsUnprivileged(const std::function<int()>& body) const {
+    if (geteuid() != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
-      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
       _exit(body());
     }
     int status = 0;

@@ -12,7 +12,10 @@ if [ -z "$fuzzer" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DKL_FUZZ=ON \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
-  cmake --build "$root/build-fuzz" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_paths >/dev/null
+  if ! out=$(cmake --build "$root/build-fuzz" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_paths 2>&1); then
+    echo "$out"
+    exit 1
+  fi
   fuzzer="$root/build-fuzz/fuzz/fuzz_paths"
 fi
 corpus=$(mktemp -d)

@@ -52,6 +52,16 @@ TEST_F(DosMemory, AnOwnersBlocksAreFreedTogetherAndADamagedChainIsReported) {
   pc::dos::FreeMemoryOf(pc::dos::MemoryOwner());
   EXPECT_EQ(pc::dos::LargestFreeBlock(), kArenaParagraphs);
 
+  // A program (another process on the same machine) ends without freeing its block.
+  const pid_t child = fork();
+  if (child == 0) _exit(pc::dos::AllocateMemory(0x200).Ok() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(pc::dos::LargestFreeBlock(), kArenaParagraphs - 0x200 - 1);
+  pc::dos::FreeMemoryOf(pc::dos::MemoryOwnerOf(child));
+  EXPECT_EQ(pc::dos::LargestFreeBlock(), kArenaParagraphs);
+
   const auto c = pc::dos::AllocateMemory(10);
   const auto d = pc::dos::AllocateMemory(10);
   for (const uint16_t seg : {d.Value, c.Value}) {

@@ -69,7 +69,6 @@ TEST_F(DosPaths, ResolvesRelativeAbsoluteDottedAndDoubledPaths) {
       {"D:FILE.TXT", "work/file.txt"},                        // the drive's current directory
       {"..\\..\\..\\..\\WORK", "work"},                        // ".." stops at the root
       {"\\..\\..", ""},
-      {"FILE.TXTX", "work/file.txt"},                          // DOS truncation to 8.3
       {"NEW.TXT", "work/new.txt"},                             // a new last component
       {"SUB\\NEWFILE", "work/sub/newfile"},
       {"\\LONGDI~1", "Long Directory Name"},
@@ -88,6 +87,9 @@ TEST_F(DosPaths, ResolvesRelativeAbsoluteDottedAndDoubledPaths) {
       {"S?B\\DEEP.TXT", Error::PathNotFound},
       {"BAD NAME.TXT", Error::PathNotFound},  // a new name must be a DOS name
       {"A;B", Error::PathNotFound},
+      {"FILE.TXT.BAK", Error::PathNotFound},  // never cut to 8.3: it would reach FILE.TXT
+      {"FILE.TXTX", Error::PathNotFound},
+      {"VERYLONGNAME", Error::PathNotFound},
       {std::string(300, 'A'), Error::PathNotFound},
   };
   for (const auto& [dos, err] : failures) EXPECT_EQ(pc::dos::HostPath(dos).Err, err) << dos;
@@ -133,6 +135,23 @@ TEST_F(DosPaths, ChangeDirectoryKeepsDosFormsAndItsLimits) {
   EXPECT_TRUE(pc::dos::HostPath("ABCD\\X").Ok());
   EXPECT_EQ(pc::dos::ChangeDirectory("ABC"), Error::None);
   EXPECT_EQ(pc::dos::CurrentDosPath().size(), 78u);
+}
+
+TEST_F(DosPaths, TheCurrentDirectoryStaysWhenItsAliasMoves) {
+  MakeDir("longname_b");
+  WriteFile("longname_b/mine.txt", "mine");
+  ASSERT_EQ(pc::dos::ChangeDirectory("\\LONGNA~1"), Error::None);
+  // A sibling that sorts first takes ~1; the directory entered keeps being the current one.
+  MakeDir("longname_a");
+  WriteFile("longname_a/mine.txt", "theirs");
+  EXPECT_EQ(pc::dos::HostPath("MINE.TXT").Value, Host("longname_b/mine.txt"));
+  EXPECT_EQ(pc::dos::HostPath("D:\\LONGNA~1\\MINE.TXT").Value, Host("longname_b/mine.txt"));
+  EXPECT_EQ(pc::dos::CurrentDosPath(), "D:\\LONGNA~2");  // its DOS form follows
+  EXPECT_EQ(pc::dos::HostPath("MINE.TXT").Value, Host("longname_b/mine.txt"));
+  EXPECT_EQ(pc::dos::HostPath("D:\\LONGNA~1\\MINE.TXT").Value, Host("longname_a/mine.txt"));
+  // Remapping the drive drops what was pinned on it.
+  ASSERT_TRUE(pc::dos::MapDrive('D', Host("longname_a")));
+  EXPECT_EQ(pc::dos::HostPath("MINE.TXT").Value, Host("longname_a/mine.txt"));
 }
 
 TEST_F(DosPaths, LauncherHelpersConvertBothWays) {

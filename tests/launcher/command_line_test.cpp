@@ -24,6 +24,8 @@ std::optional<ResolvedName> Resolve(std::string_view word) {
       {"TOOL.EXE", {"/w/tool.exe", false, true}},
       {"DATA.EXE", {"/w/data.exe", false, false}},
       {"IT'S", {"/w/it's", false, false}},
+      {"MAKE.BAT", {"/w/make.bat", false, false}},
+      {"RUN.BAT", {"/w/run.bat", false, true}},
   };
   std::string key;
   for (char c : word) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -53,6 +55,9 @@ TEST(CommandLine, ShellLinesReplaceNamedFilesAndKeepTheRest) {
       {"  ls  -l  ", "ls  -l"},
       {"ls . ..", "ls . .."},
       {"DATA.EXE x", "data.exe x"},
+      {"MAKE.BAT all", "/bin/sh /w/make.bat all"},
+      {"RUN.BAT", "./run.bat"},
+      {"cat MAKE.BAT", "cat make.bat"},
   };
   for (const Case& c : cases) {
     Command command = Interpret(c.Line);

@@ -79,6 +79,26 @@ TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
   f.kl.Line("cd");
   ASSERT_TRUE(f.kl.WaitStart(++starts));
   EXPECT_TRUE(f.kl.PageHas(deeper)) << f.kl.PageText();
+  f.kl.Line("cd Q:");
+  ASSERT_TRUE(f.kl.WaitStart(++starts));
+  EXPECT_TRUE(f.kl.PageHas("Invalid drive specification")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, CommandsRunInTheDirectoryTheProgramLeftAndSeeNewFiles) {
+  Fixture f;
+  f.scratch.Make("work/sub");
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("@cd SUB");
+  f.kl.Line("touch fresh.txt");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  EXPECT_TRUE(fs::exists(f.work + "/sub/fresh.txt"));
+  // A name made by the last command is found by the next one.
+  f.kl.Line("ls -l FRESH.TXT");
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_TRUE(f.kl.PageHas(" fresh.txt")) << f.kl.PageText();
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
@@ -120,6 +140,22 @@ TEST(Handoff, LongCommandRunsAndTheHomeDirectoryIsBack) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+TEST(Handoff, HostCommandsGetTheKeysAndCannotBeSuspended) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  // The keys after the line wait in the keyboard buffer and reach the command's pty; Ctrl-Z
+  // arrives as a byte instead of stopping the command for good.
+  f.kl.Line("head -c 3 | od -An -c");
+  f.kl.Key(0x1E61);  // a
+  f.kl.Key(0x2C1A);  // Ctrl-Z
+  f.kl.Key(0x1C0D);
+  ASSERT_TRUE(f.kl.WaitStart(2)) << f.kl.PageText();
+  EXPECT_TRUE(f.kl.PageHas("a 032  \\n")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
 TEST(Handoff, PcProgramsRunAttachedToTheMachine) {
   Fixture f;
   fs::copy_file(KL_TEST_HANDOFF_PROGRAM, f.work + "/tool.exe");
@@ -131,6 +167,12 @@ TEST(Handoff, PcProgramsRunAttachedToTheMachine) {
   f.kl.Line("@exit 4");
   ASSERT_TRUE(f.kl.WaitStart(3));
   EXPECT_EQ(f.kl.Starts()[2].Mode, 2);
+  // Started by a shell command, the program attaches too, and from then on the keys are its.
+  f.kl.Line("true && ./tool.exe 8 40960 0");
+  ASSERT_TRUE(f.kl.WaitStart(4));
+  EXPECT_EQ(f.kl.Starts()[3].Mode, 8);
+  f.kl.Line("@exit 0");
+  ASSERT_TRUE(f.kl.WaitStart(5));
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }

@@ -59,7 +59,8 @@ TEST_F(VtermPageTest, ColoursMapToThePcPalette) {
 
 TEST_F(VtermPageTest, CharactersGoThroughTheCodePage) {
   VtermPage page(*machine_, nullptr);
-  Feed(page, "\x1b[3;1H\x1b[0m" "a\xc4\x8d\xe2\x94\x82\xe2\x82\xac\xe6\xbc\xa2!");  // a č │ € 漢 !
+  // a č │ € 漢 !
+  Feed(page, "\x1b[3;1H\x1b[0m" "a\xc4\x8d\xe2\x94\x82\xe2\x82\xac\xe6\xbc\xa2!");
   EXPECT_EQ(Char(0, 2), 'a');
   EXPECT_EQ(Char(1, 2), *pc::UnicodeToCodePage(U'č'));
   EXPECT_EQ(Char(2, 2), *pc::UnicodeToCodePage(U'│'));
@@ -105,6 +106,44 @@ TEST_F(VtermPageTest, OutputStartsAtTheBiosCursorAndScrolls) {
   EXPECT_EQ(Char(0, 24), 't');
   EXPECT_NE(Char(0, 0), 'T');  // scrolled off the top
   EXPECT_EQ(machine_->BdaWord(pc::bda::kCursorPos), (24 << 8) | 3);
+}
+
+TEST_F(VtermPageTest, MouseReportsOnlyWhenTheCommandAskedForThem) {
+  std::string replies;
+  VtermPage page(*machine_, [&replies](const char* b, size_t n) { replies.append(b, n); });
+  page.Mouse(1, true, false, 4, 9, 0);
+  EXPECT_EQ(replies, "");
+  Feed(page, "\x1b[?1000h\x1b[?1006h");
+  EXPECT_EQ(page.MouseMode(), 1);
+  page.Mouse(1, true, false, 4, 9, 0);
+  page.Mouse(1, false, false, 4, 9, 0);
+  EXPECT_EQ(replies, "\x1b[<0;10;5M\x1b[<0;10;5m");
+  // The old X10 form for a program that did not ask for SGR reports.
+  replies.clear();
+  Feed(page, "\x1b[?1006l");
+  page.Mouse(3, true, false, 0, 0, 0);
+  EXPECT_EQ(replies, "\x1b[M\x22\x21\x21");
+}
+
+TEST_F(VtermPageTest, PasteMarkersOnlyWhenTheCommandAskedForThem) {
+  std::string replies;
+  VtermPage page(*machine_, [&replies](const char* b, size_t n) { replies.append(b, n); });
+  page.Paste(true);
+  EXPECT_EQ(replies, "");
+  Feed(page, "\x1b[?2004h");
+  page.Paste(true);
+  page.Paste(false);
+  EXPECT_EQ(replies, "\x1b[200~\x1b[201~");
+}
+
+TEST_F(VtermPageTest, FiftyLineModeGivesFiftyRows) {
+  machine_->SetBdaByte(pc::bda::kRowsMinusOne, 49);
+  machine_->SetBdaWord(pc::bda::kCursorPos, (49 << 8) | 0);
+  VtermPage page(*machine_, nullptr);
+  EXPECT_EQ(page.Rows(), 50);
+  Feed(page, "x\r\ny");
+  EXPECT_EQ(Char(0, 48), 'x');
+  EXPECT_EQ(Char(0, 49), 'y');
 }
 
 TEST_F(VtermPageTest, AlternateScreenLeavesThePageAsBefore) {

@@ -47,6 +47,13 @@ TEST(Formatting, SizeColumnNeverRunsOverItsColumn) {
   }
 }
 
+TEST(Formatting, FittedSizeKeepsTheRulesWhileTheyFit) {
+  EXPECT_EQ(FittedSize(33000, 10, 10), "   33,000 ");
+  EXPECT_EQ(FittedSize(999999999, 10, 10), "  976,562K");  // "999,999,999 " is 12 wide
+  EXPECT_EQ(FittedSize(48318382080LL, 10, 10), "   46,080M");
+  EXPECT_EQ(FittedSize(1048576, 7, 10), "1,048,576 ");
+}
+
 TEST(Formatting, ShortenPathPad2DateAndTime) {
   EXPECT_EQ(ShortenPath("C:\\SHORT\\", 34), "C:\\SHORT\\");
   std::string fifty = "C:\\" + std::string(46, 'A') + "\\";

@@ -16,7 +16,10 @@ key() {
   local name=$1 expected=$2 want line
   count=$((count + 1))
   want=$(printf 'KEY #%04d' "$count")
-  tm send-keys -t t "$name"
+  case $name in
+    hex:*) tm send-keys -t t -H ${name#hex:} ;;  # raw bytes, for keys tmux cannot name
+    *) tm send-keys -t t "$name" ;;
+  esac
   if ! wait_for "$want " 5 2>/dev/null; then
     echo "FAIL $name: no key arrived (expected $expected)"
     screen_text | grep -E 'KEY #' || true
@@ -58,6 +61,41 @@ key M-a 1E00; key M-c 2E00; key M-z 2C00; key M-A 1E00; key M-1 7800; key M-0 81
 # Printable keys
 key a 1E61; key Z 2C5A; key + 0D2B; key 5 0635; key Space 3920; key - 0C2D; key '*' 092A
 key '~' 297E
+# Every function key with Shift, Ctrl and Alt: normal Shift Ctrl Alt codes per key.
+fkeys=(
+  "F1 3B00 5400 5E00 6800" "F2 3C00 5500 5F00 6900" "F3 3D00 5600 6000 6A00"
+  "F4 3E00 5700 6100 6B00" "F5 3F00 5800 6200 6C00" "F6 4000 5900 6300 6D00"
+  "F7 4100 5A00 6400 6E00" "F8 4200 5B00 6500 6F00" "F9 4300 5C00 6600 7000"
+  "F10 4400 5D00 6700 7100" "F11 8500 8700 8900 8B00" "F12 8600 8800 8A00 8C00")
+for row in "${fkeys[@]}"; do
+  read -r name normal shift ctrl alt <<<"$row"
+  key "$name" "$normal"; key "S-$name" "$shift"; key "C-$name" "$ctrl"; key "M-$name" "$alt"
+done
+# Cursor and editing keys with each modifier: normal Ctrl Alt (Shift = normal).
+grey=(
+  "Up 48E0 8DE0 9800" "Down 50E0 91E0 A000" "Right 4DE0 74E0 9D00" "Left 4BE0 73E0 9B00"
+  "Home 47E0 77E0 9700" "End 4FE0 75E0 9F00" "PPage 49E0 84E0 9900" "NPage 51E0 76E0 A100"
+  "IC 52E0 92E0 A200" "DC 53E0 93E0 A300")
+for row in "${grey[@]}"; do
+  read -r name normal ctrl alt <<<"$row"
+  key "S-$name" "$normal"; key "C-$name" "$ctrl"; key "M-$name" "$alt"
+done
+# Ctrl and Alt with every letter (Ctrl-H is Backspace's byte, Ctrl-I Tab's, Ctrl-M Enter's).
+ctrl_codes=(a:1E01 b:3002 d:2004 e:1205 f:2106 g:2207 h:0E08 i:0F09 j:240A k:250B l:260C
+            m:1C0D n:310E o:180F p:1910 q:1011 r:1312 s:1F13 t:1414 u:1615 v:2F16 w:1117
+            x:2D18 y:1519 z:2C1A)
+for pair in "${ctrl_codes[@]}"; do key "C-${pair%%:*}" "${pair##*:}"; done
+alt_codes=(a:1E00 b:3000 c:2E00 d:2000 e:1200 f:2100 g:2200 h:2300 i:1700 j:2400 k:2500
+           l:2600 m:3200 n:3100 o:1800 p:1900 q:1000 r:1300 s:1F00 t:1400 u:1600 v:2F00
+           w:1100 x:2D00 y:1500 z:2C00)
+for pair in "${alt_codes[@]}"; do key "M-${pair%%:*}" "${pair##*:}"; done
+# Alt with digits and punctuation; Alt-[ and Alt-O are told from sequences by the Esc timer.
+key M-2 7900; key M-9 8000; key M-- 8200; key M-= 8300; key 'M-\;' 2700; key "M-'" 2800
+key 'M-`' 2900; key 'hex:1b 5c' 2B00; key M-, 3300; key M-. 3400; key M-/ 3500; key 'M-]' 1B00
+key 'M-[' 1A00; key M-O 1800; key M-Escape 0100
+key 'C-^' 071E; key C-_ 0C1F; key C-@ 0300
+key KP2 5032; key KP3 5133; key KP4 4B34; key KP6 4D36; key KP7 4737; key KP8 4838
+
 # A non-ASCII character: š through the code page
 key š 00E7
 
@@ -83,6 +121,19 @@ tm resize-window -t t -x 70 -y 20
 wait_for 'príliš malé' 5 || { echo "FAIL: no notice on a small terminal"; failures=$((failures + 1)); }
 tm resize-window -t t -x 100 -y 30
 wait_for 'KEY #' 5 || { echo "FAIL: the page did not come back after resizing"; failures=$((failures + 1)); }
+
+# A program that looks busy to the idle policy (it never sleeps in its polls) still gets its keys.
+tm new-window -d -t t: -n busy "$keyecho busy"
+busy_seen() { tm capture-pane -p -t t:busy | grep -q "$1"; }
+deadline=$(( $(date +%s) + 10 ))
+until busy_seen 'KEY #0000'; do [ "$(date +%s)" -ge "$deadline" ] && break; sleep 0.05; done
+tm send-keys -t t:busy F5
+deadline=$(( $(date +%s) + 10 ))
+until busy_seen 'KEY #0001 3F00'; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then echo "FAIL: a busy program got no key"; failures=$((failures + 1)); break; fi
+  sleep 0.05
+done
+tm kill-window -t t:busy
 
 # Three Ctrl-C end the program and the pane's process with it.
 tm send-keys -t t C-c C-c C-c

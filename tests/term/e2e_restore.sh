@@ -61,7 +61,42 @@ check() {
   [ "$failures" -eq "$before" ] && echo "ok $how"
 }
 
+# Stopped (SIGTSTP) and continued with the shell's fg: the terminal is the shell's while the
+# program is stopped, and the program takes it back and repaints when it continues.
+check_stop() {
+  local before=$failures pid flags
+  run=$((run + 1))
+  tm send-keys -t t "clear; $keyecho" Enter
+  wait_for 'KEY #0000' 10 || { failures=$((failures + 1)); return; }
+  pid=$(screen_text | sed -n 's/.*PID \([0-9][0-9]*\).*/\1/p' | head -n1)
+  kill -s TSTP "$pid"
+  local deadline=$(( $(date +%s) + 10 ))
+  while [ "$(tm display -p -t t '#{pane_current_command}')" != "$shell" ]; do
+    if [ "$(date +%s)" -ge "$deadline" ]; then echo "FAIL TSTP: the shell did not get the terminal"; failures=$((failures + 1)); return; fi
+    sleep 0.02
+  done
+  # What the shell prints next comes after the program's last bytes: tmux has seen those then.
+  tm send-keys -t t "echo stopped-$run" Enter
+  wait_for "^stopped-$run" 10 || { failures=$((failures + 1)); return; }
+  flags=$(tm display -p -t t '#{alternate_on}#{keypad_flag}#{mouse_any_flag}#{mouse_sgr_flag}')
+  [ "$flags" = "0000" ] || { echo "FAIL TSTP: modes left on while stopped ($flags)"; failures=$((failures + 1)); }
+  tm send-keys -t t "clear; fg" Enter
+  wait_for 'KEY #0000' 10 || { echo "FAIL TSTP: no repaint after fg"; failures=$((failures + 1)); return; }
+  tm send-keys -t t F2
+  wait_for 'KEY #0001 3C00' 10 || { echo "FAIL TSTP: no keys after fg"; failures=$((failures + 1)); }
+  flags=$(tm display -p -t t '#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}')
+  [ "$flags" = "111" ] || { echo "FAIL TSTP: modes not back after fg ($flags)"; failures=$((failures + 1)); }
+  kill -s TERM "$pid"
+  deadline=$(( $(date +%s) + 10 ))
+  while [ "$(tm display -p -t t '#{pane_current_command}')" != "$shell" ]; do
+    [ "$(date +%s)" -ge "$deadline" ] && { failures=$((failures + 1)); return; }
+    sleep 0.02
+  done
+  [ "$failures" -eq "$before" ] && echo "ok TSTP"
+}
+
 for how in ${KL_RESTORE_CASES:-TERM HUP INT QUIT segv throw terminate}; do check "$how"; done
+[ -z "${KL_RESTORE_CASES:-}" ] && check_stop
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures restore checks failed"

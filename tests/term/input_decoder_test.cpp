@@ -214,6 +214,8 @@ TEST(InputDecoder, Utf8CharactersGoThroughTheCodePage) {
       {"\xc5" "a", "1E61"},              // broken: the next byte still counts
       {"\x80\xbf", ""},                  // stray continuation bytes
       {"\xc0\xaf", ""},                  // overlong
+      {"\xe0\x82\xa1", ""},              // overlong ¡
+      {"\xf0\x80\x82\xa1", ""},          // overlong ¡
       {"\xed\xa0\x80", ""},              // surrogate
       {"\x1b\xc5\xa1", "00E7"},          // Alt has no code for it
   });
@@ -267,6 +269,11 @@ TEST(InputDecoder, EscWaitsForItsTimer) {
   col.decoder.Feed(";5", 4010);
   col.decoder.Feed("C", 4020);
   EXPECT_EQ(col.Join(), "74E0");
+  // Bytes read after the deadline, before anyone expired it, are not part of the sequence.
+  col.out.clear();
+  col.decoder.Feed("\x1b", 4500);
+  col.decoder.Feed("x", 4600);
+  EXPECT_EQ(col.Join(), "011B 2D78");
   // A partial sequence that never ends vanishes.
   col.out.clear();
   col.decoder.Feed("\x1b[1;5", 5000);

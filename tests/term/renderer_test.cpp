@@ -79,6 +79,22 @@ TEST(Renderer, DrawsTheSixteenPcColours) {
   }
 }
 
+TEST(Renderer, RepaintsWithColoursAfterTheTerminalIsOpenedAgain) {
+  PtyTerminal pty("xterm-256color");
+  ASSERT_TRUE(pty.Term().Open());
+  Renderer renderer(pty.Machine(), pty.Term());
+  Put(pty.Machine(), 1, 1, 'c', 0x4E);
+  renderer.Render();
+  pty.Sync();
+  pty.Term().Close();
+  ASSERT_TRUE(pty.Term().Open());
+  renderer.Render();
+  pty.Sync();
+  EXPECT_EQ(pty.Text(1, 1), "c");
+  EXPECT_EQ(Index(pty.Cell(1, 1).fg), 11);
+  EXPECT_EQ(Index(pty.Cell(1, 1).bg), 1);
+}
+
 TEST(Renderer, SendsOnlyWhatChanged) {
   PtyTerminal pty("xterm-256color");
   ASSERT_TRUE(pty.Term().Open());

@@ -1,0 +1,95 @@
+// Drawing details on the page: the status row of files, directories and selections, selected
+// entries in both panels, sizes past 32 bits, the path lines and the prompt of long paths.
+#include <gtest/gtest.h>
+
+#include "panels/program_state.h"
+#include "pc/testing/headless.h"
+#include "tests/shell/fixture.h"
+
+namespace kltest {
+namespace {
+
+using pc::testing::KeyFor;
+
+// Marks entries of the active panel as the selection keys will (the program is idle).
+void Select(std::initializer_list<int> indices) {
+  panels::ProgramState& s = panels::Program();
+  panels::EntryArray& e = panels::EntriesOf(s.ActivePanel);
+  for (int i : indices) {
+    e[static_cast<size_t>(i)].Selected = 1;
+    s.ActivePanel.SelCount++;
+    s.ActivePanel.SelBytes += e[static_cast<size_t>(i)].Size;
+  }
+}
+
+TEST(Drawing, SelectedEntriesAndTheSelectionTotal) {
+  PanelPc p;
+  p.Root().File("a.txt", 1000);
+  p.Root().File("b.txt", 2000);
+  p.Root().File("c.txt", 30000);
+  p.Root().File("d.txt", 1);
+  ASSERT_TRUE(p.Start());
+  Select({1, 2, 3});
+  p.Key(0x5000);  // Down: the cursor on b.txt, the list redrawn
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 0, 40), "║   33,000 b v    3 oznacenych suboroch║");
+  EXPECT_EQ(p.Attr(1, 21), 0x1E);
+  EXPECT_EQ(p.Attr(1, 3), 0x1E);  // selected: yellow on blue
+  EXPECT_EQ(p.Attr(1, 4), 0x4E);  // selected under the cursor: yellow on red
+  EXPECT_EQ(p.Attr(1, 6), 0x1B);
+  // The same in the full listing.
+  p.Key(0x5E00);
+  p.Key(KeyFor('v'));
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 0, 40), "║   33,000 b v    3 oznacenych suboroch║");
+  EXPECT_EQ(p.Attr(14, 4), 0x4E);
+  EXPECT_EQ(p.Attr(13, 4), 0x1B);  // the separator keeps the frame colours
+  // In the passive brief panel the selected cursor entry still shows yellow on red.
+  p.Key(0x5E00);
+  p.Key(KeyFor('s'));
+  p.Key(0x0F09);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(1, 4), 0x4E);
+  EXPECT_EQ(p.Attr(1, 3), 0x1E);
+}
+
+TEST(Drawing, SizesPast32BitsKeepTheirColumns) {
+  PanelPc p;
+  p.Root().File("huge.img", uint64_t{5} << 30);
+  p.Root().File("vast.img", uint64_t{40} << 30);
+  ASSERT_TRUE(p.Start());
+  EXPECT_EQ(p.Text(21, 13, 11), " 5368709120");
+  p.Key(0x5000);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 13, 11), "42949672960");  // 11 digits still fit the status row
+  p.Key(0x5E00);
+  p.Key(KeyFor('v'));
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(3, 14, 10), "5368709120");
+  EXPECT_EQ(p.Text(4, 13, 12), "│   40,960M│");
+  Select({1, 2});
+  p.Key(0x4700);
+  ASSERT_TRUE(p.Idle());
+  // 45 GiB would be 11 characters in K: shortened to M to stay inside the frame.
+  EXPECT_EQ(p.Text(21, 0, 40), "║   46,080Mb v    2 oznacenych suboroch║");
+}
+
+TEST(Drawing, LongPathsAreShortenedOnTheBorderAndInThePrompt) {
+  PanelPc p;
+  std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG";
+  p.Root().Dir(deep);
+  PanelOptions o;
+  o.StartDir = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG";
+  ASSERT_TRUE(p.Start(o));
+  std::string path = o.StartDir + "\\";  // 66 characters
+  ASSERT_EQ(path.size(), 66u);
+  EXPECT_EQ(p.Text(0, 1, 38), " C:\\.." + path.substr(path.size() - 31) + " ");
+  EXPECT_EQ(p.Text(23, 0, 62), "C:\\.." + path.substr(path.size() - 57));
+  EXPECT_EQ(panels::Program().Shell.PromptWidth, 62);
+  p.Type("x");
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(23, 62, 1), "x");
+}
+
+}  // namespace
+}  // namespace kltest

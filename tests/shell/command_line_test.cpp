@@ -1,0 +1,125 @@
+// Typing into the command line, Backspace, Esc, the characters that cannot be typed, the 255
+// limit, scrolling, and the keys that do nothing.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "panels/program_state.h"
+#include "pc/testing/headless.h"
+#include "shell/key_table.h"
+#include "tests/shell/fixture.h"
+
+namespace kltest {
+namespace {
+
+using pc::testing::KeyFor;
+
+TEST(CommandLine, TypingBackspaceAndEsc) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  p.Type("dir /w");
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\dir /w");
+  EXPECT_EQ(p.Pc().CursorColumn(), 9);
+  p.Key(0x0E08);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\dir /");
+  p.Key(0x011B);  // Esc clears the line
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
+  EXPECT_EQ(p.Attr(1, 0), 0x30);  // the panels are still shown
+  p.Key(0x0E08);  // Backspace on an empty line: nothing
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
+}
+
+TEST(CommandLine, BracesAndAccentedLettersCannotBeTyped) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  p.Type("a{|}~b");
+  p.Key(0x00A0);  // á has no key, its byte alone
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\ab");
+}
+
+TEST(CommandLine, HoldsAtMost255CharactersAndScrollsToKeepTheCursorOnTheRow) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  std::string text;
+  for (int i = 0; i < 256; ++i) text += static_cast<char>('a' + i % 26);
+  p.Type(text);
+  ASSERT_TRUE(p.Idle());
+  const auto& sh = panels::Program().Shell;
+  EXPECT_EQ(sh.CmdLen, 255);
+  EXPECT_EQ(sh.CmdLine.Str(), text.substr(0, 255));
+  // The row shows the end of the line; the cursor stays on the row after the last character.
+  std::string row = p.Row(23);
+  EXPECT_EQ(row.substr(0, 3), "C:\\");
+  EXPECT_EQ(p.Pc().CursorRow(), 23);
+  EXPECT_LE(p.Pc().CursorColumn(), 79);
+  int shownEnd = p.Pc().CursorColumn();  // 0-based column after the last character
+  EXPECT_EQ(row.substr(static_cast<size_t>(shownEnd) - 5, 5), text.substr(250, 5));
+  // Backspace scrolls back by one: the cursor keeps its column.
+  p.Key(0x0E08);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Pc().CursorColumn(), shownEnd);
+  EXPECT_EQ(p.Row(23).substr(static_cast<size_t>(shownEnd) - 4, 4), text.substr(250, 4));
+  p.Key(0x011B);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(panels::Program().Shell.CmdScroll, 1);
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
+}
+
+TEST(CommandLine, EscOnAnEmptyLineHidesAndShowsThePanels) {
+  PanelPc p;
+  p.Root().File("x.txt", 1);
+  ASSERT_TRUE(p.Start());
+  auto panels = p.Pc().Screen();
+  p.Type("ab");
+  p.Key(0x011B);
+  p.Key(0x011B);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_TRUE(panels::Program().Shell.PanelsHidden);
+  EXPECT_EQ(p.Text(0, 0, 1), " ");  // the user's (empty) screen
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");  // the prompt over the user screen
+  EXPECT_EQ(p.Text(24, 0, 8), "F1 Pomoc");
+  p.Key(0x011B);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_FALSE(panels::Program().Shell.PanelsHidden);
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), panels), "");
+}
+
+TEST(CommandLine, KeysWithoutAnActionChangeNothing) {
+  PanelPc p;
+  p.Root().File("x.txt", 1);
+  ASSERT_TRUE(p.Start());
+  auto before = p.Pc().Screen();
+  for (uint16_t key : {0x3B00, 0x3C00, 0x3E00, 0x4300, 0x1A1B, 0x1B1D}) p.Key(key);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
+}
+
+TEST(KeyTable, EveryRowHasAHandlerAndNoCodeIsListedTwice) {
+  std::set<uint16_t> seen;
+  for (const shell::KeyRow& row : shell::KeyTable()) {
+    EXPECT_NE(row.Handler, nullptr) << row.HandlerName;
+    for (uint16_t code : row.Codes) {
+      if (code == 0) continue;
+      EXPECT_TRUE(seen.insert(code).second) << std::hex << code;
+    }
+  }
+  // The codes of the key table, both halves of each pair.
+  for (uint16_t code : {0x48E0, 0x4800, 0x4BE0, 0x4B00, 0x4DE0, 0x4D00, 0x50E0, 0x5000, 0x4E2B,
+                        0x4A2D, 0x5200, 0x52E0, 0x372A, 0x47E0, 0x4700, 0x4FE0, 0x4F00, 0x49E0,
+                        0x4900, 0x51E0, 0x5100, 0x1C0D, 0xE00D, 0x0F09, 0x3B00, 0x3D00, 0x5600,
+                        0x3F00, 0x4000, 0x4100, 0x4200, 0x4400, 0x6800, 0x6900, 0x6C00, 0x6D00,
+                        0x6F00, 0x7000, 0x2E00, 0x2E03, 0x180F, 0x1312, 0x1615, 0x1F13, 0x260C,
+                        0x1C0A, 0x240A, 0x1A1B, 0x1B1D, 0x5E00, 0x5F00, 0x5400, 0x5500, 0x0E08,
+                        0x011B})
+    EXPECT_NE(shell::FindKeyRow(code), nullptr) << std::hex << code;
+  EXPECT_EQ(shell::FindKeyRow(0x3C00), nullptr);  // F2: default handling
+  EXPECT_EQ(shell::FindKeyRow(KeyFor('a')), nullptr);
+}
+
+}  // namespace
+}  // namespace kltest

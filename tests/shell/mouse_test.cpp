@@ -1,0 +1,131 @@
+// Mouse clicks: the other panel, the active list in both kinds, the top row, the key bar, the
+// corner cells without a button; and nothing while the panels are hidden.
+#include <gtest/gtest.h>
+
+#include "pc/testing/headless.h"
+#include "shell/mouse_dispatch.h"
+#include "tests/shell/fixture.h"
+
+namespace kltest {
+namespace {
+
+using pc::testing::KeyFor;
+
+void ManyFiles(ScratchDir& root, int n) {
+  for (int i = 1; i <= n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%02d.txt", i);
+    root.File(name, static_cast<uint64_t>(i));
+  }
+}
+
+TEST(Mouse, ClickOnTheOtherPanelMakesItActive) {
+  PanelPc p;
+  ManyFiles(p.Root(), 5);
+  ASSERT_TRUE(p.Start());
+  p.Click(60, 10);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(41, 0), 0x30);
+  EXPECT_EQ(p.Attr(1, 0), 0x1B);
+  // Its cursor bar shows (while the button stayed down it may have followed the pointer).
+  int bars = 0;
+  for (int row = 3; row <= 7; ++row) bars += p.Attr(41, row) == 0x30;
+  EXPECT_EQ(bars, 1);
+  EXPECT_EQ(p.Attr(1, 3), 0x1B);
+}
+
+TEST(Mouse, ClickOnTheActiveListMovesTheCursor) {
+  PanelPc p;
+  ManyFiles(p.Root(), 40);
+  ASSERT_TRUE(p.Start());
+  // Middle column, first name row: entry Top + PanelPageLines + 1 = 18.
+  p.Click(14, 3);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(14, 3), 0x30);
+  EXPECT_EQ(p.Attr(1, 3), 0x1B);
+  EXPECT_EQ(p.Text(21, 1, 12), "g18      txt");
+  // Third column past the last entry: cut to Count.
+  p.Click(30, 19);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 1, 12), "g40      txt");
+  // Full listing: the row alone counts.
+  p.Key(0x5E00);
+  p.Key(KeyFor('v'));
+  ASSERT_TRUE(p.Idle());
+  p.Key(0x4700);  // Home
+  p.Click(30, 7);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 1, 12), "g05      txt");
+  EXPECT_EQ(p.Attr(1, 7), 0x30);
+}
+
+TEST(Mouse, TopRowOpensTheDriveWindowOfTheActiveSide) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  p.Click(10, 0);
+  ASSERT_TRUE(p.Idle());
+  bool found = false;
+  for (int row = 5; row <= 8; ++row) found |= p.Row(row).find("Nastav disk") != std::string::npos;
+  EXPECT_TRUE(found);
+  p.Key(0x011B);
+  ASSERT_TRUE(p.Idle());
+  // Above the other panel the click switches panels instead.
+  p.Click(50, 0);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(41, 0), 0x30);
+}
+
+TEST(Mouse, KeyBarLabelsMapToTheirKeys) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  struct Case {
+    int column;
+    uint16_t key;
+  } cases[] = {{0, 0},       {9, 0},       {10, 0x3D00}, {20, 0x3D00}, {21, 0x3F00},
+               {32, 0x3F00}, {33, 0x4000}, {43, 0x4000}, {44, 0x4100}, {54, 0x4100},
+               {55, 0x4200}, {63, 0x4200}, {64, 0},      {79, 0}};
+  for (const Case& c : cases) EXPECT_EQ(shell::KeyBarKeyAt(c.column), c.key) << c.column;
+}
+
+TEST(Mouse, CornerWithoutButtonStartsTheSaverAndMovingEndsIt) {
+  PanelPc p;
+  ManyFiles(p.Root(), 3);
+  ASSERT_TRUE(p.Start());
+  auto before = p.Pc().Screen();
+  p.MoveMouse(79, 0);
+  // The saver has taken the pointer's place once its dark grey points are drawn.
+  ASSERT_TRUE(p.WaitFor([&p] {
+    int points = 0;
+    for (int row = 0; row < 25; ++row)
+      for (int col = 0; col < 80; ++col) points += p.Char(col, row) == '.' && p.Attr(col, row) == 0x08;
+    return points >= 10;
+  }));
+  ASSERT_TRUE(p.Idle());
+  int blackCells = 0;
+  for (int col = 0; col < 80; ++col) blackCells += p.Attr(col, 10) == 0 || p.Char(col, 10) == 0;
+  EXPECT_GE(blackCells, 70);
+  p.MoveMouse(40, 12);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
+}
+
+TEST(Mouse, ClicksDoNothingWhileThePanelsAreHidden) {
+  PanelPc p;
+  ManyFiles(p.Root(), 40);
+  ASSERT_TRUE(p.Start());
+  p.Key(0x180F);  // Ctrl-O
+  ASSERT_TRUE(p.Idle());
+  auto hidden = p.Pc().Screen();
+  p.Click(60, 10);
+  ASSERT_TRUE(p.Idle());
+  p.Click(14, 3);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), hidden), "");
+  p.Key(0x180F);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(1, 0), 0x30);  // the left panel is still the active one
+  EXPECT_EQ(p.Attr(1, 3), 0x30);
+}
+
+}  // namespace
+}  // namespace kltest

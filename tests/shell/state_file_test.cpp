@@ -1,0 +1,225 @@
+// The state file: its bytes after a hand-off, a restart in mode 2 that brings everything back,
+// fresh values for a short or missing file, and where it lives.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "pc/dos/dos.h"
+#include "pc/testing/headless.h"
+#include "tests/shell/fixture.h"
+
+namespace kltest {
+namespace {
+
+using pc::testing::KeyFor;
+
+void SomeEntries(ScratchDir& root) {
+  root.Dir("ALPHA");
+  root.Dir("BETA");
+  root.File("big.dat", 5000);
+  root.File("small.txt", 10);
+  root.File("mid.c", 700);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Slot(const std::vector<uint8_t>& b, size_t at) {
+  return std::string(b.begin() + static_cast<long>(at) + 1,
+                     b.begin() + static_cast<long>(at) + 1 + b[at]);
+}
+
+TEST(StateFile, BytesAfterAHandOff) {
+  PanelPc p;
+  SomeEntries(p.Root());
+  ASSERT_TRUE(p.Start());
+  p.Key(0x5E00);         // Ctrl-F1: "Typ okna" for the left half
+  p.Key(KeyFor('v'));    // "Vsetko": full listing
+  p.Key(0x5500);         // Shift-F2: "Typ usporiadania" for the right half
+  p.Key(KeyFor('m'));    // "Mena": by name
+  p.Key(0x0F09);         // Tab: the right panel is active
+  p.Keys({0x5000, 0x5000});  // Down twice
+  p.Key(0x6C00);         // Alt-F5: hand SYSINFO.EXE to the launcher
+  ASSERT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.BlockByte(0), 1);
+  EXPECT_EQ(p.BlockString(2), "C:\\HOME\\SYSINFO.EXE");
+  std::vector<uint8_t> b = p.StateBytes();
+  ASSERT_EQ(b.size(), 1232u);
+  // Left record: full, previous kind brief, column 1, path C:\, remembered the cursor entry.
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[1], 2);
+  EXPECT_EQ(b[2], 1);
+  EXPECT_EQ(b[3], 1);
+  EXPECT_EQ(b[4], 1);
+  EXPECT_EQ(Slot(b, 9), "C:\\");
+  EXPECT_EQ(b[13], 0);  // a slot is zero past its string
+  EXPECT_EQ(Slot(b, 89), "ALPHA       ");
+  EXPECT_EQ(b[102], 3);
+  EXPECT_EQ(b[107], 5);   // Count
+  EXPECT_EQ(b[109], 2);   // DirCount
+  EXPECT_EQ(b[111], 1);   // Columns
+  EXPECT_EQ(b[118], 2);   // SortOrder: by extension
+  // Right record: brief, by name, cursor on the third entry (ALPHA BETA big.dat mid.c small.txt).
+  EXPECT_EQ(b[119 + 0], 1);
+  EXPECT_EQ(b[119 + 1], 1);
+  EXPECT_EQ(b[119 + 3], 41);
+  EXPECT_EQ(Slot(b, 119 + 89), "big      dat");
+  EXPECT_EQ(b[119 + 103], 3);  // Cursor
+  EXPECT_EQ(b[119 + 118], 3);  // SortOrder: by name
+  EXPECT_EQ(b[238], 1);        // ActiveSide
+  EXPECT_EQ(b[239], 7);        // FrameBack of the last window (style 1)
+  EXPECT_EQ(b[240], 3);        // StartMode
+  EXPECT_EQ(Slot(b, 241), "*.*");
+  EXPECT_EQ(Slot(b, 497), "*.*");
+  EXPECT_EQ(Slot(b, 753), "*.*");
+  EXPECT_EQ(b[245], 0);
+  for (size_t i = 1009; i < 1230; ++i) EXPECT_EQ(b[i], 0) << i;
+  EXPECT_EQ(b[1230], 0);  // HistCount
+  EXPECT_EQ(b[1231], 1);  // HistPos
+}
+
+TEST(StateFile, RestartInMode2BringsEverythingBack) {
+  PanelPc p;
+  SomeEntries(p.Root());
+  p.Root().Dir("ALPHA/INNER");
+  ASSERT_TRUE(p.Start());
+  p.Key(0x5E00);
+  p.Key(KeyFor('v'));
+  p.Key(0x5500);
+  p.Key(KeyFor('d'));  // "Dlzky": by size
+  p.Key(0x0F09);
+  p.Keys({0x5000, 0x5000, 0x5000});  // right cursor on the 4th: ALPHA BETA big.dat mid.c
+  p.Key(0x6C00);
+  ASSERT_EQ(p.WaitExit(), 0);
+  std::vector<uint8_t> b = p.StateBytes();
+  ASSERT_EQ(b.size(), 1232u);
+  // Masks and History as a later feature would have left them.
+  auto put = [&b](size_t at, const std::string& s) {
+    b[at] = static_cast<uint8_t>(s.size());
+    std::copy(s.begin(), s.end(), b.begin() + static_cast<long>(at) + 1);
+  };
+  put(241, "*.txt");
+  put(497, "abcdefghijklmnop");  // longer than 12: cut when read
+  put(753, "spare.mask.value");
+  put(1009, "ls -l");
+  put(1009 + 13, "make");
+  b[1230] = 2;
+  b[1231] = 2;
+  WriteFile(p.StateFile(), b);
+  ASSERT_TRUE(p.Restart(2));
+  // The left panel is full, the right one brief and active, each cursor on its name.
+  EXPECT_NE(p.Row(1).find("Dĺžka"), std::string::npos);
+  EXPECT_EQ(p.Attr(41, 0), 0x30);
+  EXPECT_EQ(p.Attr(1, 0), 0x1B);
+  EXPECT_EQ(p.Text(3, 41, 12), "ALPHA       ");
+  EXPECT_EQ(p.Text(5, 41, 12), "big      dat");  // by size: big.dat, mid.c, small.txt
+  EXPECT_EQ(p.Text(6, 41, 12), "mid        c");
+  EXPECT_EQ(p.Attr(41, 6), 0x30);  // the cursor stands on mid.c again
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
+  // A second hand-off writes the restored values back unchanged.
+  p.Key(0x6C00);
+  ASSERT_EQ(p.WaitExit(), 0);
+  std::vector<uint8_t> again = p.StateBytes();
+  ASSERT_EQ(again.size(), 1232u);
+  EXPECT_EQ(Slot(again, 241), "*.txt");
+  EXPECT_EQ(Slot(again, 497), "abcdefghijkl");
+  EXPECT_EQ(Slot(again, 753), "spare.mask.value");
+  EXPECT_EQ(Slot(again, 1009), "ls -l");
+  EXPECT_EQ(Slot(again, 1022), "make");
+  EXPECT_EQ(again[1230], 2);
+  EXPECT_EQ(again[1231], 2);
+  EXPECT_EQ(again[238], 1);
+  EXPECT_EQ(again[1], 2);
+  EXPECT_EQ(again[119 + 118], 1);
+}
+
+TEST(StateFile, TheActivePanelFollowsTheDirectoryTheCommandLeft) {
+  PanelPc p;
+  SomeEntries(p.Root());
+  p.Root().File("ALPHA/inside.txt", 1);
+  ASSERT_TRUE(p.Start());
+  p.Key(0x6C00);
+  ASSERT_EQ(p.WaitExit(), 0);
+  pc::dos::ChangeDirectory("C:\\ALPHA");  // as a "cd ALPHA" run by the launcher would
+  ASSERT_TRUE(p.Restart(2));
+  EXPECT_EQ(p.Text(0, 1, 11), " C:\\ALPHA\\ ");
+  EXPECT_EQ(p.Text(3, 1, 12), "..          ");
+  EXPECT_EQ(p.Text(0, 41, 5), " C:\\ ");
+}
+
+TEST(StateFile, ShortOrMissingFileGivesAFreshStart) {
+  for (int size : {-1, 0, 100, 1231}) {
+    PanelPc p;
+    SomeEntries(p.Root());
+    if (size >= 0) WriteFile(p.StateFile(), std::vector<uint8_t>(static_cast<size_t>(size), 2));
+    PanelOptions o;
+    o.Mode = 2;
+    ASSERT_TRUE(p.Start(o)) << size;
+    EXPECT_EQ(p.Attr(1, 0), 0x30) << size;  // left active
+    EXPECT_EQ(p.Text(1, 0, 40), "║    Meno    │    Meno    │    Meno    ║") << size;
+    EXPECT_EQ(p.Text(3, 41, 12), "ALPHA       ") << size;
+    for (int row = 5; row <= 15; ++row)
+      EXPECT_EQ(p.Row(row).find("Chyba"), std::string::npos) << size;
+  }
+}
+
+TEST(StateFile, ModeOtherThan2StartsFreshAndLeavesTheFile) {
+  for (const char* mode : {"1", "0", "x"}) {
+    PanelPc p;
+    SomeEntries(p.Root());
+    std::vector<uint8_t> b(1232, 0);
+    b[1] = 2;  // a full left panel
+    b[119 + 1] = 2;
+    b[119] = 1;
+    b[119 + 3] = 41;
+    WriteFile(p.StateFile(), b);
+    PanelOptions o;
+    o.ModeText = mode;
+    ASSERT_TRUE(p.Start(o));
+    EXPECT_EQ(p.Text(1, 0, 40), "║    Meno    │    Meno    │    Meno    ║") << mode;
+    EXPECT_EQ(p.StateBytes(), b) << mode;
+  }
+}
+
+TEST(StateFile, WithoutTempTheFileGoesToTheHomeDirectory) {
+  PanelPc p;
+  p.Root().Dir("HOME");
+  ASSERT_TRUE(p.Start());
+  pc::dos::SetEnv("TEMP", "");
+  p.Key(0x6C00);
+  ASSERT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(fs::file_size(p.Root().Path() / "HOME" / "kl_temp.tmp"), 1232u);
+}
+
+TEST(Quit, CancelledChangesNothingConfirmedEndsTheRun) {
+  PanelPc p;
+  SomeEntries(p.Root());
+  ASSERT_TRUE(p.Start());
+  p.Key(0x6C00);  // leave a state file behind
+  ASSERT_EQ(p.WaitExit(), 0);
+  ASSERT_TRUE(p.Restart(2));
+  auto before = p.Pc().Screen();
+  p.Key(0x4400);  // F10
+  ASSERT_TRUE(p.Idle());
+  EXPECT_NE(p.Row(7).find("Ukončenie programu"), std::string::npos);
+  EXPECT_EQ(p.Text(9, 21, 38), "Chceš naozaj ukončiť Kvadrolumenator ?");
+  p.Key(0x011B);  // Esc
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
+  p.Key(0x4400);
+  p.Key(KeyFor('\t'));
+  p.Key(KeyFor('\r'));  // "Zrušiť"
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
+  EXPECT_TRUE(fs::exists(p.StateFile()));
+  p.Key(0x4400);
+  p.Key(KeyFor('\r'));  // "Ukončiť"
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.BlockByte(0), 2);
+  EXPECT_FALSE(fs::exists(p.StateFile()));
+}
+
+}  // namespace
+}  // namespace kltest
