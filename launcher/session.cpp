@@ -433,6 +433,18 @@ void Session::RunCommandLine(std::string_view line) {
   }
 }
 
+void Session::RecordCommandLine(std::string_view line) {
+  int fd = open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Say("kl: cannot record the command in " + config_.RecordCommandsFile);
+    return;
+  }
+  std::string record(line);
+  record += '\n';
+  WriteAll(fd, record);
+  close(fd);
+}
+
 int Session::Run() {
   std::string panelHost = config_.HomeHostDir + "/" + config_.PanelProgram;
   std::string panelDos = homeDos_ + config_.PanelProgram;
@@ -452,7 +464,10 @@ int Session::Run() {
     uint8_t request = block_->Request();
     if (end->Exited && end->ExitCode == 0 && request == kRequestRunCommand) {
       failures = 0;
-      RunCommandLine(block_->Command());
+      if (config_.RecordCommandsFile.empty())
+        RunCommandLine(block_->Command());
+      else
+        RecordCommandLine(block_->Command());
       mode = 2;
       continue;
     }
