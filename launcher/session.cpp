@@ -20,7 +20,7 @@
 #include "launcher/command_line.h"
 #include "launcher/home_dir.h"
 #include "launcher/key_bytes.h"
-#include "launcher/mouse_filter.h"
+#include "launcher/input_filter.h"
 #include "launcher/vterm_page.h"
 #include "pc/console.h"
 #include "pc/dos/dos.h"
@@ -66,7 +66,7 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 constexpr int kHeadlessKeyPollMs = 10;
-constexpr int kPendingMouseMs = 30;
+constexpr int kPendingInputMs = 30;
 constexpr int kReapPollMs = 50;
 constexpr int kStopGraceMs = 2000;
 constexpr int kStopCheckMs = 1000;
@@ -187,7 +187,7 @@ void Session::StopChild(PtyChild& child) {
   child.Signal(SIGKILL);
 }
 
-void Session::PumpHeadlessKeys(PtyChild& child) {
+std::string Session::TakeHeadlessKeys() {
   pc::Machine& m = machine_;
   std::string bytes;
   for (;;) {
@@ -200,7 +200,7 @@ void Session::PumpHeadlessKeys(PtyChild& child) {
     if (head >= pc::bda::kKeyboardBufferEnd) head = pc::bda::kKeyboardBuffer;
     m.SetBdaWord(pc::bda::kKeyboardHead, head);
   }
-  if (!bytes.empty()) WriteAll(child.Master(), bytes);
+  return bytes;
 }
 
 std::optional<ChildEnd> Session::RunChild(const std::string& path,
@@ -225,13 +225,17 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     return std::nullopt;
   }
 
-  MouseFilter mouse;
+  InputFilter filter;
   bool passthrough = false;
   bool masterOpen = true;
   auto sink = [&](std::string_view bytes) {
-    std::string rest = mouse.Filter(bytes, [&page](const MouseReport& r) {
-      page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
-    });
+    std::string rest = filter.Filter(
+        bytes,
+        [&page](const MouseReport& r) {
+          page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
+        },
+        [&page](bool start) { page.Paste(start); },
+        [&page](CursorKey key) { page.CursorKey(static_cast<int>(key)); });
     WriteAll(child.Master(), rest);
   };
   auto readOutput = [&]() {
@@ -271,7 +275,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
         passthrough = want;
       }
     } else if (!attached) {
-      PumpHeadlessKeys(child);
+      std::string keys = TakeHeadlessKeys();
+      if (!keys.empty()) sink(keys);
     }
 
     std::vector<pollfd> fds;
@@ -295,7 +300,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     int frontendTimeout = frontend_ ? frontend_->NextTimeoutMs() : -1;
     atMost(frontendTimeout);
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
-    if (mouse.HasPending()) atMost(kPendingMouseMs);
+    if (filter.HasPending()) atMost(kPendingInputMs);
     if (!masterOpen) atMost(kReapPollMs);
     // A stop does not show on the pidfd; a stopped child is continued on the next look.
     atMost(kStopCheckMs);
@@ -322,7 +327,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     }
     // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
     if (frontendTimeout >= 0) frontend_->OnTimeout();
-    if (ready == 0 && mouse.HasPending()) WriteAll(child.Master(), mouse.TakePending());
+    if (ready == 0 && filter.HasPending()) WriteAll(child.Master(), filter.TakePending());
     if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
       end = child.Reap();
   }
@@ -424,6 +429,18 @@ void Session::RunCommandLine(std::string_view line) {
   }
 }
 
+void Session::RecordCommandLine(std::string_view line) {
+  int fd = open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Say("kl: cannot record the command in " + config_.RecordCommandsFile);
+    return;
+  }
+  std::string record(line);
+  record += '\n';
+  WriteAll(fd, record);
+  close(fd);
+}
+
 int Session::Run() {
   std::string panelHost = config_.HomeHostDir + "/" + config_.PanelProgram;
   std::string panelDos = homeDos_ + config_.PanelProgram;
@@ -443,7 +460,10 @@ int Session::Run() {
     uint8_t request = block_->Request();
     if (end->Exited && end->ExitCode == 0 && request == kRequestRunCommand) {
       failures = 0;
-      RunCommandLine(block_->Command());
+      if (config_.RecordCommandsFile.empty())
+        RunCommandLine(block_->Command());
+      else
+        RecordCommandLine(block_->Command());
       mode = 2;
       continue;
     }
