@@ -24,13 +24,9 @@ void ErrorWindow(uint8_t x1, uint8_t x2, uint8_t textX, const char* text) {
   toolkit::DlgClose(s.ErrorDialog);
 }
 
-// The track the field asks for: the whole text as a decimal number (0 when it is none), modulo
-// 256, when it starts with 1..9; otherwise track 1.
-struct TrackChoice {
-  uint8_t Track = 1;
-  bool FromField = false;
-};
-TrackChoice TrackOf(const std::string& field) {
+}  // namespace
+
+TrackChoice TrackFromField(const std::string& field) {
   if (field.empty() || field[0] < '1' || field[0] > '9') return {};
   unsigned value = 0;
   for (const char c : field) {
@@ -39,8 +35,6 @@ TrackChoice TrackOf(const std::string& field) {
   }
   return {static_cast<uint8_t>(value), true};
 }
-
-}  // namespace
 
 void CdPlayerCommand() {
   auto& s = panels::Program();
@@ -71,7 +65,7 @@ void CdPlayerCommand() {
   uint8_t result = 0;
   do {
     result = toolkit::DlgRun(dlg, 1, nameBuf);
-    const TrackChoice choice = TrackOf(nameBuf);
+    const TrackChoice choice = TrackFromField(nameBuf);
     if (choice.FromField) {
       pc::console::GotoXY(10, 1);
       pc::console::WriteNumber(choice.Track);

@@ -2,9 +2,20 @@
 // "Panel CD prehrávača" (track field and five buttons) until Esc.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace cdplayer {
 
 void CdPlayerCommand();
+
+// The track the panel's field asks for: when the text starts with 1..9, the whole text as a
+// decimal number (0 when it is not one) modulo 256, and shown; otherwise track 1, not shown.
+struct TrackChoice {
+  uint8_t Track = 1;
+  bool FromField = false;
+};
+TrackChoice TrackFromField(const std::string& field);
 // A new program start: whatever module a previous run in this process had bound is forgotten
 // (its memory went with that run, as DOS frees an ended program's blocks).
 void ForgetModule();

@@ -20,7 +20,7 @@
 #include "launcher/command_line.h"
 #include "launcher/home_dir.h"
 #include "launcher/key_bytes.h"
-#include "launcher/mouse_filter.h"
+#include "launcher/input_filter.h"
 #include "launcher/vterm_page.h"
 #include "pc/console.h"
 #include "pc/dos/dos.h"
@@ -66,7 +66,7 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 constexpr int kHeadlessKeyPollMs = 10;
-constexpr int kPendingMouseMs = 30;
+constexpr int kPendingInputMs = 30;
 constexpr int kReapPollMs = 50;
 constexpr int kStopGraceMs = 2000;
 constexpr int kStopCheckMs = 1000;
@@ -225,13 +225,16 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     return std::nullopt;
   }
 
-  MouseFilter mouse;
+  InputFilter filter;
   bool passthrough = false;
   bool masterOpen = true;
   auto sink = [&](std::string_view bytes) {
-    std::string rest = mouse.Filter(bytes, [&page](const MouseReport& r) {
-      page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
-    });
+    std::string rest = filter.Filter(
+        bytes,
+        [&page](const MouseReport& r) {
+          page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
+        },
+        [&page](bool start) { page.Paste(start); });
     WriteAll(child.Master(), rest);
   };
   auto readOutput = [&]() {
@@ -295,7 +298,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     int frontendTimeout = frontend_ ? frontend_->NextTimeoutMs() : -1;
     atMost(frontendTimeout);
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
-    if (mouse.HasPending()) atMost(kPendingMouseMs);
+    if (filter.HasPending()) atMost(kPendingInputMs);
     if (!masterOpen) atMost(kReapPollMs);
     // A stop does not show on the pidfd; a stopped child is continued on the next look.
     atMost(kStopCheckMs);
@@ -322,7 +325,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     }
     // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
     if (frontendTimeout >= 0) frontend_->OnTimeout();
-    if (ready == 0 && mouse.HasPending()) WriteAll(child.Master(), mouse.TakePending());
+    if (ready == 0 && filter.HasPending()) WriteAll(child.Master(), filter.TakePending());
     if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
       end = child.Reap();
   }

@@ -26,7 +26,6 @@ class Terminal;
 namespace launcher {
 
 class VtermPage;
-class MouseFilter;
 
 struct SessionConfig {
   std::string DriveSpec;     // "C=/;D=/mnt:LABEL"; empty = KL_DRIVES or C: = /

@@ -175,6 +175,13 @@ void VtermPage::Mouse(int button, bool pressed, bool motion, int row, int column
   if (!motion && button != 0) vterm_mouse_button(vt_, button, pressed, vmod);
 }
 
+void VtermPage::Paste(bool start) {
+  if (start)
+    vterm_keyboard_start_paste(vt_);
+  else
+    vterm_keyboard_end_paste(vt_);
+}
+
 void VtermPage::Feed(const char* bytes, size_t n) { vterm_input_write(vt_, bytes, n); }
 
 uint8_t VtermPage::ColourOf(const void* colourPtr, bool foreground) const {

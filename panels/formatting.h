@@ -36,6 +36,9 @@ struct ItemsDescription {
 // For an operation (forOperation) on p's cursor entry or selection, or the summary of p's listing.
 ItemsDescription DescribeItemsOf(const PanelSettings& p, const EntryArray& entries,
                                  bool forOperation);
+// DescribeItems on ActivePanel and the array CurEntries addresses: the phrase into out, ItemCount
+// and ItemScan into the program state; false when there is nothing to operate on.
+bool DescribeItems(std::string& out, bool forOperation);
 // The two phrases alone: "1 adresár", "3 adresáre a 1 súbor", "5 súborov" (code page bytes).
 std::string CountPhrase(int dirs, int files);
 

@@ -65,6 +65,8 @@ struct ProgramState {
   toolkit::DialogVar CommandDialog;
   toolkit::DialogVar ErrorDialog;
   int64_t HeapUsed = 0;     // bytes of the fixed heap in use
+  uint16_t ItemCount = 0;   // DescribeItems: entries the operation will process
+  uint16_t ItemScan = 0;    // DescribeItems: where the operation starts its scan
 };
 
 ProgramState& Program();

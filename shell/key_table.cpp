@@ -13,6 +13,8 @@
 #include "panels/program_state.h"
 #include "screen/saver.h"
 #include "shell/command_line.h"
+#include "shell/history.h"
+#include "shell/launching.h"
 #include "shell/launcher_link.h"
 #include "shell/quit.h"
 
@@ -23,8 +25,8 @@ void DoNothing() {}
 
 // ---- bindings of features that land later (each NotYetBound until then) ----
 // Up / Down while the panels are hidden: the previous / next History entry.
-void RecallPrevious() { NotYetBound(); }
-void RecallNext() { NotYetBound(); }
+void RecallPrevious() { RecallHistoryUp(); }
+void RecallNext() { RecallHistoryDown(); }
 // Alt with a letter and the other keys with character 0 below scan code 59: "Hladaj meno".
 void QuickSearchKey() { NotYetBound(); }
 // F10 confirmed with the CD-audio module loaded: its memory released before the end.
@@ -61,6 +63,8 @@ void SortKey() {
   panels::SortDialog();
 }
 void SysInfoKey() { RunSysInfo(); }
+void ViewKey() { ViewFile(0); }
+void ViewNamedKey() { ViewFile(1); }
 
 const std::array<KeyRow, 40> kTable = {{
     {{0x48E0, 0x4800}, "MoveUp", UpKey},
@@ -75,11 +79,11 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x4FE0, 0x4F00}, "MoveEnd", panels::MoveEnd},
     {{0x49E0, 0x4900}, "MovePageUp", panels::MovePageUp},
     {{0x51E0, 0x5100}, "MovePageDown", panels::MovePageDown},
-    {{0x1C0D, 0xE00D}, "EnterKey", NotYetBound},
+    {{0x1C0D, 0xE00D}, "EnterKey", EnterKey},
     {{0x0F09, 0}, "SwitchPanels", panels::SwitchPanels},
     {{0x3B00, 0}, "F1", DoNothing},
-    {{0x3D00, 0}, "ViewFile(0)", NotYetBound},
-    {{0x5600, 0}, "ViewFile(1)", NotYetBound},
+    {{0x3D00, 0}, "ViewFile(0)", ViewKey},
+    {{0x5600, 0}, "ViewFile(1)", ViewNamedKey},
     {{0x3F00, 0}, "CopyCommand", NotYetBound},
     {{0x4000, 0}, "RenameCommand", NotYetBound},
     {{0x4100, 0}, "CreateCommand", NotYetBound},
@@ -88,7 +92,7 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x6800, 0x6900}, "DriveDialog", panels::DriveDialog},
     {{0x6C00, 0}, "RunSysInfo", SysInfoKey},
     {{0x6D00, 0}, "MeasureDirectories", NotYetBound},
-    {{0x6F00, 0}, "HistoryDialog", NotYetBound},
+    {{0x6F00, 0}, "HistoryDialog", HistoryDialog},
     {{0x7000, 0}, "ToggleLines", panels::ToggleLines},
     {{0x2E00, 0}, "CdPlayer", cdplayer::CdPlayerCommand},
     {{0x2E03, 0}, "ComparePanels", NotYetBound},
@@ -97,7 +101,7 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x1615, 0}, "ExchangePanels", ExchangeKey},
     {{0x1F13, 0}, "ScreenSaver", screen::ScreenSaver},
     {{0x260C, 0}, "ToggleInfoPanel", panels::ToggleInfoPanel},
-    {{0x1C0A, 0x240A}, "InsertEntryName", NotYetBound},
+    {{0x1C0A, 0x240A}, "InsertEntryName", InsertEntryName},
     {{0x1A1B, 0x1B1D}, "Ctrl-[ Ctrl-]", DoNothing},
     {{0x5E00, 0x5F00}, "KindDialog", KindKey},
     {{0x5400, 0x5500}, "SortDialog", SortKey},

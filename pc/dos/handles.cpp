@@ -26,6 +26,7 @@ struct HandleSlot {
   bool Owned = false;  // the descriptor is ours to close (not a standard stream)
   int Fd = -1;
   uint8_t Mode = kOpenRead;
+  bool Reserved = false;  // taken by an open in progress
 };
 
 struct HandleTable {
@@ -37,9 +38,9 @@ struct HandleTable {
       if (s.Open && s.Owned) ::close(s.Fd);
       s = HandleSlot{};
     }
-    Slots[0] = {true, false, 0, kOpenRead};
-    Slots[1] = {true, false, 1, kOpenWrite};
-    Slots[2] = {true, false, 2, kOpenWrite};
+    Slots[0] = {true, false, 0, kOpenRead, false};
+    Slots[1] = {true, false, 1, kOpenWrite, false};
+    Slots[2] = {true, false, 2, kOpenWrite, false};
   }
 };
 
@@ -55,31 +56,37 @@ HandleSlot* SlotOf(uint16_t handle) {
   return s.Open ? &s : nullptr;
 }
 
-// Puts a descriptor into a free slot; closes it when the table is full.
-Result<uint16_t> Install(int fd, uint8_t mode) {
+// Takes a free slot before anything is opened, so a full table never costs a truncated file.
+Result<uint16_t> Reserve() {
   std::lock_guard lock(Table().Lock);
   for (uint16_t h = kFirstFileHandle; h < kMaxHandles; ++h) {
     HandleSlot& s = Table().Slots[h];
-    if (!s.Open) {
-      s = {true, true, fd, mode};
+    if (!s.Open && !s.Reserved) {
+      s.Reserved = true;
       return {h, Error::None};
     }
   }
-  ::close(fd);
   return {0, Error::TooManyOpenFiles};
+}
+
+void Release(uint16_t handle) {
+  std::lock_guard lock(Table().Lock);
+  Table().Slots[handle] = HandleSlot{};
+}
+
+Result<uint16_t> Install(uint16_t handle, int fd, uint8_t mode) {
+  std::lock_guard lock(Table().Lock);
+  Table().Slots[handle] = {true, true, fd, mode, false};
+  return {handle, Error::None};
 }
 
 // Only regular files and character devices are opened: a fifo or socket would hang or fail a
 // program that takes it for a file.
 bool OpenableType(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
 
-// Opens or creates the host file of a resolved path. `create`: make it when missing;
-// `truncate`: empty an existing one; `exclusive`: fail when it exists.
-Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, bool exclusive,
-                          uint8_t attr) {
-  const auto r = Resolve(dosPath, create ? LastComponent::MayBeNew : LastComponent::MustExist);
-  if (!r.Ok()) return {0, r.Err};
-  const std::string& host = r.Value.Host;
+// Opens the host file; the value is the descriptor. `create`: make it when missing and empty
+// it when not; `exclusive`: fail when it exists.
+Result<int> OpenResolved(const std::string& host, uint8_t mode, bool create, bool exclusive, uint8_t attr) {
   struct stat st{};
   const bool exists = stat(host.c_str(), &st) == 0;
   if (exists) {
@@ -106,7 +113,22 @@ Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, b
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (create && exists && (attr & kReadOnly)) fchmod(fd, opened.st_mode & ~0222);
-  return Install(fd, mode);
+  return {fd, Error::None};
+}
+
+// Opens or creates the file of a DOS path into a handle taken first.
+Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, bool exclusive,
+                          uint8_t attr) {
+  const auto r = Resolve(dosPath, create ? LastComponent::MayBeNew : LastComponent::MustExist);
+  if (!r.Ok()) return {0, r.Err};
+  const auto slot = Reserve();
+  if (!slot.Ok()) return slot;
+  auto result = OpenResolved(r.Value.Host, mode, create, exclusive, attr);
+  if (!result.Ok()) {
+    Release(slot.Value);
+    return {0, result.Err};
+  }
+  return Install(slot.Value, result.Value, mode);
 }
 
 }  // namespace

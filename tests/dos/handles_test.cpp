@@ -118,6 +118,9 @@ TEST_F(DosHandles, TheTableIsBoundedAndHandlesAreReused) {
   }
   EXPECT_EQ(open.size(), pc::dos::kMaxHandles - 5u);
   EXPECT_EQ(pc::dos::Create("G.TXT", 0).Err, Error::TooManyOpenFiles);
+  EXPECT_EQ(pc::dos::Create("F.TXT", 0).Err, Error::TooManyOpenFiles);
+  EXPECT_EQ(ReadHost("f.txt"), "hello");  // a full table never costs the file its contents
+  EXPECT_FALSE(pc::dos::PathExists("G.TXT"));
   EXPECT_EQ(pc::dos::Close(open[3]), Error::None);
   const auto again = pc::dos::Open("F.TXT", 0);
   ASSERT_TRUE(again.Ok());

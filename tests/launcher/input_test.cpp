@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/key_bytes.h"
-#include "launcher/mouse_filter.h"
+#include "launcher/input_filter.h"
 #include "launcher/options.h"
 
 namespace launcher {
@@ -50,8 +50,8 @@ TEST(KeyBytes, PcKeysAsATerminalSendsThem) {
   for (const Case& c : cases) EXPECT_EQ(KeyBytes(c.Code), c.Bytes) << std::hex << c.Code;
 }
 
-TEST(MouseFilter, ReportsAreTakenOutEvenWhenSplit) {
-  MouseFilter filter;
+TEST(InputFilter, MouseReportsAreTakenOutEvenWhenSplit) {
+  InputFilter filter;
   std::vector<MouseReport> reports;
   auto sink = [&reports](const MouseReport& r) { reports.push_back(r); };
   EXPECT_EQ(filter.Filter("ab\x1b[<0;10;5Mc\x1b[<0;1", sink), "abc");
@@ -70,6 +70,15 @@ TEST(MouseFilter, ReportsAreTakenOutEvenWhenSplit) {
   EXPECT_EQ(filter.Filter("\x1b[", sink), "");
   EXPECT_EQ(filter.TakePending(), "\x1b[");
   EXPECT_EQ(filter.Filter("\x1b[<1x", sink), "\x1b[<1x");
+}
+
+TEST(InputFilter, PasteMarkersAreTakenOut) {
+  InputFilter filter;
+  std::string marks;
+  auto paste = [&marks](bool start) { marks += start ? '[' : ']'; };
+  EXPECT_EQ(filter.Filter("\x1b[200~pasted\x1b[20", nullptr, paste), "pasted");
+  EXPECT_EQ(filter.Filter("1~\x1b[2~", nullptr, paste), "\x1b[2~");
+  EXPECT_EQ(marks, "[]");
 }
 
 }  // namespace

@@ -125,6 +125,17 @@ TEST_F(VtermPageTest, MouseReportsOnlyWhenTheCommandAskedForThem) {
   EXPECT_EQ(replies, "\x1b[M\x22\x21\x21");
 }
 
+TEST_F(VtermPageTest, PasteMarkersOnlyWhenTheCommandAskedForThem) {
+  std::string replies;
+  VtermPage page(*machine_, [&replies](const char* b, size_t n) { replies.append(b, n); });
+  page.Paste(true);
+  EXPECT_EQ(replies, "");
+  Feed(page, "\x1b[?2004h");
+  page.Paste(true);
+  page.Paste(false);
+  EXPECT_EQ(replies, "\x1b[200~\x1b[201~");
+}
+
 TEST_F(VtermPageTest, FiftyLineModeGivesFiftyRows) {
   machine_->SetBdaByte(pc::bda::kRowsMinusOne, 49);
   machine_->SetBdaWord(pc::bda::kCursorPos, (49 << 8) | 0);

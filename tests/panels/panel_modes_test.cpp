@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "panels/formatting.h"
 #include "pc/dos/dos.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
@@ -214,15 +215,53 @@ TEST(PanelKinds, InformationPanelFigures) {
   EXPECT_EQ(p.Text(7, x + 1, 28), "Aktuálny adresár na disku C:");
   EXPECT_EQ(p.Text(8, x + 1, 3), "C:\\");
   EXPECT_EQ(p.Text(10, x + 1, 26), "Celkové miesto na disku C:");
+  // The drive's size from the host, in the panel's own formatting.
   int64_t total = pc::dos::DiskTotalBytes(3);
   ASSERT_GT(total, 0);
-  std::string totalText = p.Text(11, x + 4, 20);
-  EXPECT_NE(totalText.find("bytov"), std::string::npos) << totalText;
+  EXPECT_EQ(static_cast<uint64_t>(total), fs::space(p.Root().Path()).capacity);
+  std::string totalText = panels::RightAlign(panels::FormatSize(total, 10), 10) + "bytov";
+  EXPECT_EQ(p.Text(11, x + 4, static_cast<int>(totalText.size())), totalText);
+  // Free space moves with the host; its text has the same form and width class.
+  std::string freeNow = panels::RightAlign(panels::FormatSize(pc::dos::DiskFreeBytes(3), 10), 10);
+  std::string freeShown = Trimmed(p.Text(14, x + 4, 20));
+  EXPECT_EQ(freeShown.size(), freeNow.size() + 5) << freeShown;
+  EXPECT_EQ(freeShown.substr(freeShown.size() - 5), "bytov");
   EXPECT_EQ(p.Text(13, x + 1, 24), "Voľné miesto na disku C:");
   EXPECT_EQ(Trimmed(p.Text(17, x + 2, 30)), "3 adresáre a 5 súborov");
   EXPECT_EQ(p.Text(19, x + 2, 11), "    5,000 b");
   EXPECT_EQ(Trimmed(p.Text(21, x + 26, 12)), "MYDISKLABEL");
   EXPECT_EQ(p.Attr(x + 26, 21), 0x1E);
+}
+
+TEST(PanelKinds, InformationPanelIn50Lines) {
+  PanelPc p;
+  p.Root().File("x.txt", 7);
+  PanelOptions o;
+  o.FiftyLines = true;
+  ASSERT_TRUE(p.Start(o));
+  p.Key(0x260C);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(47, 40, 40), "╚══════════════════════════════════════╝");
+  EXPECT_EQ(p.Text(46, 40, 40), "║                                      ║");
+  EXPECT_EQ(p.Text(3, 58, 9), "655,360 b");
+  EXPECT_EQ(Trimmed(p.Text(17, 43, 30)), "1 súbor");
+  EXPECT_EQ(Trimmed(p.Text(21, 67, 12)), "nenájdený");
+}
+
+TEST(PanelKinds, DriveWindowOverTheUserScreenShowsThePanelsAgain) {
+  PanelPc p;
+  p.Root().File("x.txt", 7);
+  ASSERT_TRUE(p.Start());
+  p.Key(0x180F);  // Ctrl-O
+  p.Key(0x6800);  // Alt-F1
+  ASSERT_TRUE(p.Idle());
+  EXPECT_TRUE(ScreenHas(p, "Nastav disk"));
+  EXPECT_EQ(p.Text(3, 1, 12), "            ");  // the user screen under the window
+  p.Key(KeyFor('\r'));  // the current drive, C
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(3, 1, 12), "x        txt");
+  EXPECT_EQ(p.Text(0, 1, 5), " C:\\ ");
+  EXPECT_EQ(p.Text(3, 41, 12), "x        txt");
 }
 
 TEST(PanelKinds, InformationPanelWithoutLabelAndWithOneDirectory) {

@@ -1,5 +1,5 @@
-// Recognising SGR mouse reports in a byte stream.
-#include "launcher/mouse_filter.h"
+// Recognising mouse reports and paste markers in a byte stream.
+#include "launcher/input_filter.h"
 
 #include <cctype>
 
@@ -53,9 +53,22 @@ Match MatchReport(std::string_view text, size_t& length, MouseReport& report) {
   return Match::Partial;
 }
 
+// Whether text starts with a paste marker; on Full, start tells which one.
+Match MatchPaste(std::string_view text, bool& start) {
+  for (std::string_view marker : {std::string_view("\x1b[200~"), std::string_view("\x1b[201~")}) {
+    size_t n = std::min(text.size(), marker.size());
+    if (text.substr(0, n) != marker.substr(0, n) || text.size() == 1) continue;
+    if (n < marker.size()) return Match::Partial;
+    start = marker[4] == '0';
+    return Match::Full;
+  }
+  return Match::No;
+}
+
 }  // namespace
 
-std::string MouseFilter::Filter(std::string_view bytes, const Sink& onMouse) {
+std::string InputFilter::Filter(std::string_view bytes, const MouseSink& onMouse,
+                                const PasteSink& onPaste) {
   std::string text = pending_ + std::string(bytes);
   pending_.clear();
   std::string out;
@@ -65,25 +78,29 @@ std::string MouseFilter::Filter(std::string_view bytes, const Sink& onMouse) {
       out += text[i++];
       continue;
     }
+    std::string_view rest = std::string_view(text).substr(i);
     size_t length = 0;
     MouseReport report;
-    switch (MatchReport(std::string_view(text).substr(i), length, report)) {
-      case Match::Full:
-        if (onMouse) onMouse(report);
-        i += length;
-        break;
-      case Match::Partial:
-        pending_ = text.substr(i);
-        return out;
-      case Match::No:
-        out += text[i++];
-        break;
+    bool start = false;
+    Match mouse = MatchReport(rest, length, report);
+    Match paste = MatchPaste(rest, start);
+    if (mouse == Match::Full) {
+      if (onMouse) onMouse(report);
+      i += length;
+    } else if (paste == Match::Full) {
+      if (onPaste) onPaste(start);
+      i += 6;
+    } else if (mouse == Match::Partial || paste == Match::Partial) {
+      pending_ = std::string(rest);
+      return out;
+    } else {
+      out += text[i++];
     }
   }
   return out;
 }
 
-std::string MouseFilter::TakePending() {
+std::string InputFilter::TakePending() {
   std::string out;
   out.swap(pending_);
   return out;

@@ -1,0 +1,37 @@
+// Takes what the real terminal adds to the keys out of the raw input a host command gets: mouse
+// reports (SGR form, ESC [ < b ; x ; y M/m) and the bracketed-paste markers (ESC [ 200 ~ and
+// ESC [ 201 ~). The command's own terminal re-encodes them only when it asked for them, so a
+// command that did not never sees them. A sequence split between two reads is held until it is
+// complete.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace launcher {
+
+struct MouseReport {
+  int Button = 0;       // 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down, 0 none (motion)
+  bool Pressed = false;
+  bool Motion = false;
+  int Column = 0, Row = 0;  // counted from 0
+  int Modifiers = 0;        // bit 0 shift, bit 1 alt, bit 2 ctrl
+};
+
+class InputFilter {
+ public:
+  using MouseSink = std::function<void(const MouseReport&)>;
+  using PasteSink = std::function<void(bool start)>;
+  // Returns the bytes that are neither reports nor markers; those go to the sinks.
+  std::string Filter(std::string_view bytes, const MouseSink& onMouse,
+                     const PasteSink& onPaste = nullptr);
+  // The start of a sequence held back; when no more bytes come soon, it was not a report.
+  bool HasPending() const { return !pending_.empty(); }
+  std::string TakePending();
+
+ private:
+  std::string pending_;
+};
+
+}  // namespace launcher

@@ -1,0 +1,93 @@
+// Association lookup. The file is read through a 65535-byte buffer taken from the program's heap
+// for the lookup only; a file longer than the buffer is read on in further pieces, so its later
+// lines count as well, and lines of any length pass without harm.
+#include "shell/associations.h"
+
+#include <vector>
+
+#include "panels/program_state.h"
+#include "pc/dos/dos.h"
+
+namespace shell {
+
+namespace {
+constexpr uint16_t kBufferBytes = 65535;
+}
+
+std::string CommandOfLine(std::string_view line) {
+  size_t colon = line.find(':');
+  size_t start = colon == std::string_view::npos ? 0 : colon + 1;
+  while (start < line.size() && line[start] == ' ') ++start;
+  size_t end = line.find(' ', start);
+  if (end == std::string_view::npos) end = line.size();
+  return std::string(line.substr(start, end - start));
+}
+
+void AssociationScanner::EndLine() {
+  if (!found_ && line_.size() >= 3 && std::string_view(line_).substr(0, 3) == key_) {
+    std::string word = CommandOfLine(line_);
+    if (!word.empty()) {
+      found_ = true;
+      command_ = std::move(word);
+    }
+  }
+  line_.clear();
+}
+
+void AssociationScanner::Feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (found_) return;
+    if (skipNext_) {
+      skipNext_ = false;
+      continue;
+    }
+    if (c == '\r') {
+      EndLine();
+      skipNext_ = true;
+    } else if (c == '\n') {
+      EndLine();
+    } else if (line_.size() < kLineKeep) {
+      line_ += c;
+    }
+  }
+}
+
+void AssociationScanner::Finish() {
+  if (!line_.empty()) EndLine();
+}
+
+std::string FindAssociation(std::string_view text, std::string_view key) {
+  AssociationScanner scanner(key);
+  scanner.Feed(text);
+  scanner.Finish();
+  return scanner.Command();
+}
+
+std::string LookupAssociation(std::string_view extension, AssociationFile which) {
+  namespace dos = pc::dos;
+  const auto& sh = panels::Program().Shell;
+  if (!panels::HeapTake(kBufferBytes)) return {};
+  std::vector<char> buffer(kBufferBytes);
+  std::string name = sh.HomeDir.Str();
+  name += which == AssociationFile::Enter ? kEnterAssociations : kViewAssociations;
+  AssociationScanner scanner(extension);
+  auto opened = dos::Open(name, dos::kOpenRead);
+  bool readOk = opened.Ok();
+  if (readOk) {
+    while (!scanner.Found()) {
+      auto got = dos::Read(opened.Value, buffer.data(), kBufferBytes);
+      if (!got.Ok()) {
+        readOk = false;
+        break;
+      }
+      if (got.Value == 0) break;
+      scanner.Feed(std::string_view(buffer.data(), got.Value));
+    }
+    dos::Close(opened.Value);
+    scanner.Finish();
+  }
+  panels::HeapGive(kBufferBytes);
+  return readOk ? scanner.Command() : std::string();
+}
+
+}  // namespace shell

@@ -1,0 +1,101 @@
+// History of launched commands and its two ways back to the command line. A window for 16 or 17
+// entries would reach row 24, leaving no row for its shadow; it is then one row shorter with its
+// contents one row higher, so window and shadow both stay on the 25 rows.
+#include "shell/history.h"
+
+#include <string>
+
+#include "panels/program_state.h"
+#include "panels/text.h"
+#include "shell/command_line.h"
+#include "toolkit/toolkit.h"
+
+namespace shell {
+
+namespace {
+
+// After CmdLine was replaced: the cursor after its last character stays on the row, and a line
+// that fits is shown from its start (a scroll left from a long line would hide a short one).
+void KeepScrollFitting() {
+  auto& sh = panels::Program().Shell;
+  uint8_t scroll = sh.CmdScroll;
+  sh.CmdScroll = 1;
+  if (!CommandLineOverflows()) return;
+  sh.CmdScroll = scroll;
+  while (CommandLineOverflows()) ++sh.CmdScroll;
+}
+
+void Recall(int position) {
+  auto& sh = panels::Program().Shell;
+  sh.HistPos = static_cast<uint8_t>(position);
+  SetCommandLine(sh.History[position - 1].View());
+  KeepScrollFitting();
+}
+
+}  // namespace
+
+void AddToHistory(std::string_view command) {
+  auto& sh = panels::Program().Shell;
+  if (sh.HistCount > panels::kHistorySize) sh.HistCount = panels::kHistorySize;
+  if (sh.HistCount > 0 && command == sh.History[sh.HistCount - 1].View()) return;
+  if (sh.HistCount == panels::kHistorySize) {
+    for (int i = 1; i < panels::kHistorySize; ++i) sh.History[i - 1] = sh.History[i];
+  } else {
+    ++sh.HistCount;
+  }
+  sh.History[sh.HistCount - 1].Set(command.substr(0, 12));
+}
+
+void RecallHistoryUp() {
+  auto& sh = panels::Program().Shell;
+  if (sh.HistPos <= 1 || sh.HistCount == 0) return;
+  // A position past the list (a state file from elsewhere) comes back to the newest entry.
+  int position = std::min<int>(sh.HistPos, sh.HistCount + 1) - 1;
+  Recall(position);
+}
+
+void RecallHistoryDown() {
+  auto& sh = panels::Program().Shell;
+  if (sh.HistPos >= sh.HistCount) return;
+  Recall(sh.HistPos + 1);
+}
+
+HistoryLayout LayoutHistory(int count) {
+  int h = count / 2;
+  HistoryLayout l;
+  l.Top = 8 - h;
+  l.Bottom = 16 + h;
+  l.FirstEntry = 11 - h;
+  l.CancelRow = 13 + h;
+  if (l.Bottom + 1 > 24) {  // the shadow's row must be on the page too
+    int up = l.Bottom + 1 - 24;
+    l.Bottom -= up;
+    l.FirstEntry -= up;
+    l.CancelRow -= up;
+    if (l.Top < 0) l.Top = 0;
+  }
+  return l;
+}
+
+void HistoryDialog() {
+  panels::ProgramState& s = panels::Program();
+  auto& sh = s.Shell;
+  int count = std::min<int>(sh.HistCount, panels::kHistorySize);
+  HistoryLayout l = LayoutHistory(count);
+  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, 25, static_cast<uint8_t>(l.Top), 55,
+                   static_cast<uint8_t>(l.Bottom), "Spustene subory");
+  toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, 36, static_cast<uint8_t>(l.CancelRow),
+                     panels::Cp("Zrušiť"));
+  for (int i = 1; i <= count; ++i)
+    toolkit::DlgButton(s.CommandDialog, toolkit::kListItem, 29,
+                       static_cast<uint8_t>(l.FirstEntry + i - 1), sh.History[i - 1].View());
+  std::string result;
+  int r = toolkit::DlgRun(s.CommandDialog, 1, result);
+  if (r > 1 && r <= count + 1) {
+    SetCommandLine(sh.History[r - 2].View());
+    KeepScrollFitting();
+  }
+  toolkit::DlgClose(s.CommandDialog);
+}
+
+}  // namespace shell

@@ -1,0 +1,169 @@
+// Enter, F3 and Ctrl-Enter. Commands carry bare DOS file names (the launcher runs them in the
+// active panel's directory, the current one); every command Enter hands over is first echoed on
+// the user screen as the path and the command, and added to History. A directory that cannot be
+// entered (it vanished, the drive is gone, the DOS path would be too deep) leaves the panel where
+// it was: its directory is made current again and read afresh, the cursor kept on the entry.
+#include "shell/launching.h"
+
+#include "panels/drawing.h"
+#include "panels/names.h"
+#include "panels/panel_modes.h"
+#include "panels/program_state.h"
+#include "panels/reading.h"
+#include "panels/text.h"
+#include "pc/console.h"
+#include "screen/screen.h"
+#include "shell/associations.h"
+#include "shell/command_line.h"
+#include "shell/history.h"
+#include "shell/launcher_link.h"
+#include "toolkit/toolkit.h"
+
+namespace shell {
+
+namespace {
+
+constexpr uint8_t kDirectoryAttr = 0x10;
+constexpr size_t kMaxCommand = 255;
+
+// The entry under the active panel's cursor, or null in an empty listing.
+const panels::DirEntry* CursorEntry() {
+  panels::ProgramState& s = panels::Program();
+  const panels::PanelSettings& p = s.ActivePanel;
+  if (p.Count == 0 || p.Cursor < 1 || p.Cursor > p.Count) return nullptr;
+  return &panels::EntriesOf(p)[p.Cursor];
+}
+
+bool IsParent(const panels::DirEntry& e) { return e.Name.View() == panels::kParentName; }
+
+std::string Cut(std::string command) {
+  if (command.size() > kMaxCommand) command.resize(kMaxCommand);
+  return command;
+}
+
+void ShowActiveAgain() {
+  panels::ProgramState& s = panels::Program();
+  panels::DrawFrame(s.ActivePanel);
+  panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
+  if (s.PassivePanel.Kind == panels::kInfo) panels::RefreshInfoPanel();
+}
+
+void EnterDirectory(const panels::DirEntry& e) {
+  panels::ProgramState& s = panels::Program();
+  panels::PanelSettings& p = s.ActivePanel;
+  std::string path = p.Path.Str();
+  bool changed = false;
+  if (IsParent(e)) {
+    std::string dir = path.size() > 3 ? panels::StripLast(path) : path;
+    size_t slash = dir.rfind('\\');
+    if (slash == std::string::npos || dir.size() <= 3) return;  // a root has no parent
+    std::string left = dir.substr(slash + 1);
+    std::string parent = slash <= 2 ? dir.substr(0, 3) : dir.substr(0, slash);
+    changed = panels::ChangeToPath(parent);
+    if (changed) p.RememberedName.Set(panels::FormatName(left));
+  } else {
+    changed = panels::ChangeToPath(path + panels::DisplayName(e.Name.View()));
+    if (changed) p.RememberedName.Set("");
+  }
+  if (!changed) {
+    // Stay: the panel's own directory current again (or the nearest one left above it), read
+    // afresh so a vanished entry goes, the cursor on the same name where it still stands.
+    p.RememberedName = e.Name;
+    panels::ChangeToPanelDir(p);
+  }
+  ShowActiveAgain();
+}
+
+// The command, written after the path on the user screen's command-line row, stays there as
+// part of the user screen, followed by a line end so the command's output starts below it.
+void EchoCommand(std::string_view command) {
+  namespace con = pc::console;
+  panels::ProgramState& s = panels::Program();
+  screen::RestoreScreen(s.Shell.UserScreen.data());
+  con::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 1));
+  con::SetTextAttr(panels::Attr(0, 7));
+  con::Write(s.ActivePanel.Path.View());
+  con::Write(command);
+  con::WriteLn();
+  screen::SaveScreen(s.Shell.UserScreen.data());
+}
+
+}  // namespace
+
+std::string ExtensionField(std::string_view columnName) {
+  if (columnName.size() < 12) return std::string(3, ' ');
+  return std::string(columnName.substr(9, 3));
+}
+
+std::string ComposeFileCommand(std::string_view columnName, std::string_view association) {
+  std::string name = panels::DisplayName(columnName);
+  if (!association.empty()) return Cut(std::string(association) + " " + name);
+  std::string x = ExtensionField(columnName);
+  if (x == "exe" || x == "bat" || x == "com") return name;
+  return {};
+}
+
+void EnterKey() {
+  panels::ProgramState& s = panels::Program();
+  auto& sh = s.Shell;
+  const panels::DirEntry* e = CursorEntry();
+  if (e != nullptr && (e->Attr & kDirectoryAttr) && sh.CmdLen == 0) {
+    if (!sh.PanelsHidden) EnterDirectory(*e);
+    return;
+  }
+  std::string command;
+  if (sh.CmdLen > 0) {
+    command = sh.CmdLine.Str();
+    ClearCommandLine();
+  } else {
+    if (e == nullptr) return;
+    std::string association = LookupAssociation(ExtensionField(e->Name.View()), AssociationFile::Enter);
+    command = ComposeFileCommand(e->Name.View(), association);
+    if (command.empty()) return;
+  }
+  EchoCommand(command);
+  AddToHistory(command);
+  RunCommand(command);
+}
+
+void ViewFile(uint8_t argument) {
+  panels::ProgramState& s = panels::Program();
+  auto& sh = s.Shell;
+  screen::ShowCursor();
+  const panels::DirEntry* e = CursorEntry();
+  std::string viewer, file;
+  if (e == nullptr || (e->Attr & kDirectoryAttr) || sh.PanelsHidden || argument == 1) {
+    toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, 4, 7, 76, 15,
+                     panels::Cp("Prečítanie súboru"));
+    toolkit::DlgText(s.CommandDialog, 10, 9, 7, 0, panels::Cp("Súbor na prezeranie :"));
+    toolkit::DlgInput(s.CommandDialog, toolkit::kInputNormal, 10, 10, 70, "");
+    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, 26, 12, panels::Cp("Prečítaj"));
+    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, 41, 12, panels::Cp("Zrušiť"));
+    uint8_t r = toolkit::DlgRun(s.CommandDialog, 1, file);
+    toolkit::DlgClose(s.CommandDialog);
+    if (r != 1) return;
+  } else {
+    viewer = LookupAssociation(ExtensionField(e->Name.View()), AssociationFile::View);
+    file = panels::DisplayName(e->Name.View());
+  }
+  if (viewer.empty()) viewer = sh.HomeDir.Str() + "ROREDIDO.EXE";
+  screen::RestoreScreen(sh.UserScreen.data());
+  RunCommand(Cut(viewer + " " + file));
+}
+
+void InsertEntryName() {
+  auto& sh = panels::Program().Shell;
+  const panels::DirEntry* e = CursorEntry();
+  if (e == nullptr) return;
+  std::string name = IsParent(*e) ? panels::Program().ActivePanel.Path.Str()
+                                  : panels::DisplayName(e->Name.View());
+  std::string text = sh.CmdLen > 0 ? " " + name + " " : name;
+  if (sh.CmdLen + text.size() > kMaxCommand) return;
+  for (char c : text) {
+    std::string line = sh.CmdLine.Str() + c;
+    SetCommandLine(line);
+    if (CommandLineOverflows()) ++sh.CmdScroll;
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# kl with the real panel program in a real terminal (a tmux pane of 80 x 25 on a private
+# server): a typed command runs, Ctrl-O shows its output under the echoed command line, Ctrl-O
+# brings the panels back, and F10 with its confirmation ends kl with status 0.
+# Usage: tmux_end_to_end.sh KL_BINARY HOME_DIR      (exit 77: skipped)
+set -u
+kl=$1
+home=$2
+command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+
+dir=$(mktemp -d)
+sock=kl-test-$$
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+mkdir -p "$dir/work" "$dir/tmp" "$dir/userhome"
+touch "$dir/work/subor.txt"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  tm capture-pane -p -t t 2>/dev/null
+  exit 1
+}
+wait_for() {
+  local limit=$(( $1 * 20 ))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+pane_has() { tm capture-pane -p -t t | grep -q -- "$1"; }
+pane_lacks() { ! pane_has "$1"; }
+
+cat > "$dir/run.sh" <<SCRIPT
+cd "$dir/work"
+"$kl" --home "$home"
+echo \$? > "$dir/status"
+exec sleep 600
+SCRIPT
+
+tm new-session -d -s t -x 80 -y 25 \
+  "env LANG=C.UTF-8 HOME=$dir/userhome TMPDIR=$dir/tmp sh $dir/run.sh" \; \
+  set -s escape-time 10 || fail "tmux did not start"
+
+# The panels: the key bar and the file of the work directory.
+wait_for 20 pane_has 'F3 Prezri' || fail "the panels did not show"
+wait_for 20 pane_has 'subor' || fail "the work directory is not in the panel"
+
+mark="znacka-$$"
+tm send-keys -t t "echo $mark" Enter
+# The panels are back after the command; its output is on the user screen behind them.
+wait_for 20 pane_has 'F3 Prezri' || fail "the panels did not come back"
+wait_for 20 pane_has 'subor' || fail "the panels did not come back"
+tm send-keys -t t C-o
+wait_for 20 pane_has "^$mark\$" || fail "Ctrl-O does not show the command's output"
+tm capture-pane -p -t t | grep -B1 -- "^$mark\$" | head -n 1 | grep -q "echo $mark\$" \
+  || fail "the echoed command line is not above the output"
+tm send-keys -t t C-o
+wait_for 20 pane_has 'subor' || fail "Ctrl-O does not bring the panels back"
+wait_for 20 pane_lacks "^$mark\$" || fail "the user screen is still shown"
+
+tm send-keys -t t F10
+wait_for 20 pane_has 'Chceš naozaj ukončiť' || fail "F10 asks nothing"
+tm send-keys -t t Enter
+wait_for 20 test -f "$dir/status" || fail "kl did not end after F10"
+[ "$(cat "$dir/status")" = 0 ] || fail "kl ended with status $(cat "$dir/status")"
+echo "PASS"
