@@ -65,10 +65,25 @@ Match MatchPaste(std::string_view text, bool& start) {
   return Match::No;
 }
 
+// Whether text starts with an unmodified cursor key in either form.
+Match MatchCursorKey(std::string_view text, CursorKey& key) {
+  if (text.size() < 2 || text[0] != '\x1b' || (text[1] != '[' && text[1] != 'O')) return Match::No;
+  if (text.size() == 2) return Match::Partial;
+  switch (text[2]) {
+    case 'A': key = CursorKey::Up; return Match::Full;
+    case 'B': key = CursorKey::Down; return Match::Full;
+    case 'C': key = CursorKey::Right; return Match::Full;
+    case 'D': key = CursorKey::Left; return Match::Full;
+    case 'H': key = CursorKey::Home; return Match::Full;
+    case 'F': key = CursorKey::End; return Match::Full;
+    default: return Match::No;
+  }
+}
+
 }  // namespace
 
 std::string InputFilter::Filter(std::string_view bytes, const MouseSink& onMouse,
-                                const PasteSink& onPaste) {
+                                const PasteSink& onPaste, const KeySink& onKey) {
   std::string text = pending_ + std::string(bytes);
   pending_.clear();
   std::string out;
@@ -82,15 +97,20 @@ std::string InputFilter::Filter(std::string_view bytes, const MouseSink& onMouse
     size_t length = 0;
     MouseReport report;
     bool start = false;
-    Match mouse = MatchReport(rest, length, report);
-    Match paste = MatchPaste(rest, start);
+    CursorKey key = CursorKey::Up;
+    Match mouse = onMouse ? MatchReport(rest, length, report) : Match::No;
+    Match paste = onPaste ? MatchPaste(rest, start) : Match::No;
+    Match cursor = onKey ? MatchCursorKey(rest, key) : Match::No;
     if (mouse == Match::Full) {
-      if (onMouse) onMouse(report);
+      onMouse(report);
       i += length;
     } else if (paste == Match::Full) {
-      if (onPaste) onPaste(start);
+      onPaste(start);
       i += 6;
-    } else if (mouse == Match::Partial || paste == Match::Partial) {
+    } else if (cursor == Match::Full) {
+      onKey(key);
+      i += 3;
+    } else if (mouse == Match::Partial || paste == Match::Partial || cursor == Match::Partial) {
       pending_ = std::string(rest);
       return out;
     } else {

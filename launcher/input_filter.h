@@ -1,8 +1,8 @@
-// Takes what the real terminal adds to the keys out of the raw input a host command gets: mouse
-// reports (SGR form, ESC [ < b ; x ; y M/m) and the bracketed-paste markers (ESC [ 200 ~ and
-// ESC [ 201 ~). The command's own terminal re-encodes them only when it asked for them, so a
-// command that did not never sees them. A sequence split between two reads is held until it is
-// complete.
+// Takes what depends on the command's terminal modes out of the raw input a host command gets:
+// mouse reports (SGR form, ESC [ < b ; x ; y M/m), the bracketed-paste markers (ESC [ 200 ~ and
+// ESC [ 201 ~) and the plain cursor keys (ESC [ A or ESC O A ...). The command's own terminal
+// encodes them again as the command asked (no mouse or markers unless asked for, cursor keys in
+// normal or application form). A sequence split between two reads is held until it is complete.
 #pragma once
 
 #include <functional>
@@ -19,13 +19,17 @@ struct MouseReport {
   int Modifiers = 0;        // bit 0 shift, bit 1 alt, bit 2 ctrl
 };
 
+enum class CursorKey { Up, Down, Right, Left, Home, End };
+
 class InputFilter {
  public:
   using MouseSink = std::function<void(const MouseReport&)>;
   using PasteSink = std::function<void(bool start)>;
-  // Returns the bytes that are neither reports nor markers; those go to the sinks.
+  using KeySink = std::function<void(CursorKey key)>;
+  // Returns the other bytes; what was taken out goes to the sinks (a sequence whose sink is
+  // null stays in the bytes).
   std::string Filter(std::string_view bytes, const MouseSink& onMouse,
-                     const PasteSink& onPaste = nullptr);
+                     const PasteSink& onPaste = nullptr, const KeySink& onKey = nullptr);
   // The start of a sequence held back; when no more bytes come soon, it was not a report.
   bool HasPending() const { return !pending_.empty(); }
   std::string TakePending();

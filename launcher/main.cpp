@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   launcher::SessionConfig config;
   const char* environmentDrives = std::getenv("KL_DRIVES");
   config.DriveSpec = launcher::DriveSpec(options, environmentDrives ? environmentDrives : "");
+  config.RecordCommandsFile = options.RecordCommandsFile;
   if (!options.HomeDir.empty()) {
     config.HomeHostDir = options.HomeDir;
   } else if (std::optional<std::string> home =

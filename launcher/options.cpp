@@ -71,6 +71,11 @@ Options ParseOptions(int argc, const char* const* argv) {
         fail("--home wants an absolute directory");
       else
         options.HomeDir = text;
+    } else if (value("--record-commands", text)) {
+      if (text.empty())
+        fail("--record-commands wants a file name");
+      else
+        options.RecordCommandsFile = text;
     } else {
       fail("unknown argument \"" + std::string(arg) + "\"");
     }
@@ -103,7 +108,9 @@ std::string UsageText() {
          "                           buffer, the screen stays in the machine\n"
          "  --machine-fd N           run on the machine in inherited descriptor N\n"
          "                           (with --headless)\n"
-         "  --home DIR               take KL's own files from DIR\n";
+         "  --home DIR               take KL's own files from DIR\n"
+         "  --record-commands FILE   append every command the panel hands over to FILE\n"
+         "                           instead of running it\n";
 }
 
 std::string VersionText() { return std::string("kl ") + KL_VERSION + "\n"; }

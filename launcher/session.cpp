@@ -187,7 +187,7 @@ void Session::StopChild(PtyChild& child) {
   child.Signal(SIGKILL);
 }
 
-void Session::PumpHeadlessKeys(PtyChild& child) {
+std::string Session::TakeHeadlessKeys() {
   pc::Machine& m = machine_;
   std::string bytes;
   for (;;) {
@@ -200,7 +200,7 @@ void Session::PumpHeadlessKeys(PtyChild& child) {
     if (head >= pc::bda::kKeyboardBufferEnd) head = pc::bda::kKeyboardBuffer;
     m.SetBdaWord(pc::bda::kKeyboardHead, head);
   }
-  if (!bytes.empty()) WriteAll(child.Master(), bytes);
+  return bytes;
 }
 
 std::optional<ChildEnd> Session::RunChild(const std::string& path,
@@ -234,7 +234,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
         [&page](const MouseReport& r) {
           page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
         },
-        [&page](bool start) { page.Paste(start); });
+        [&page](bool start) { page.Paste(start); },
+        [&page](CursorKey key) { page.CursorKey(static_cast<int>(key)); });
     WriteAll(child.Master(), rest);
   };
   auto readOutput = [&]() {
@@ -274,7 +275,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
         passthrough = want;
       }
     } else if (!attached) {
-      PumpHeadlessKeys(child);
+      std::string keys = TakeHeadlessKeys();
+      if (!keys.empty()) sink(keys);
     }
 
     std::vector<pollfd> fds;
@@ -427,6 +429,18 @@ void Session::RunCommandLine(std::string_view line) {
   }
 }
 
+void Session::RecordCommandLine(std::string_view line) {
+  int fd = open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Say("kl: cannot record the command in " + config_.RecordCommandsFile);
+    return;
+  }
+  std::string record(line);
+  record += '\n';
+  WriteAll(fd, record);
+  close(fd);
+}
+
 int Session::Run() {
   std::string panelHost = config_.HomeHostDir + "/" + config_.PanelProgram;
   std::string panelDos = homeDos_ + config_.PanelProgram;
@@ -446,7 +460,10 @@ int Session::Run() {
     uint8_t request = block_->Request();
     if (end->Exited && end->ExitCode == 0 && request == kRequestRunCommand) {
       failures = 0;
-      RunCommandLine(block_->Command());
+      if (config_.RecordCommandsFile.empty())
+        RunCommandLine(block_->Command());
+      else
+        RecordCommandLine(block_->Command());
       mode = 2;
       continue;
     }

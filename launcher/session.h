@@ -32,6 +32,7 @@ struct SessionConfig {
   std::string HomeHostDir;   // where KLPANEL.EXE and KL's other files are
   std::string PanelProgram = "KLPANEL.EXE";
   int MaxFailedStarts = 3;   // abnormal ends in a row after which kl stops restarting
+  std::string RecordCommandsFile;  // non-empty: handed-over commands are appended here, not run
 };
 
 class Session {
@@ -50,6 +51,8 @@ class Session {
 
   // Runs one command line the way a hand-off does (tests, and the loop itself).
   void RunCommandLine(std::string_view line);
+  // With RecordCommandsFile set: appends the line to that file (one line each) instead.
+  void RecordCommandLine(std::string_view line);
 
   const std::string& TempHostDir() const { return temp_.HostPath(); }
   const std::string& TempDosDir() const { return tempDos_; }
@@ -71,7 +74,8 @@ class Session {
   std::string HostCwd() const;
   std::vector<std::string> ChildEnvironment() const;
   void ChangeDirectory(const std::string& argument);
-  void PumpHeadlessKeys(PtyChild& child);
+  // Keys waiting in the BIOS ring, taken out, as terminal bytes.
+  std::string TakeHeadlessKeys();
   void StopChild(PtyChild& child);
 
   pc::Machine& machine_;

@@ -175,6 +175,12 @@ void VtermPage::Mouse(int button, bool pressed, bool motion, int row, int column
   if (!motion && button != 0) vterm_mouse_button(vt_, button, pressed, vmod);
 }
 
+void VtermPage::CursorKey(int key) {
+  static constexpr VTermKey kKeys[] = {VTERM_KEY_UP,    VTERM_KEY_DOWN, VTERM_KEY_RIGHT,
+                                       VTERM_KEY_LEFT,  VTERM_KEY_HOME, VTERM_KEY_END};
+  if (key >= 0 && key < 6) vterm_keyboard_key(vt_, kKeys[key], VTERM_MOD_NONE);
+}
+
 void VtermPage::Paste(bool start) {
   if (start)
     vterm_keyboard_start_paste(vt_);

@@ -35,6 +35,8 @@ class VtermPage {
   int MouseMode() const { return mouseMode_; }
   // A mouse report for the command, encoded as the command asked (nothing when it did not).
   void Mouse(int button, bool pressed, bool motion, int row, int column, int modifiers);
+  // A cursor key, in the form the command's cursor-key mode asks for.
+  void CursorKey(int key);  // launcher::CursorKey
   // The start or end of a paste, marked as the command asked (nothing when it did not).
   void Paste(bool start);
   // True when the command switched to the alternate screen and is still there.

@@ -72,6 +72,18 @@ TEST(InputFilter, MouseReportsAreTakenOutEvenWhenSplit) {
   EXPECT_EQ(filter.Filter("\x1b[<1x", sink), "\x1b[<1x");
 }
 
+TEST(InputFilter, PlainCursorKeysAreTakenOut) {
+  InputFilter filter;
+  std::vector<CursorKey> keys;
+  auto key = [&keys](CursorKey k) { keys.push_back(k); };
+  EXPECT_EQ(filter.Filter("\x1b[Ax\x1bOD\x1b[1;5A\x1b", nullptr, nullptr, key), "x\x1b[1;5A\x1b");
+  EXPECT_EQ(filter.Filter("\x1b[", nullptr, nullptr, key), "");
+  EXPECT_EQ(filter.Filter("F", nullptr, nullptr, key), "");
+  EXPECT_EQ(keys, (std::vector<CursorKey>{CursorKey::Up, CursorKey::Left, CursorKey::End}));
+  // Without a sink they stay in the bytes.
+  EXPECT_EQ(filter.Filter("\x1b[A", nullptr), "\x1b[A");
+}
+
 TEST(InputFilter, PasteMarkersAreTakenOut) {
   InputFilter filter;
   std::string marks;

@@ -136,6 +136,16 @@ TEST_F(VtermPageTest, PasteMarkersOnlyWhenTheCommandAskedForThem) {
   EXPECT_EQ(replies, "\x1b[200~\x1b[201~");
 }
 
+TEST_F(VtermPageTest, CursorKeysFollowTheCommandsCursorKeyMode) {
+  std::string replies;
+  VtermPage page(*machine_, [&replies](const char* b, size_t n) { replies.append(b, n); });
+  page.CursorKey(0);
+  Feed(page, "\x1b[?1h");  // application cursor keys, as less and vim ask
+  page.CursorKey(0);
+  page.CursorKey(3);
+  EXPECT_EQ(replies, "\x1b[A\x1bOA\x1bOD");
+}
+
 TEST_F(VtermPageTest, FiftyLineModeGivesFiftyRows) {
   machine_->SetBdaByte(pc::bda::kRowsMinusOne, 49);
   machine_->SetBdaWord(pc::bda::kCursorPos, (49 << 8) | 0);

@@ -1,0 +1,249 @@
+// The soak run: the real KLPANEL under a headless kl gets a few thousand random keys from a fixed
+// seed. Drive C: is a scratch tree; KL's home directory is a private copy; every command the
+// panel hands over is recorded by kl (--record-commands) instead of run. After every key the
+// program must be alive and idle again and its page must hold the key bar and intact frames;
+// at the end nothing outside the scratch tree may have changed (a sentinel tree beside it,
+// the user's HOME, the copy of KL's home directory) and the session's TEMP must be gone.
+// KL_SOAK_KEYS (default 2000) and KL_SOAK_SEED (default 20261222) change the run; KL_SOAK_SHOW=1
+// prints the page after every key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kl_harness.h"
+#include "tree_manifest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_test::KlRun;
+using launcher_test::Scratch;
+
+constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kF10 = 0x4400, kCtrlS = 0x1F13;
+constexpr uint16_t kAltF1 = 0x6800, kAltF2 = 0x6900, kAltF5 = 0x6C00;
+
+struct WeightedKey {
+  uint16_t Code;
+  int Weight;
+  const char* Name;
+};
+
+// Keys of the key table and of the dialogs, weighted so that moving about and the commands'
+// dialogs dominate. Letters, digits and a few signs are typed too.
+const std::vector<WeightedKey> kKeys = {
+    {0x48E0, 40, "Up"},         {0x50E0, 40, "Down"},       {0x4BE0, 15, "Left"},
+    {0x4DE0, 15, "Right"},      {0x47E0, 6, "Home"},        {0x4FE0, 6, "End"},
+    {0x49E0, 6, "PgUp"},        {0x51E0, 6, "PgDn"},        {kEnter, 40, "Enter"},
+    {0x0F09, 15, "Tab"},        {0x0F00, 3, "Shift-Tab"},   {0x52E0, 15, "Insert"},
+    {0x4E2B, 6, "grey+"},       {0x4A2D, 5, "grey-"},       {0x372A, 5, "grey*"},
+    {0x3B00, 2, "F1"},          {0x3C00, 2, "F2"},          {0x3D00, 6, "F3"},
+    {0x5600, 3, "Shift-F3"},    {0x3E00, 2, "F4"},          {0x3F00, 10, "F5"},
+    {0x4000, 8, "F6"},          {0x4100, 8, "F7"},          {0x4200, 8, "F8"},
+    {0x4300, 2, "F9"},          {kF10, 3, "F10"},           {kAltF1, 3, "Alt-F1"},
+    {kAltF2, 3, "Alt-F2"},      {kAltF5, 2, "Alt-F5"},      {0x6D00, 4, "Alt-F6"},
+    {0x6F00, 4, "Alt-F8"},      {0x7000, 4, "Alt-F9"},      {0x2E00, 2, "Alt-C"},
+    {0x2E03, 4, "Ctrl-C"},      {0x180F, 6, "Ctrl-O"},      {0x1312, 4, "Ctrl-R"},
+    {0x1615, 3, "Ctrl-U"},      {kCtrlS, 2, "Ctrl-S"},      {0x260C, 4, "Ctrl-L"},
+    {0x1C0A, 4, "Ctrl-Enter"},  {0x5E00, 3, "Ctrl-F1"},     {0x5F00, 3, "Ctrl-F2"},
+    {0x5400, 3, "Shift-F1"},    {0x5500, 3, "Shift-F2"},    {0x0E08, 12, "Backspace"},
+    {kEsc, 25, "Esc"},          {0x1E00, 3, "Alt-A"},       {0x2D00, 2, "Alt-X"},
+};
+const std::string kTyped = "abcdefghijklmnopqrstuvwxyz0123456789.* ?";
+constexpr int kTypedWeight = 60;
+
+constexpr const char* kKeyBar = "F1 Pomoc  F3 Prezri  F5 Kopíruj  F6 Prepíš  F7 Vytvor  F8 Zmaž";
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The tree drive C: shows: directories several levels deep, long and odd names (aliases),
+// a hidden file, an empty directory, a file big enough for several copy blocks.
+void MakeDriveTree(const fs::path& c) {
+  WriteFile(c / "readme.txt", "Soak\r\nrun\r\n");
+  WriteFile(c / "notes.doc", std::string(3000, 'n'));
+  WriteFile(c / "Long file name.text", "long\n");
+  WriteFile(c / ".hidden", "h\n");
+  WriteFile(c / "big.bin", std::string(200000, 'b'));
+  WriteFile(c / "src" / "main.c", "int main(void) { return 0; }\n");
+  WriteFile(c / "src" / "util.c", "/* util */\n");
+  WriteFile(c / "src" / "util.h", "/* util */\n");
+  WriteFile(c / "src" / "lib" / "deep" / "leaf.txt", "leaf\n");
+  WriteFile(c / "docs" / "a.txt", "a\n");
+  WriteFile(c / "docs" / "b.txt", "b\n");
+  WriteFile(c / "docs" / "Read Me First.txt", "first\n");
+  fs::create_directories(c / "empty");
+  fs::create_directories(c / "target");
+}
+
+int EnvNumber(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::atoi(text) : fallback;
+}
+
+std::string Tail(const std::deque<std::string>& keys) {
+  std::string out;
+  for (const std::string& k : keys) out += k + " ";
+  return out;
+}
+
+// What must hold on the page after every key, or a description of what is wrong.
+std::string PageFault(const std::vector<std::string>& rows) {
+  if (rows.empty()) return "no rows";
+  const std::string& bar = rows.back();
+  bool history = false;
+  for (const std::string& row : rows)
+    if (row.find("Spustene subory") != std::string::npos) history = true;
+  // The launched-files window grows with its list and may cover the key bar.
+  if (bar.rfind(kKeyBar, 0) != 0 && !history) return "the last row is not the key bar";
+  // Frames: the outer columns of a shown panel; no window reaches columns 0 and 79.
+  const int last = static_cast<int>(rows.size()) - 1;
+  for (int side = 0; side < 2; ++side) {
+    const std::string top = side == 0 ? "╔" : "╗";
+    const std::string bottom = side == 0 ? "╚" : "╝";
+    auto cell = [&](int r) {
+      // Rows are UTF-8; the frame characters are 3 bytes each, so look at the ends.
+      const std::string& row = rows[r];
+      if (side == 0) return row.substr(0, 3);
+      return row.size() >= 3 ? row.substr(row.size() - 3) : row;
+    };
+    if (cell(0) != top) continue;  // panels hidden, or this side shows no frame
+    if (cell(last - 2) != bottom) return "side " + std::to_string(side) + ": no bottom border";
+    for (int r = 1; r < last - 2; ++r) {
+      std::string c = cell(r);
+      if (c != "║" && c != "╠" && c != "╣")
+        return "side " + std::to_string(side) + ": frame broken on row " + std::to_string(r);
+    }
+  }
+  return {};
+}
+
+TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
+  const int keyCount = EnvNumber("KL_SOAK_KEYS", 2000);
+  const unsigned seed = static_cast<unsigned>(EnvNumber("KL_SOAK_SEED", 20261222));
+  Scratch scratch;
+  const fs::path root = scratch.Path();
+  const fs::path drive = root / "c", sentinel = root / "sentinel", userHome = root / "userhome",
+                 klHome = root / "klhome", tmp = root / "tmp";
+  MakeDriveTree(drive);
+  WriteFile(sentinel / "keep.txt", "must not change\n");
+  WriteFile(sentinel / "sub" / "deeper.txt", "nor this\n");
+  WriteFile(userHome / ".profile", "# soak\n");
+  fs::create_directories(tmp);
+  fs::copy(KL_TEST_HOME_DIR, klHome, fs::copy_options::recursive);
+  const std::string sentinelBefore = soak::TreeManifest(sentinel);
+  const std::string userHomeBefore = soak::TreeManifest(userHome);
+  const std::string klHomeBefore = soak::TreeManifest(klHome);
+  const std::string record = (root / "commands.log").string();
+  setenv("HOME", userHome.c_str(), 1);
+
+  KlRun run;
+  KlRun::Setup setup;
+  setup.Args = {"--drive", "C=" + drive.string(), "--record-commands", record};
+  setup.WorkDir = drive.string();
+  setup.TmpDir = tmp.string();
+  setup.HomeDir = klHome.string();
+  run.Launch(scratch, setup);
+  ASSERT_TRUE(run.WaitProgramIdle()) << "KLPANEL did not start\n" << run.PageText();
+
+  // A hand-off is recorded, not run, and the panel comes back.
+  int firstPid = run.AttachedPid();
+  run.Key(kAltF5);
+  ASSERT_TRUE(run.WaitProgramIdle(firstPid)) << "no restart after Alt-F5\n" << run.PageText();
+  {
+    std::ifstream in(record);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "the hand-off was not recorded";
+    EXPECT_NE(line.find("SYSINFO.EXE"), std::string::npos) << line;
+  }
+
+  std::mt19937 random(seed);
+  int totalWeight = kTypedWeight;
+  for (const WeightedKey& k : kKeys) totalWeight += k.Weight;
+  std::deque<std::string> recent;
+  uint16_t forced = 0;  // a key that must follow the one just sent
+  for (int i = 0; i < keyCount; ++i) {
+    uint16_t code = 0;
+    std::string name;
+    if (forced != 0) {
+      code = forced;
+      name = forced == kEsc ? "Esc" : "c";
+      forced = 0;
+    } else {
+      int pick = static_cast<int>(random() % static_cast<unsigned>(totalWeight));
+      if (pick < kTypedWeight) {
+        char c = kTyped[random() % kTyped.size()];
+        code = pc::testing::KeyFor(c);
+        name = std::string("'") + c + "'";
+      } else {
+        pick -= kTypedWeight;
+        for (const WeightedKey& k : kKeys) {
+          if (pick < k.Weight) {
+            code = k.Code;
+            name = k.Name;
+            break;
+          }
+          pick -= k.Weight;
+        }
+      }
+      // A confirmed quit would end the run: F10 is always answered with Esc. The drive dialogs
+      // are answered with C: or Esc, so the panels never reach the drive of KL's home directory.
+      if (code == kF10) forced = kEsc;
+      if (code == kAltF1 || code == kAltF2) forced = (random() % 2) ? kEsc : pc::testing::KeyFor('c');
+    }
+    recent.push_back(name);
+    if (recent.size() > 30) recent.pop_front();
+
+    run.Key(code);
+    ASSERT_TRUE(run.WaitProgramIdle())
+        << "after key " << i + 1 << " (" << name << ") the panel did not come back\nlast keys: "
+        << Tail(recent) << "\n" << run.PageText();
+    ASSERT_FALSE(run.Exited()) << "kl ended after key " << i + 1 << "\nlast keys: " << Tail(recent);
+    if (std::getenv("KL_SOAK_SHOW")) std::printf("key %d %s\n%s", i + 1, name.c_str(), run.PageText().c_str());
+    if (code == kCtrlS) continue;  // the screen saver owns the page until the next key
+    std::vector<std::string> rows = run.Page();
+    std::string fault = PageFault(rows);
+    ASSERT_TRUE(fault.empty()) << "after key " << i + 1 << " (" << name << "): " << fault
+                               << "\nlast keys: " << Tail(recent) << "\n" << run.PageText();
+  }
+
+  // Leave: Esc closes whatever window is open, F10 and Enter quit.
+  for (int attempt = 0; attempt < 5 && !run.Exited(); ++attempt) {
+    run.Key(kEsc);
+    run.WaitProgramIdle();
+    run.Key(kEsc);
+    run.WaitProgramIdle();
+    run.Key(kF10);
+    run.WaitProgramIdle();
+    run.Key(kEnter);
+    if (run.WaitExit(std::chrono::seconds(5))) break;
+  }
+  std::optional<int> status = run.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "kl did not end\n" << run.PageText();
+  EXPECT_EQ(*status, 0);
+
+  EXPECT_EQ(soak::TreeManifest(sentinel), sentinelBefore) << "the sentinel tree changed";
+  EXPECT_EQ(soak::TreeManifest(userHome), userHomeBefore) << "HOME changed";
+  EXPECT_EQ(soak::TreeManifest(klHome), klHomeBefore) << "KL's home directory changed";
+  EXPECT_TRUE(launcher_test::SessionTemps(tmp.string()).empty()) << "the session TEMP stayed";
+  // Nothing else appeared beside the trees.
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(root)) beside.push_back(entry.path().filename());
+  std::sort(beside.begin(), beside.end());
+  std::vector<std::string> expected = {"c", "commands.log", "home", "kl.out", "klhome",
+                                       "sentinel", "starts.log", "tmp", "userhome"};
+  std::vector<std::string> unexpected;
+  for (const std::string& name : beside)
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) unexpected.push_back(name);
+  EXPECT_TRUE(unexpected.empty()) << "new entries beside the drive: " << unexpected.front();
+}
+
+}  // namespace
