@@ -317,7 +317,11 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       continue;  // handled at the top
     }
     if (readable(masterIndex)) readOutput();
-    if (readable(inputIndex)) frontend_->OnInputReadable();
+    if (readable(inputIndex)) {
+      frontend_->OnInputReadable();
+      // The terminal is gone: nobody can use the session any more.
+      if (frontend_->InputClosed()) gStopSignal.store(SIGHUP);
+    }
     if (readable(resizeIndex)) frontend_->OnResize();
     if (readable(wakeIndex)) {
       uint64_t count = 0;
