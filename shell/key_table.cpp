@@ -7,10 +7,16 @@
 
 #include "cdplayer/cd_module.h"
 #include "cdplayer/cd_panel.h"
+#include "fileops/copy.h"
+#include "fileops/delete.h"
+#include "fileops/dir_size.h"
+#include "fileops/rename_create.h"
 #include "panels/movement.h"
 #include "panels/panel_dialogs.h"
 #include "panels/panel_modes.h"
 #include "panels/program_state.h"
+#include "panels/quick_search.h"
+#include "panels/selection.h"
 #include "screen/saver.h"
 #include "shell/command_line.h"
 #include "shell/history.h"
@@ -28,7 +34,7 @@ void DoNothing() {}
 void RecallPrevious() { RecallHistoryUp(); }
 void RecallNext() { RecallHistoryDown(); }
 // Alt with a letter and the other keys with character 0 below scan code 59: "Hladaj meno".
-void QuickSearchKey() { NotYetBound(); }
+void QuickSearchKey() { panels::QuickSearch(); }
 // F10 confirmed with the CD-audio module loaded: its memory released before the end.
 void ReleaseCdModule() { cdplayer::CdRelease(); }
 
@@ -71,10 +77,10 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x4BE0, 0x4B00}, "MoveLeft", panels::MoveLeft},
     {{0x4DE0, 0x4D00}, "MoveRight", panels::MoveRight},
     {{0x50E0, 0x5000}, "MoveDown", DownKey},
-    {{0x4E2B, 0}, "SelectByMask", NotYetBound},
-    {{0x4A2D, 0}, "UnselectByMask", NotYetBound},
-    {{0x5200, 0x52E0}, "ToggleEntry", NotYetBound},
-    {{0x372A, 0}, "InvertSelection", NotYetBound},
+    {{0x4E2B, 0}, "SelectByMask", panels::SelectByMask},
+    {{0x4A2D, 0}, "UnselectByMask", panels::UnselectByMask},
+    {{0x5200, 0x52E0}, "ToggleEntry", panels::ToggleEntry},
+    {{0x372A, 0}, "InvertSelection", panels::InvertSelection},
     {{0x47E0, 0x4700}, "MoveHome", panels::MoveHome},
     {{0x4FE0, 0x4F00}, "MoveEnd", panels::MoveEnd},
     {{0x49E0, 0x4900}, "MovePageUp", panels::MovePageUp},
@@ -84,18 +90,18 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x3B00, 0}, "F1", DoNothing},
     {{0x3D00, 0}, "ViewFile(0)", ViewKey},
     {{0x5600, 0}, "ViewFile(1)", ViewNamedKey},
-    {{0x3F00, 0}, "CopyCommand", NotYetBound},
-    {{0x4000, 0}, "RenameCommand", NotYetBound},
-    {{0x4100, 0}, "CreateCommand", NotYetBound},
-    {{0x4200, 0}, "DeleteCommand", NotYetBound},
+    {{0x3F00, 0}, "CopyCommand", fileops::CopyCommand},
+    {{0x4000, 0}, "RenameCommand", fileops::RenameCommand},
+    {{0x4100, 0}, "CreateCommand", fileops::CreateCommand},
+    {{0x4200, 0}, "DeleteCommand", fileops::DeleteCommand},
     {{0x4400, 0}, "QuitProgram", QuitProgram},
     {{0x6800, 0x6900}, "DriveDialog", panels::DriveDialog},
     {{0x6C00, 0}, "RunSysInfo", SysInfoKey},
-    {{0x6D00, 0}, "MeasureDirectories", NotYetBound},
+    {{0x6D00, 0}, "MeasureDirectories", fileops::MeasureDirectories},
     {{0x6F00, 0}, "HistoryDialog", HistoryDialog},
     {{0x7000, 0}, "ToggleLines", panels::ToggleLines},
     {{0x2E00, 0}, "CdPlayer", cdplayer::CdPlayerCommand},
-    {{0x2E03, 0}, "ComparePanels", NotYetBound},
+    {{0x2E03, 0}, "ComparePanels", panels::ComparePanels},
     {{0x180F, 0}, "TogglePanels", panels::TogglePanels},
     {{0x1312, 0}, "RereadPanel", RereadKey},
     {{0x1615, 0}, "ExchangePanels", ExchangeKey},

@@ -1,0 +1,397 @@
+// The copy command. A file is read in blocks of 65,535 bytes into the command's one buffer and
+// written in full before the next block is read, so a retried short write continues where the
+// disk stopped and the target never gets a gap or a doubled part. A file is never copied onto
+// itself (both panels in one directory, or two names of one file), and a directory is never copied
+// into its own subtree: both are found before anything is created.
+#include "fileops/copy.h"
+
+#include <filesystem>
+#include <string>
+
+#include "fileops/file_op_state.h"
+#include "fileops/windows.h"
+#include "panels/drawing.h"
+#include "panels/formatting.h"
+#include "panels/names.h"
+#include "panels/program_state.h"
+#include "panels/reading.h"
+#include "panels/selection.h"
+#include "panels/text.h"
+#include "pc/dos/dos.h"
+#include "screen/screen.h"
+#include "toolkit/toolkit.h"
+
+namespace fileops {
+namespace dos = pc::dos;
+namespace {
+
+toolkit::DialogVar& CommandDialog() { return panels::Program().CommandDialog; }
+
+// The overwrite question. 1 overwrite, 2 overwrite all, 3 skip, 4 stop the command.
+uint8_t AskOverwrite() {
+  FileOpState& f = FileOps();
+  auto& dlg = panels::Program().ErrorDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleError, 7, 5, 73, 15, panels::Cp("Vytvorenie suboru"));
+  toolkit::DlgText(dlg, 28, 8, 4, 15, panels::Cp("Subor ") + f.NameBuf + panels::Cp(" uz existuje"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 12, 12, panels::Cp("Prepíš"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 22, 12, panels::Cp("Prepíš všetky"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 39, 12, panels::Cp("Preskoč"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 50, 12, panels::Cp("Zruš kopírovanie"));
+  std::string ignored;
+  uint8_t choice = toolkit::DlgRun(dlg, 1, ignored);
+  toolkit::DlgClose(dlg);
+  return choice;
+}
+
+// The close and attribute windows: corners (22,5)-(58,15), the name centred between 24 and 57.
+uint8_t AskFileWindow(std::string_view message, uint8_t messageX, std::string_view giveUp) {
+  MessageWindow w;
+  w.X1 = 22, w.Y1 = 5, w.X2 = 58, w.Y2 = 15;
+  w.Title = "Kopírovanie súboru";
+  w.Message = message;
+  w.MessageX = messageX;
+  w.NameLeft = 24, w.NameRight = 57;
+  return AskWindow(panels::Program().ErrorDialog, w, FileOps().NameBuf,
+                   {{27, "Opäť"}, {35, giveUp}});
+}
+
+uint8_t AskDirectoryError() {
+  return AskCopyError("Vytváranie adresára", "Nemôžem vytvoriť adresár", 29, "Opäť",
+                      "Zrušiť kopírovanie");
+}
+
+// Whether an existing target is the source file itself (device and inode).
+bool IsSourceItself(const std::string& target) {
+  FileOpState& f = FileOps();
+  auto source = dos::FileIdentity(f.SourceFile);
+  auto other = dos::PathIdentity(target);
+  return source.Ok() && other.Ok() && source.Value == other.Value;
+}
+
+// The progress rows of one file: its name, the target, an empty bar.
+void PrepareProgressRows(const std::string& target) {
+  FileOpState& f = FileOps();
+  auto& dlg = CommandDialog();
+  const std::string blanks(31, ' ');
+  toolkit::DlgText(dlg, 25, 11, 7, 0, blanks);
+  toolkit::DlgText(dlg, 25, 13, 7, 0, blanks);
+  std::string bar;
+  for (int i = 0; i <= kBarCells; ++i) bar += panels::Cp("░");
+  toolkit::DlgText(dlg, 25, 14, 7, 0, bar);
+  int x = (25 + 55 - static_cast<int>(f.NameBuf.size())) / 2;
+  toolkit::DlgText(dlg, static_cast<uint16_t>(x < 21 ? 21 : x), 11, 7, 0, f.NameBuf);
+  toolkit::DlgText(dlg, 25, 13, 7, 0, panels::ShortenPath(target, 29));
+  toolkit::DlgShowInside(dlg);
+  f.BarDrawn = 0;
+  f.CopiedBytes = 1;
+}
+
+// Moves the bar to the share copied so far; draws only when its position changed.
+void AdvanceBar() {
+  FileOpState& f = FileOps();
+  uint64_t pos = f.SizePlusOne == 0 ? kBarCells : f.CopiedBytes * kBarCells / f.SizePlusOne;
+  f.BarPos = static_cast<int>(pos > static_cast<uint64_t>(kBarCells) ? kBarCells : pos);
+  if (f.BarPos == f.BarDrawn) return;
+  auto& dlg = CommandDialog();
+  const std::string cell = panels::Cp("▓");
+  for (int i = f.BarDrawn; i <= f.BarPos; ++i)
+    toolkit::DlgText(dlg, static_cast<uint16_t>(25 + i), 14, 7, 0, cell);
+  f.BarDrawn = f.BarPos;
+  toolkit::DlgShowInside(dlg);
+}
+
+// Writes count bytes of the buffer in full. A short write shows the write window; "Znova" goes on
+// with the bytes not yet written. False when the user gave the file up.
+bool WriteBlock(uint16_t count) {
+  FileOpState& f = FileOps();
+  uint16_t done = 0;
+  while (done < count) {
+    auto w = dos::Write(f.TargetFile, f.CopyBuffer.data() + done, static_cast<uint16_t>(count - done));
+    if (w.Ok()) done = static_cast<uint16_t>(done + w.Value);
+    if (w.Ok() && done == count) break;
+    if (AskCopyError("Zápis do súboru", "Chyba pri zapisovani do suboru", 26, "Znova",
+                     "Zrušiť kopírovanie") != 1)
+      return false;
+  }
+  return true;
+}
+
+// Closes both files; the close window lets the user try again. False: the user gave the file up.
+bool CloseBoth() {
+  FileOpState& f = FileOps();
+  bool sourceOpen = true, targetOpen = true;
+  for (;;) {
+    if (sourceOpen) {
+      dos::Status st = dos::Close(f.SourceFile);
+      sourceOpen = !(st == dos::Error::None || st == dos::Error::InvalidHandle);
+    }
+    if (targetOpen) {
+      dos::Status st = dos::Close(f.TargetFile);
+      targetOpen = !(st == dos::Error::None || st == dos::Error::InvalidHandle);
+    }
+    if (!sourceOpen && !targetOpen) return true;
+    uint8_t choice = AskFileWindow("Nemôžem zatvoriť súbory", 33, "Zrušiť zatváranie");
+    if (choice == 0) return true;  // Esc: as if closing had worked
+    if (choice == 2) return false;
+  }
+}
+
+// The copy of one file once the source is open: the target created, the blocks, the close and
+// the attributes. False when the file was left early; the files are closed on every path.
+bool CopyOpenFile(const std::string& target) {
+  auto leave = [] {
+    dos::Close(FileOps().SourceFile);
+    return false;
+  };
+  FileOpState& f = FileOps();
+  auto size = dos::FileSize(f.SourceFile);
+  f.SizePlusOne = (size.Ok() ? size.Value : 0) + 1;
+
+  // The source itself as its own target would be emptied by the create: refused like a create
+  // that fails, whatever the overwrite answers say.
+  for (;;) {
+    if (!IsSourceItself(target)) break;
+    if (AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova",
+                     "Zrušiť vytváranie") != 1)
+      return leave();
+  }
+
+  if (!f.OverwriteAll) {
+    auto probe = dos::Open(target, dos::kOpenRead);
+    if (probe.Ok()) {
+      dos::Close(probe.Value);
+      switch (AskOverwrite()) {
+        case 1:
+          break;
+        case 2:
+          f.OverwriteAll = true;
+          break;
+        case 4:
+          f.BreakKey = kEsc;
+          return leave();
+        default:  // "Preskoč", and Esc, which leaves the file the same way
+          return leave();
+      }
+    }
+  }
+
+  for (;;) {
+    auto made = dos::Create(target, 0);
+    if (made.Ok()) {
+      f.TargetFile = made.Value;
+      break;
+    }
+    if (AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova",
+                     "Zrušiť vytváranie") != 1)
+      return leave();
+  }
+
+  PrepareProgressRows(target);
+  for (;;) {
+    uint16_t count = 0;
+    for (;;) {
+      auto r = dos::Read(f.SourceFile, f.CopyBuffer.data(), kBlockBytes);
+      if (r.Ok()) {
+        count = r.Value;
+        break;
+      }
+      if (AskCopyError("Citanie zo suboru", "Chyba pri citani zo suboru", 28, "Znova",
+                       "Zrušiť kopírovanie") != 1) {
+        f.BreakKey = kEsc;  // the rest of the file stays uncopied; the partial target is kept
+        break;
+      }
+    }
+    if (count > 0 && !WriteBlock(count)) {
+      CloseBoth();
+      return false;
+    }
+    f.CopiedBytes += count;
+    AdvanceBar();
+    PollBreakKey();
+    if (count == 0 || Stopped()) break;
+  }
+
+  if (!CloseBoth()) return false;
+  for (;;) {
+    if (dos::SetAttributes(target, f.FileAttr) == dos::Error::None) break;
+    if (AskFileWindow("Nemôžem nastaviť atribúty!", 31, "Zrušiť nastavovanie") == 2) return false;
+  }
+  return true;
+}
+
+// The top-level directory would be copied into itself: the target lies in its own tree.
+bool TargetInsideSource() {
+  FileOpState& f = FileOps();
+  auto source = dos::HostPath(f.SourcePath);
+  auto target = dos::HostPath(DirectoryForm(panels::Program().PassivePanel.Path.Str()));
+  if (!source.Ok() || !target.Ok()) return false;
+  std::error_code ec;
+  auto s = std::filesystem::weakly_canonical(source.Value, ec);
+  if (ec) return false;
+  auto t = std::filesystem::weakly_canonical(target.Value, ec);
+  if (ec) return false;
+  auto si = s.begin(), ti = t.begin();
+  for (; si != s.end(); ++si, ++ti)
+    if (ti == t.end() || *si != *ti) return false;
+  return true;
+}
+
+}  // namespace
+
+void CopyFile() {
+  FileOpState& f = FileOps();
+  const std::string source = f.SourcePath + f.NameBuf;
+  const std::string target = f.TargetPath + f.NameBuf;
+  auto attr = dos::GetAttributes(source);
+  f.FileAttr = attr.Ok() ? attr.Value : dos::kArchive;
+  bool copied = false;
+  bool open = false;
+  for (;;) {
+    auto opened = dos::Open(source, dos::kOpenRead);
+    if (opened.Ok()) {
+      f.SourceFile = opened.Value;
+      open = true;
+      break;
+    }
+    if (AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, "Znova",
+                     "Zrušiť otváranie") != 1)
+      break;
+  }
+  if (open) copied = CopyOpenFile(target);
+  panels::PanelSettings& a = panels::Program().ActivePanel;
+  if (copied && a.SelCount != 0) panels::UnselectEntry(a, f.ItemScan);
+  PollBreakKey();
+}
+
+void CopyFilesHere() {
+  FileOpState& f = FileOps();
+  dos::FindRecord rec;
+  dos::Status st = dos::FindFirst("*.*", 0x27, rec);
+  while (st == dos::Error::None) {
+    if (!(rec.Attr & (dos::kDirectory | dos::kVolumeLabel))) {
+      f.NameBuf = rec.Name;
+      CopyFile();
+    }
+    PollBreakKey();
+    if (Stopped()) break;
+    st = dos::FindNext(rec);
+  }
+}
+
+void CopyTree() {
+  FileOpState& f = FileOps();
+  if (dos::MakeDirectory(f.TargetPath) != dos::Error::None) {
+    if (AskDirectoryError() == 2) {
+      f.BreakKey = kEsc;
+      f.SourcePath = StripLastComponent(f.SourcePath + "\\");
+      f.TargetPath = StripLastComponent(f.TargetPath + "\\");
+      return;
+    }
+  }
+  // The searches work in the current directory: one that cannot be entered is not searched.
+  const bool entered = dos::ChangeDirectory(f.SourcePath) == dos::Error::None;
+  f.SourcePath += '\\';
+  f.TargetPath += '\\';
+  if (entered) CopyFilesHere();
+  dos::FindRecord rec;
+  dos::Status st = !entered || Stopped() ? dos::Error::NoMoreFiles
+                                         : dos::FindFirst("*.*", dos::kDirectory, rec);
+  while (st == dos::Error::None) {
+    const bool plainDirectory = (rec.Attr & dos::kDirectory) &&
+                                !(rec.Attr & (dos::kHidden | dos::kSystem)) &&
+                                !rec.Name.empty() && rec.Name[0] != '.';
+    // A linked directory is not followed: it could lead back into the tree being copied.
+    if (plainDirectory && !dos::IsLink(f.SourcePath + rec.Name).Value) {
+      f.NameBuf = rec.Name;
+      f.SourcePath += rec.Name;
+      f.TargetPath += rec.Name;
+      CopyTree();
+    }
+    PollBreakKey();
+    if (Stopped()) break;
+    st = dos::FindNext(rec);
+  }
+  f.SourcePath = StripLastComponent(f.SourcePath);
+  f.TargetPath = StripLastComponent(f.TargetPath);
+  // Back to the parent by its name rather than "..", which a linked directory would bend.
+  dos::ChangeDirectory(DirectoryForm(f.SourcePath));
+}
+
+void CopyCommand() {
+  panels::ProgramState& s = panels::Program();
+  FileOpState& f = FileOps();
+  panels::PanelSettings& a = s.ActivePanel;
+  panels::PanelSettings& o = s.PassivePanel;
+  panels::ItemsDescription items = panels::DescribeItemsOf(a, panels::EntriesOf(a), true);
+  if (!items.Ok) return;
+  f.NameBuf = items.Text;
+  f.ItemCount = items.ItemCount;
+  f.ItemScan = items.ItemScan;
+
+  auto& dlg = s.CommandDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Kopírovanie"));
+  toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Kopírujem ") + f.NameBuf + panels::Cp(" do :"));
+  toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, o.Path.View());
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 26, 12, panels::Cp("Kopírovať"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 41, 12, panels::Cp("Zrušiť"));
+  std::string typed;
+  uint8_t choice = toolkit::DlgRun(dlg, 1, typed);
+  toolkit::DlgClose(dlg);
+  // The field only confirms: the target is always the other panel's directory.
+  if (choice != 1 || typed.empty()) return;
+
+  if (!panels::HeapTake(kBlockBytes)) return;
+  f.CopyBuffer.assign(kBlockBytes, 0);
+
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 20, 8, 60, 16, panels::Cp("Kopírovanie"));
+  toolkit::DlgText(dlg, 26, 10, 7, 0, panels::Cp("Kopírujem súbor alebo adresár"));
+  toolkit::DlgText(dlg, 39, 12, 7, 0, panels::Cp("do"));
+  toolkit::DlgShow(dlg);
+
+  f.OverwriteAll = false;
+  f.BreakKey = 0;
+  f.SourcePath = a.Path.Str();
+  f.TargetPath = o.Path.Str();
+  screen::HideCursor();
+  const panels::EntryArray& e = panels::EntriesOf(a);
+  int counter = 0;
+  do {
+    ++counter;
+    if (a.SelCount != 0) {
+      do {
+        ++f.ItemScan;
+      } while (f.ItemScan <= a.Count && !e[f.ItemScan].Selected);
+      if (f.ItemScan > a.Count) break;
+    }
+    f.NameBuf = panels::DisplayName(e[f.ItemScan].Name.View());
+    if (e[f.ItemScan].Attr & dos::kDirectory) {
+      f.SourcePath += f.NameBuf;
+      f.TargetPath += f.NameBuf;
+      if (TargetInsideSource()) {
+        if (AskDirectoryError() == 2) f.BreakKey = kEsc;
+      } else {
+        CopyTree();
+      }
+      f.SourcePath = a.Path.Str();
+      f.TargetPath = o.Path.Str();
+    } else {
+      CopyFile();
+    }
+  } while (counter < f.ItemCount && !Stopped());
+
+  toolkit::DlgClose(dlg);
+  f.CopyBuffer.clear();
+  f.CopyBuffer.shrink_to_fit();
+  panels::HeapGive(kBlockBytes);
+
+  panels::ChangeToPanelDir(o);
+  panels::DrawFrame(o);
+  if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = panels::EntriesOf(o)[o.Cursor].Name;
+  panels::ReadDirectory(o, panels::DrawMode::Passive);
+  panels::ChangeToPanelDir(a);
+  if (a.SelCount == 0) panels::ClearStatusLine(a);
+  panels::DrawActive();
+  panels::DrawPathLine(a);
+}
+
+}  // namespace fileops

@@ -1,0 +1,13 @@
+// The directory size scan (Alt-F6): every directory listed in the active panel gets the total
+// length of the files in its tree as its Size, which the panel shows instead of its label.
+#pragma once
+
+namespace fileops {
+
+void MeasureDirectories();
+// Adds the sizes of all files below SourcePath (without a final "\") to ScanTotal.
+void MeasureTree();
+// Adds the sizes of the current directory's files to ScanTotal.
+void SumFilesHere();
+
+}  // namespace fileops

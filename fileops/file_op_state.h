@@ -1,0 +1,50 @@
+// The working state the file commands share (copy, rename, create, delete, directory sizes): the
+// name and the two directories being worked on, the key read while a command runs, the open
+// handles, and the copy's block buffer and progress figures. One object per program, with a reset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fileops {
+
+inline constexpr uint8_t kEsc = 27;
+inline constexpr uint16_t kBlockBytes = 65535;  // one read of the copy
+inline constexpr int kBarCells = 30;            // progress positions 0..30, 31 cells
+
+struct FileOpState {
+  // Paths and names are code-page bytes. A directory that has a name appended ends in "\".
+  std::string NameBuf;
+  std::string SourcePath;
+  std::string TargetPath;
+  uint8_t BreakKey = 0;    // Esc stops the command after its current item (or block)
+  uint16_t ItemScan = 0;   // 1-based entry of ActivePanel being worked on
+  uint16_t ItemCount = 0;  // entries the command works on
+  uint16_t SourceFile = 0;
+  uint16_t TargetFile = 0;
+  uint8_t FileAttr = 0;
+  std::vector<uint8_t> CopyBuffer;  // kBlockBytes while a copy command runs, else empty
+  uint64_t CopiedBytes = 0;  // bytes of the current file copied, plus one
+  uint64_t SizePlusOne = 0;
+  int BarPos = 0;
+  int BarDrawn = 0;
+  bool OverwriteAll = false;
+  uint64_t ScanTotal = 0;  // the directory size scan's running total
+};
+
+FileOpState& FileOps();
+void ResetFileOps();
+
+// Reads a waiting key into BreakKey (an extended key's second byte is read too and dropped).
+void PollBreakKey();
+// True once Esc was read or a dialog asked the command to stop.
+bool Stopped();
+
+// The last component taken off a path that ends in "\" ("C:\A\B\" -> "C:\A\"); a path without
+// an inner backslash is returned as it is.
+std::string StripLastComponent(const std::string& pathWithSlash);
+// The directory a path names, in the form ChangeDirectory takes ("C:\A\" -> "C:\A", "C:\" stays).
+std::string DirectoryForm(const std::string& path);
+
+}  // namespace fileops

@@ -1,0 +1,171 @@
+// F6 hands the typed name to the DOS rename as it stands, so a path on the same drive moves the
+// entry; a name with a drive is refused for every entry. F7 never empties an existing file: a new
+// file is made only when no file of that name exists.
+#include "fileops/rename_create.h"
+
+#include <string>
+
+#include "fileops/file_op_state.h"
+#include "fileops/windows.h"
+#include "panels/drawing.h"
+#include "panels/formatting.h"
+#include "panels/names.h"
+#include "panels/panel_modes.h"
+#include "panels/program_state.h"
+#include "panels/reading.h"
+#include "panels/text.h"
+#include "pc/dos/dos.h"
+#include "toolkit/toolkit.h"
+
+namespace fileops {
+namespace dos = pc::dos;
+namespace {
+
+// The other panel read again when it shows the active panel's directory (its cursor kept on the
+// entry it stood on), or the information panel brought up to date.
+void RefreshPassive() {
+  panels::ProgramState& s = panels::Program();
+  panels::PanelSettings& o = s.PassivePanel;
+  if (o.Kind == panels::kInfo) {
+    panels::RefreshInfoPanel();
+  } else if (o.Path == s.ActivePanel.Path) {
+    if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = panels::EntriesOf(o)[o.Cursor].Name;
+    panels::ReadDirectory(o, panels::DrawMode::Passive);
+  }
+}
+
+}  // namespace
+
+void RenameCommand() {
+  panels::ProgramState& s = panels::Program();
+  FileOpState& f = FileOps();
+  panels::PanelSettings& a = s.ActivePanel;
+  panels::ItemsDescription items = panels::DescribeItemsOf(a, panels::EntriesOf(a), true);
+  if (!items.Ok) return;
+  f.ItemCount = items.ItemCount;
+  f.ItemScan = items.ItemScan;
+
+  auto& dlg = s.CommandDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Premenovanie súboru/adresáru"));
+  toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Premenuj ") + items.Text + panels::Cp(" na"));
+  toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, "");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 19, 12, panels::Cp("Prepiš súbor / adresár"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 47, 12, panels::Cp("Zrušiť"));
+  std::string newName;
+  uint8_t choice = toolkit::DlgRun(dlg, 1, newName);
+  toolkit::DlgClose(dlg);
+  if (choice != 1 || newName.empty()) return;
+  f.NameBuf = newName;
+
+  const panels::EntryArray& e = panels::EntriesOf(a);
+  const bool withDrive = newName.size() >= 2 && newName[1] == ':';
+  bool renamedAny = false;
+  int counter = 0;
+  f.BreakKey = 0;
+  do {
+    ++counter;
+    if (a.SelCount != 0) {
+      do {
+        ++f.ItemScan;
+      } while (f.ItemScan <= a.Count && !e[f.ItemScan].Selected);
+      if (f.ItemScan > a.Count) break;
+    }
+    const std::string oldName = panels::DisplayName(e[f.ItemScan].Name.View());
+    if (withDrive) {
+      MessageWindow w;
+      w.X1 = 19, w.Y1 = 7, w.X2 = 61, w.Y2 = 15;
+      w.Title = "Chyba";
+      w.Message = "KL 1.00 nevie este presúvať";
+      w.MessageX = 24, w.MessageY = 10;
+      AskWindow(dlg, w, {}, {{36, "Zrušiť"}});
+    } else {
+      toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 23, 7, 58, 14, panels::Cp("Premenovávam"));
+      toolkit::DlgText(dlg, 28, 9, 7, 0, panels::Cp("Premenovávam súbor/adresár"));
+      toolkit::DlgText(dlg, panels::CenterStart(23, 58, oldName), 10, 7, 0, oldName);
+      toolkit::DlgText(dlg, 40, 11, 7, 0, panels::Cp("do"));
+      int x = (23 + 58 - static_cast<int>(newName.size())) / 2;
+      toolkit::DlgText(dlg, static_cast<uint16_t>(x < 0 ? 0 : x), 12, 7, 0, newName);
+      toolkit::DlgShow(dlg);
+      dos::Status st = dos::Rename(a.Path.Str() + oldName, newName);
+      toolkit::DlgClose(dlg);
+      if (st == dos::Error::None) {
+        renamedAny = true;
+      } else {
+        MessageWindow w;
+        w.X1 = 24, w.Y1 = 5, w.X2 = 57, w.Y2 = 15;
+        w.Title = "Premenovanie súboru";
+        w.Message = "Nemôžem premenovať súbor";
+        w.MessageX = 29;
+        w.NameLeft = 24, w.NameRight = 57;
+        AskWindow(dlg, w, oldName, {{36, "Zrušiť"}});
+      }
+    }
+    PollBreakKey();
+  } while (counter < f.ItemCount && !Stopped());
+
+  // The listing follows the renames, so the panel never shows a name that is gone; the cursor
+  // goes to the new name when it stays in this directory, else to the entry it stood on.
+  if (!renamedAny) return;
+  const bool plainName = newName.find('\\') == std::string::npos;
+  std::string form = panels::FormatName(panels::UpperName(newName));
+  if (plainName && !(e[f.ItemScan].Attr & dos::kDirectory)) form = panels::LowerName(form);
+  if (plainName && f.ItemCount == 1) a.RememberedName.Set(form);
+  else if (a.Cursor >= 1 && a.Cursor <= a.Count) a.RememberedName = e[a.Cursor].Name;
+  panels::DrawFrame(a);
+  panels::ReadDirectory(a, panels::DrawMode::Active);
+  RefreshPassive();
+}
+
+void CreateCommand() {
+  panels::ProgramState& s = panels::Program();
+  FileOpState& f = FileOps();
+  panels::PanelSettings& a = s.ActivePanel;
+  auto& dlg = s.CommandDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15,
+                   panels::Cp("Vytvorenie adresára alebo súboru"));
+  toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Meno :"));
+  toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, "");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 13, 12, panels::Cp("Vytvoriť adresár"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 35, 12, panels::Cp("Vytvoriť súbor"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 55, 12, panels::Cp("Zrušiť"));
+  std::string name;
+  uint8_t choice = toolkit::DlgRun(dlg, 1, name);
+  toolkit::DlgClose(dlg);
+  if (choice == 0 || choice == 3 || name.empty()) return;
+  if (name.size() > 12) name.resize(12);
+  f.NameBuf = name;
+
+  const std::string path = a.Path.Str() + name;
+  const bool directory = choice == 1;
+  bool made = false;
+  if (directory) {
+    made = dos::MakeDirectory(path) == dos::Error::None;
+  } else {
+    auto handle = dos::CreateNew(path, 0);
+    if (handle.Ok()) {
+      dos::Close(handle.Value);
+      made = true;
+    }
+  }
+  if (!made) {
+    MessageWindow w;
+    w.X1 = 24, w.Y1 = 5, w.X2 = 57, w.Y2 = 15;
+    w.Title = directory ? "Vytvorenie adresára" : "Vytvorenie súboru";
+    w.Message = directory ? "Nemožem vytvoriť adresár" : "Nemôžem vytvoriť súbor";
+    w.MessageX = 29;
+    w.NameLeft = 24, w.NameRight = 57;
+    AskWindow(dlg, w, name, {{36, "Zrušiť"}});
+    return;
+  }
+
+  // The listing holds directories in upper case and files in lower case: the cursor looks for
+  // the new entry in that form.
+  std::string form = panels::FormatName(panels::UpperName(name));
+  if (!directory) form = panels::LowerName(form);
+  a.RememberedName.Set(form);
+  panels::DrawFrame(a);
+  panels::ReadDirectory(a, panels::DrawMode::Active);
+  RefreshPassive();
+}
+
+}  // namespace fileops

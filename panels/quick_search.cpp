@@ -1,0 +1,76 @@
+// Quick search. A letter that continues no name is taken back out of the field, so the field
+// always holds the longest text that still names an entry, and the cursor stays on its hit.
+#include "panels/quick_search.h"
+
+#include <string>
+
+#include "panels/drawing.h"
+#include "panels/movement.h"
+#include "panels/names.h"
+#include "panels/program_state.h"
+#include "panels/text.h"
+#include "toolkit/toolkit.h"
+
+namespace panels {
+
+int FindByPrefix(const PanelSettings& p, std::string_view text) {
+  if (text.empty()) return 0;
+  const EntryArray& e = EntriesOf(p);
+  const std::string wanted = UpperName(text);
+  for (int i = 1; i <= p.Count; ++i) {
+    std::string name = DisplayName(e[i].Name.View());
+    if (name.size() < wanted.size()) continue;
+    if (UpperName(name.substr(0, wanted.size())) == wanted) return i;
+  }
+  return 0;
+}
+
+void PlaceCursor(PanelSettings& p, int i, int pageLines) {
+  const int last = p.Columns * (pageLines + 1) - 1;
+  p.Cursor = static_cast<uint16_t>(i);
+  if (last > p.Count) {
+    p.Top = 1;
+  } else if (i + last < p.Count) {
+    if (i < p.Top) p.Top = static_cast<uint16_t>(i);
+    if (i > p.Top + last - 1) p.Top = static_cast<uint16_t>(i + 1 - last);
+  } else {
+    // A listing exactly one screen long would give Top 0; the first entry is the lowest Top.
+    int top = p.Count - last;
+    p.Top = static_cast<uint16_t>(top < 1 ? 1 : top);
+  }
+}
+
+void QuickSearch() {
+  ProgramState& s = Program();
+  if (s.Shell.PanelsHidden) return;
+  PanelSettings& a = s.ActivePanel;
+  auto& dlg = s.CommandDialog;
+  const int x = a.Column;
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, static_cast<uint8_t>(x + 9), 17,
+                   static_cast<uint8_t>(x + 31), 21, Cp("Hladaj meno"));
+  toolkit::DlgInput(dlg, toolkit::kInputIncremental, static_cast<uint8_t>(x + 14), 19,
+                    static_cast<uint8_t>(x + 26), "");
+  toolkit::DlgShow(dlg);
+  std::string text;
+  for (;;) {
+    if (!text.empty()) {
+      int hit = FindByPrefix(a, text);
+      if (hit > 0) {
+        PlaceCursor(a, hit, CurrentGeometry().PageLines);
+        DrawActive();
+      } else {
+        text.pop_back();
+      }
+    }
+    if (!dlg) break;
+    dlg->Inputs[0].Text.Set(text);
+    dlg->Inputs[0].Length = static_cast<uint8_t>(dlg->Inputs[0].Text.Len);
+    std::string edited = text;
+    if (toolkit::DlgRun(dlg, 1, edited) != toolkit::kRunFieldChanged) break;
+    text = edited;
+  }
+  toolkit::DlgClose(dlg);
+  DrawActive();
+}
+
+}  // namespace panels

@@ -1,0 +1,141 @@
+// Selection primitives and the selection keys. The mask dialogs remember what was typed even when
+// the mask is refused; an emptied field or Esc changes nothing.
+#include "panels/selection.h"
+
+#include <string>
+
+#include "panels/drawing.h"
+#include "panels/masks.h"
+#include "panels/movement.h"
+#include "panels/names.h"
+#include "panels/program_state.h"
+#include "panels/text.h"
+#include "toolkit/toolkit.h"
+
+namespace panels {
+
+void SelectEntry(PanelSettings& p, int i) {
+  DirEntry& e = EntriesOf(p)[i];
+  if (e.Selected) return;
+  e.Selected = 1;
+  ++p.SelCount;
+  p.SelBytes += e.Size;
+}
+
+void UnselectEntry(PanelSettings& p, int i) {
+  DirEntry& e = EntriesOf(p)[i];
+  if (!e.Selected) return;
+  e.Selected = 0;
+  --p.SelCount;
+  p.SelBytes -= e.Size;
+}
+
+void RecountSelectedBytes(PanelSettings& p) {
+  const EntryArray& e = EntriesOf(p);
+  int64_t total = 0;
+  for (int i = 1; i <= p.Count; ++i)
+    if (e[i].Selected) total += e[i].Size;
+  p.SelBytes = total;
+}
+
+namespace {
+
+bool Hidden() { return Program().Shell.PanelsHidden; }
+
+// The summary line blanked when nothing is left selected, then the list drawn again.
+void Redraw() {
+  ClearStatusLine(Program().ActivePanel);
+  DrawActive();
+}
+
+// The mask dialog of grey + / grey -; returns the typed text (empty after Esc).
+std::string AskMask(std::string_view title, std::string_view prompt, std::string_view mask) {
+  auto& dlg = Program().CommandDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 28, 8, 52, 15, Cp(title));
+  toolkit::DlgText(dlg, 34, 11, 7, 0, Cp(prompt));
+  toolkit::DlgInput(dlg, toolkit::kInputNormal, 34, 12, 46, mask);
+  std::string typed;
+  toolkit::DlgRun(dlg, 1, typed);
+  toolkit::DlgClose(dlg);
+  return typed;
+}
+
+// grey + and grey -: one mask over the files (never the directories).
+void ByMask(bool select) {
+  ProgramState& s = Program();
+  if (s.Shell.PanelsHidden) return;
+  pc::PString<12>& remembered = select ? s.Shell.SelectMask : s.Shell.UnselectMask;
+  std::string typed = select ? AskMask("Označenie", "Označ súbory:", remembered.View())
+                             : AskMask("Odznačenie", "Odznač súbory:", remembered.View());
+  if (!typed.empty()) {
+    if (typed.size() > 12) typed.resize(12);
+    remembered.Set(typed);
+    if (IsValidMask(typed)) {
+      PanelSettings& a = s.ActivePanel;
+      EntryArray& e = EntriesOf(a);
+      for (int i = a.DirCount + 1; i <= a.Count; ++i) {
+        if (!MaskMatches(DisplayName(e[i].Name.View()), typed)) continue;
+        if (select) SelectEntry(a, i);
+        else UnselectEntry(a, i);
+      }
+    }
+  }
+  Redraw();
+}
+
+}  // namespace
+
+void SelectByMask() { ByMask(true); }
+void UnselectByMask() { ByMask(false); }
+
+void ToggleEntry() {
+  ProgramState& s = Program();
+  if (s.Shell.PanelsHidden) return;
+  PanelSettings& a = s.ActivePanel;
+  if (a.Count == 0) return;
+  const DirEntry& cur = EntriesOf(a)[a.Cursor];
+  if (cur.Name.View() != kParentName) {
+    if (cur.Selected) UnselectEntry(a, a.Cursor);
+    else SelectEntry(a, a.Cursor);
+  }
+  ClearStatusLine(a);
+  MoveDown(true);
+}
+
+void InvertSelection() {
+  if (Hidden()) return;
+  PanelSettings& a = Program().ActivePanel;
+  const EntryArray& e = EntriesOf(a);
+  for (int i = a.Path.Len < 4 ? 1 : 2; i <= a.Count; ++i) {
+    if (e[i].Selected) UnselectEntry(a, i);
+    else SelectEntry(a, i);
+  }
+  Redraw();
+}
+
+void CompareListings(PanelSettings& a, PanelSettings& o) {
+  const EntryArray& ea = EntriesOf(a);
+  const EntryArray& eo = EntriesOf(o);
+  for (int i = a.DirCount + 1; i <= a.Count; ++i) SelectEntry(a, i);
+  for (int j = o.DirCount + 1; j <= o.Count; ++j) SelectEntry(o, j);
+  for (int i = a.DirCount + 1; i <= a.Count; ++i) {
+    for (int j = o.DirCount + 1; j <= o.Count; ++j) {
+      if (eo[j].Name != ea[i].Name) continue;
+      if (ea[i].Size == eo[j].Size || ea[i].Time == eo[j].Time || ea[i].Attr == eo[j].Attr) {
+        UnselectEntry(a, i);
+        UnselectEntry(o, j);
+      }
+      break;
+    }
+  }
+}
+
+void ComparePanels() {
+  ProgramState& s = Program();
+  if (s.Shell.PanelsHidden) return;
+  CompareListings(s.ActivePanel, s.PassivePanel);
+  DrawPanel(s.ActivePanel, false);
+  DrawPassive(false);
+}
+
+}  // namespace panels

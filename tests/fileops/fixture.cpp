@@ -1,0 +1,139 @@
+// The headless fixture of the file-command tests.
+#include "tests/fileops/fixture.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "panels/names.h"
+#include "pc/codepage.h"
+#include "pc/dos/dos.h"
+#include "shell/startup.h"
+#include "shell/state_file.h"
+
+namespace fotest {
+
+ScratchDir::ScratchDir() {
+  std::string templ = (fs::temp_directory_path() / "klfileops-XXXXXX").string();
+  char* made = mkdtemp(templ.data());
+  path_ = made ? fs::path(made) : fs::path(templ);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  // Read-only copies must not keep their directory alive.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it); it.increment(ec))
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+std::vector<char> Pattern(uint64_t size) {
+  std::vector<char> data(size);
+  for (uint64_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return data;
+}
+
+fs::path ScratchDir::File(const std::string& relative, uint64_t size) const {
+  fs::path p = path_ / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  std::vector<char> data = Pattern(size);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  return p;
+}
+
+fs::path ScratchDir::Dir(const std::string& relative) const {
+  fs::create_directories(path_ / relative);
+  return path_ / relative;
+}
+
+FileOpsPc::FileOpsPc() = default;
+FileOpsPc::~FileOpsPc() = default;
+
+bool FileOpsPc::Start(const std::string& left, const std::string& right) {
+  pc::dos::ResetProcessState();
+  pc::dos::InitDrives("C=" + root_.Path().string());
+  pc::dos::MapDrive('T', temp_.Path().string());
+  pc::dos::SetEnv("TEMP", "T:");
+  pc_.SetTime(pc::LocalTime{2026, 12, 22, 9, 5, 0, 0, 2}, true);
+  auto block = pc::dos::AllocateMemory(32);
+  uint16_t seg = block.Ok() ? block.Value : 0x9000;
+  const std::string home = "C:\\HOME\\";
+  uint32_t at = pc::Linear(seg, 0) + 94;
+  pc_.Machine().WriteByte(at, static_cast<uint8_t>(home.size()));
+  pc_.Machine().Write(at + 1, home.data(), home.size());
+
+  // The panels' directories come in as a hand-off would leave them: a state file, and the active
+  // panel's directory current.
+  panels::ResetProgram();
+  panels::ProgramState& s = panels::Program();
+  s.LeftPanel = panels::FreshPanel(0);
+  s.RightPanel = panels::FreshPanel(1);
+  s.LeftPanel.Path.Set(left);
+  s.RightPanel.Path.Set(right);
+  s.Shell.ActiveSide = 0;
+  s.Shell.SelectMask.Set("*.*");
+  s.Shell.UnselectMask.Set("*.*");
+  s.Shell.SpareMask.Set("*.*");
+  shell::StateBytes bytes = shell::EncodeState();
+  {
+    std::ofstream out(temp_.Path() / "kl_temp.tmp", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string dir = left.size() > 3 ? left.substr(0, left.size() - 1) : left;
+  pc::dos::ChangeDirectory(dir);
+  pc_.Start(shell::KlPanelMain, {"2", std::to_string(seg), "0"});
+  return Idle();
+}
+
+int FileOpsPc::IndexIn(const panels::PanelSettings& p, const std::string& name) {
+  const panels::EntryArray& e = panels::EntriesOf(p);
+  for (int i = 1; i <= p.Count; ++i)
+    if (panels::DisplayName(e[i].Name.View()) == name) return i;
+  return 0;
+}
+
+int FileOpsPc::IndexOf(const std::string& name) { return IndexIn(Active(), name); }
+
+bool FileOpsPc::CursorTo(const std::string& name) {
+  int i = IndexOf(name);
+  if (i == 0) return false;
+  pc_.Key(kHome);
+  for (int k = 1; k < i; ++k) pc_.Key(kDown);
+  return Idle() && Active().Cursor == i;
+}
+
+bool FileOpsPc::Mark(std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    if (!CursorTo(n)) return false;
+    pc_.Key(kInsert);
+    if (!Idle()) return false;
+  }
+  return true;
+}
+
+bool FileOpsPc::ScreenHas(const std::string& text) const {
+  for (const std::string& row : pc_.Screen())
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string FileOpsPc::BackRow(const toolkit::DialogVar& dialog, int row) const {
+  std::string bytes;
+  if (!dialog) return bytes;
+  for (int x = 0; x < 80; ++x) bytes += static_cast<char>(dialog->BackPage[(row * 80 + x) * 2]);
+  return pc::CodePageToUtf8(bytes);
+}
+
+std::vector<char> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool OwnerCanWrite(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+}
+
+}  // namespace fotest

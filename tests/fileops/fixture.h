@@ -1,0 +1,80 @@
+// The panel program on a headless PC for the file-command tests: a scratch tree mapped as C:,
+// TEMP on a drive of its own, and the two panels started on chosen directories (through the state
+// file a hand-off leaves). The program's records are read directly while it sits idle.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "panels/program_state.h"
+#include "pc/testing/headless.h"
+
+namespace fotest {
+
+namespace fs = std::filesystem;
+
+inline constexpr uint16_t kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100, kF8 = 0x4200,
+                          kAltF6 = 0x6D00, kInsert = 0x5200, kGreyPlus = 0x4E2B,
+                          kGreyMinus = 0x4A2D, kGreyStar = 0x372A, kCtrlC = 0x2E03,
+                          kEnter = 0x1C0D, kEsc = 0x011B, kTab = 0x0F09, kRight = 0x4D00,
+                          kHome = 0x4700, kDown = 0x5000, kBackspace = 0x0E08, kAltR = 0x1300;
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const fs::path& Path() const { return path_; }
+  // A file of `size` bytes with a repeating pattern (parents made too); returns its host path.
+  fs::path File(const std::string& relative, uint64_t size = 0) const;
+  fs::path Dir(const std::string& relative) const;
+
+ private:
+  fs::path path_;
+};
+
+class FileOpsPc {
+ public:
+  FileOpsPc();
+  ~FileOpsPc();
+
+  ScratchDir& Root() { return root_; }
+  pc::testing::HeadlessPc& Pc() { return pc_; }
+  fs::path Host(const std::string& relative) const { return root_.Path() / relative; }
+
+  // Starts the program with the left panel (active) on `left` and the right one on `right`
+  // (DOS paths ending in "\"); waits until it is idle.
+  bool Start(const std::string& left = "C:\\", const std::string& right = "C:\\");
+
+  void Keys(std::initializer_list<uint16_t> codes) { pc_.Keys(codes); }
+  void Type(const std::string& text) { pc_.Type(text); }
+  bool Idle() { return pc_.WaitIdle(); }
+
+  panels::ProgramState& State() { return panels::Program(); }
+  panels::PanelSettings& Active() { return panels::Program().ActivePanel; }
+  panels::PanelSettings& Passive() { return panels::Program().PassivePanel; }
+  // The index of the entry shown as `name` ("readme.txt", "SUB") in the active panel; 0 if none.
+  int IndexOf(const std::string& name);
+  int IndexIn(const panels::PanelSettings& p, const std::string& name);
+  // Moves the cursor onto `name` with Home and Down keys; waits until idle.
+  bool CursorTo(const std::string& name);
+  // Marks the named entries with Insert.
+  bool Mark(std::initializer_list<const char*> names);
+  // Text of the screen (UTF-8) and whether a row holds a text.
+  bool ScreenHas(const std::string& text) const;
+  // A row of the back page of a dialog (what it shows even under another window), as UTF-8.
+  std::string BackRow(const toolkit::DialogVar& dialog, int row) const;
+
+ private:
+  ScratchDir root_;
+  ScratchDir temp_;
+  pc::testing::HeadlessPc pc_;
+};
+
+std::vector<char> ReadAll(const fs::path& p);
+// The pattern File() writes, for comparing.
+std::vector<char> Pattern(uint64_t size);
+bool OwnerCanWrite(const fs::path& p);
+
+}  // namespace fotest
