@@ -39,20 +39,20 @@ j_keys F5
 j_wait "Kopírujem 3 súbory do :"
 j_wait "C:\\DST\\"
 j_keys Enter
-j_until 60 test -f "$J_C/dst/big.txt" -a "$(stat -c %s "$J_C/dst/big.txt" 2>/dev/null)" = $(( 64 << 20 )) ||
-  j_fail "big.txt was not copied whole"
-j_wait "big      txt│" 
-j_wait_gone "Kopírovanie" 60
+# The other panel is read again only when the command has ended.
+right_has() { j_screen | sed -n "s/^.*║║//p" | grep -qF -- "$1"; }
+j_until 120 right_has "big      txt" || j_fail "the other panel does not show the copies"
+j_wait_gone "Kopírovanie"
 j_tm pipe-pane -t j || true
-sleep 0.2
 
+[ "$(stat -c %s "$J_C/dst/big.txt" 2>/dev/null)" = $(( 64 << 20 )) ] || j_fail "big.txt was not copied whole"
 for f in a.txt b.txt big.txt; do
   cmp -s "$J_C/src/$f" "$J_C/dst/$f" || j_fail "$f differs after the copy"
 done
 [ -e "$J_C/dst/c.doc" ] && j_fail "c.doc was copied although it did not match *.txt"
 j_lacks "oznacenych suboroch" || j_fail "the selection stayed after the copy"
-# The right panel shows the copies.
-j_screen | cut -c41-80 | grep -qF "a        txt" || j_fail "the other panel does not show a.txt"
+right_has "a        txt" || j_fail "the other panel does not show a.txt"
+right_has "c        doc" && j_fail "the other panel shows c.doc"
 # The progress window was on the screen while the big file was copied.
 grep -qF "alebo adresár" "$J_ROOT/stream" || j_fail "no progress window was drawn"
 grep -qF "▓" "$J_ROOT/stream" || j_fail "no progress bar was drawn"
