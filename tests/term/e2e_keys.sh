@@ -99,6 +99,17 @@ key KP2 5032; key KP3 5133; key KP4 4B34; key KP6 4D36; key KP7 4737; key KP8 48
 # A non-ASCII character: š through the code page
 key š 00E7
 
+# Pasted text arrives as characters; an Esc inside it never acts as a key or starts a sequence.
+tm set-buffer -b kl $'x\e[Ay'
+tm paste-buffer -p -d -b kl -t t
+count=$((count + 4))
+if ! wait_for "$(printf 'KEY #%04d' "$count") 1579" 5 ||
+   ! screen_text | grep -q '^1579 1E41 1A5B 2D78'; then
+  echo "FAIL: bracketed paste"
+  screen_text | grep -E 'KEY #|^[0-9A-F]{4} ' || true
+  failures=$((failures + 1))
+fi
+
 # Nothing more than one key per key may have arrived.
 tm send-keys -t t x
 wait_for "$(printf 'KEY #%04d' $((count + 1))) 2D78" 5 || { echo "FAIL: extra keys arrived"; failures=$((failures + 1)); }
