@@ -76,8 +76,16 @@ void RestoreNow() {
 void FatalSignal(int sig) {
   int saved = errno;
   RestoreNow();
-  // The disposition was reset on entry (SA_RESETHAND); the signal is delivered again with its
-  // default action once this handler returns.
+  // The disposition was reset on entry (SA_RESETHAND). A handler that was there before ours
+  // gets the signal next; otherwise it comes again with its default action once this returns.
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+    if (kFatalSignals[i] != sig) continue;
+    const struct sigaction& previous = gPreviousActions[i];
+    bool isHandler = (previous.sa_flags & SA_SIGINFO) ? previous.sa_sigaction != nullptr
+                                                       : (previous.sa_handler != SIG_DFL &&
+                                                          previous.sa_handler != SIG_IGN);
+    if (isHandler) sigaction(sig, &previous, nullptr);
+  }
   raise(sig);
   errno = saved;
 }
@@ -204,6 +212,8 @@ constexpr const char* kMetaSendsEscapeOff = "\x1b[?1036r";
 bool gMetaSendsEscape = false;  // set for a plain xterm, restored at the end
 
 }  // namespace
+
+void Terminal::RestoreForSignal() { RestoreNow(); }
 
 Terminal::Terminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
 

@@ -71,6 +71,12 @@ class Terminal {
   // Writes bytes to the terminal as they are (all of them, retrying on EINTR).
   void Write(std::string_view bytes);
 
+  // Async-signal-safe: puts the terminal back (prepared bytes and the original termios) if it is
+  // in the frontend's modes. For signal handlers of the program's own. Handlers installed before
+  // Open are called after the terminal is back; handlers installed after it replace ours and
+  // should call this first.
+  static void RestoreForSignal();
+
  private:
   void WriteModes(bool on);
   std::string StartModes() const;

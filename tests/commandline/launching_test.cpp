@@ -113,7 +113,7 @@ struct Session {
   }
   // Moves the cursor to the entry with this DOS name (as DOS spells it).
   void CursorTo(const std::string& dosName) {
-    std::string upper = panels::FormatName(dosName);
+    std::string upper = panels::UpperName(panels::FormatName(dosName));
     Key(kHome);
     for (int i = 0; i < 40; ++i) {
       std::string shown = CursorName();
@@ -131,6 +131,16 @@ struct Session {
     return "?";
   }
   std::string Row(int row) { return kl.Page()[row]; }
+  // The command-line row: the prompt (the active panel's path) and the typed text.
+  std::string CommandRow() { return Row(23); }
+  // The left (active) half of the panel rows.
+  std::string ActivePanelText() {
+    std::string text;
+    for (int r = 0; r < 22; ++r) text += Row(r).substr(0, 40) + "\n";
+    return text;
+  }
+  bool SamePanel() { return kl.AttachedPid() == panelPid && !kl.Exited(); }
+  uint8_t CursorColumn() { return kl.Machine().BdaByte(pc::bda::kCursorPos); }
   void Quit() {
     kl.Key(0x4400);
     ASSERT_TRUE(Settle());
@@ -154,6 +164,249 @@ TEST(Launching, TypedCommandRunsAndItsEchoStaysOnTheUserScreen) {
   EXPECT_EQ(page[echo + 1], "hi") << s.kl.PageText();
   s.Key(kCtrlO);
   EXPECT_EQ(s.CursorName().substr(0, 2), "..") << s.kl.PageText();
+  s.Quit();
+}
+
+TEST(Launching, EnterWalksDirectoriesAndLeavesAVanishedOneInPlace) {
+  Session s;
+  s.scratch.Make("work/sub/deep");
+  s.scratch.Make("work/gone");
+  s.Write("work/notes.txt", "x");
+  s.Launch();
+  std::string work = s.Dos(s.work) + "\\";
+  s.CursorTo("SUB");
+  s.Key(kEnter);
+  EXPECT_EQ(s.CommandRow(), work + "SUB\\") << s.kl.PageText();
+  EXPECT_TRUE(s.SamePanel());  // entering a directory runs nothing
+  s.CursorTo("DEEP");
+  s.Key(kEnter);
+  EXPECT_EQ(s.CommandRow(), work + "SUB\\DEEP\\");
+  s.Key(kHome);
+  s.Key(kEnter);  // ".." puts the cursor on the directory just left
+  EXPECT_EQ(s.CommandRow(), work + "SUB\\");
+  EXPECT_EQ(s.CursorName(), panels::FormatName("DEEP"));
+  s.CursorTo("..");
+  s.Key(kEnter);
+  EXPECT_EQ(s.CommandRow(), work);
+  EXPECT_EQ(s.CursorName(), panels::FormatName("SUB"));
+
+  // With the panels hidden, Enter on a directory does nothing.
+  s.Key(kCtrlO);
+  s.Key(kEnter);
+  s.Key(kCtrlO);
+  EXPECT_EQ(s.CommandRow(), work);
+  EXPECT_EQ(s.CursorName(), panels::FormatName("SUB"));
+
+  // A directory that vanished: the panel stays where it was, read again, and still works.
+  s.CursorTo("GONE");
+  fs::remove(s.work + "/gone");
+  s.Key(kEnter);
+  EXPECT_EQ(s.CommandRow(), work) << s.kl.PageText();
+  EXPECT_EQ(s.ActivePanelText().find("GONE"), std::string::npos) << s.kl.PageText();
+  s.CursorTo("SUB");
+  s.Key(kEnter);
+  EXPECT_EQ(s.CommandRow(), work + "SUB\\");
+
+  // With text on the command line, Enter on a directory runs the text.
+  s.Key(kHome);
+  s.Run("touch typed-ran");
+  EXPECT_TRUE(fs::exists(s.work + "/sub/typed-ran"));
+  s.Quit();
+}
+
+TEST(Launching, EnterStartsProgramsAndAssociatedFilesOnly) {
+  Session s;
+  s.Write("home/kl.ext", "TXT: " + s.logger + "\r\n" +       // capitals never apply
+                             "tst: " + s.logger + " extra words\r\n" +
+                             "abc: other\r\n" +
+                             "zzz: " + s.logger);                 // no line end on the last line
+  for (const char* name : {"readme.txt", "a.tst", "b.zzz", "c.qqq"}) s.Write(std::string("work/") + name, "x");
+  s.Write("work/run.bat", "#!/bin/sh\ntouch ran-bat\n");
+  chmod((s.work + "/run.bat").c_str(), 0755);
+  s.Launch();
+  std::string work = s.Dos(s.work) + "\\";
+
+  for (const char* name : {"readme.txt", "c.qqq"}) {
+    s.CursorTo(name);
+    s.Key(kEnter);
+    EXPECT_TRUE(s.SamePanel()) << name << " started something";
+  }
+  EXPECT_EQ(s.Log(), "");
+
+  struct Step {
+    const char* Name;
+    std::string Log;
+  } steps[] = {{"a.tst", "[a.tst]\n"}, {"b.zzz", "[a.tst]\n[b.zzz]\n"}};
+  for (const Step& step : steps) {
+    s.CursorTo(step.Name);
+    s.kl.Key(kEnter);
+    s.WaitNext();
+    EXPECT_EQ(s.Log(), step.Log) << step.Name;
+  }
+  // The echo of the last command (path, program word, blank, name) is on the user screen.
+  s.Key(kCtrlO);
+  EXPECT_TRUE(s.kl.PageHas(work + s.logger + " b.zzz")) << s.kl.PageText();
+  s.Key(kCtrlO);
+
+  // A .bat file without an association runs as a program.
+  s.CursorTo("run.bat");
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  EXPECT_TRUE(fs::exists(s.work + "/ran-bat"));
+
+  // The file is read at every Enter: the shipped associations open a .bat with sh, so a script
+  // without the execute bit runs too.
+  fs::copy_file(std::string(KL_TEST_HOME_FILES) + "/kl.ext", s.home + "/kl.ext",
+                fs::copy_options::overwrite_existing);
+  s.Write("work/plain.bat", "touch ran-plain\n");
+  s.Key(0x1312);  // Ctrl-R: read the directory again
+  s.CursorTo("plain.bat");
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  EXPECT_TRUE(fs::exists(s.work + "/ran-plain"));
+  s.Quit();
+}
+
+TEST(Launching, HostNamesWithShellSyntaxReachTheProgramAsOneArgument) {
+  Session s;
+  s.Write("home/kl.ext", "tst: " + s.logger + "\r\n");
+  const std::vector<std::string> names = {"x;touch pwned.tst", "$(touch pwned2).tst",
+                                          "it's a `touch pwned3` b.tst", "-n.tst"};
+  for (const std::string& name : names) s.Write("work/" + name, "x");
+  s.Launch();
+  std::string expected;
+  for (const std::string& name : names) {
+    std::string alias = s.Alias(name);
+    ASSERT_NE(alias, "?") << name;
+    s.CursorTo(alias);
+    s.kl.Key(kEnter);
+    s.WaitNext();
+    expected += "[" + (name[0] == '-' ? "./" + name : name) + "]\n";
+    EXPECT_EQ(s.Log(), expected) << name;
+  }
+  s.Quit();
+  for (const char* planted : {"pwned", "pwned2", "pwned3"}) {
+    EXPECT_FALSE(fs::exists(s.work + "/" + planted)) << planted;
+    EXPECT_FALSE(fs::exists(s.scratch.Path() + "/" + planted)) << planted;
+  }
+}
+
+TEST(Launching, F3OpensTheAssociatedViewerOrRoredido) {
+  Session s;
+  s.Write("home/klprezri.ext", "tst: " + s.logger + "\r\n");
+  s.Write("work/a.tst", "x");
+  s.Write("work/notes.txt", "prvy riadok\r\ndruhy riadok\r\n");
+  s.scratch.Make("work/sub");
+  s.Launch();
+
+  s.CursorTo("a.tst");
+  s.kl.Key(kF3);
+  s.WaitNext();
+  EXPECT_EQ(s.Log(), "[a.tst]\n");
+
+  s.CursorTo("notes.txt");
+  s.kl.Key(kF3);
+  s.WaitNext();  // the viewer
+  EXPECT_TRUE(s.kl.PageHas("Prezeram : notes.txt")) << s.kl.PageText();
+  EXPECT_TRUE(s.kl.PageHas("druhy riadok"));
+  s.kl.Key(kEsc);
+  s.WaitNext();  // the panels again
+  EXPECT_FALSE(s.kl.PageHas("Prezeram"));
+
+  // On a directory, F3 asks for the file; Esc runs nothing.
+  s.CursorTo("SUB");
+  s.Key(kF3);
+  EXPECT_TRUE(s.kl.PageHas("Prečítanie súboru")) << s.kl.PageText();
+  EXPECT_TRUE(s.kl.PageHas("Súbor na prezeranie :"));
+  s.Key(kEsc);
+  EXPECT_FALSE(s.kl.PageHas("Prečítanie súboru"));
+  EXPECT_TRUE(s.SamePanel());
+
+  // Shift-F3 asks on any entry; the typed name goes to ROREDIDO, not to the association.
+  s.CursorTo("a.tst");
+  s.Key(kShiftF3);
+  ASSERT_TRUE(s.kl.PageHas("Prečítanie súboru")) << s.kl.PageText();
+  s.Type("notes.txt");
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  EXPECT_TRUE(s.kl.PageHas("Prezeram : notes.txt")) << s.kl.PageText();
+  s.kl.Key(kEsc);
+  s.WaitNext();
+  EXPECT_EQ(s.Log(), "[a.tst]\n");
+  s.Quit();
+}
+
+TEST(Launching, CtrlEnterPutsTheEntryNameOnTheCommandLine) {
+  Session s;
+  s.scratch.Make("work/sub");
+  s.Write("work/a.tst", "x");
+  s.Launch();
+  std::string work = s.Dos(s.work) + "\\";
+  s.CursorTo("a.tst");
+  s.Key(kCtrlEnter);
+  EXPECT_EQ(s.CommandRow(), work + "a.tst");
+  s.Key(kEsc);
+  s.Type("copy");
+  s.Key(kCtrlJ);
+  EXPECT_EQ(s.CommandRow(), work + "copy a.tst");
+  EXPECT_EQ(s.CursorColumn(), work.size() + std::string("copy a.tst ").size());  // trailing blank
+  s.Key(kEsc);
+  s.CursorTo("..");
+  s.Key(kCtrlEnter);
+  EXPECT_EQ(s.CommandRow(), work + work);  // ".." gives the path
+  s.Key(kEsc);
+  // The same with the panels hidden.
+  s.CursorTo("SUB");
+  s.Key(kCtrlO);
+  s.Key(kCtrlEnter);
+  EXPECT_EQ(s.CommandRow(), work + "SUB");
+  s.Key(kEsc);
+  s.Key(kCtrlO);
+  s.Quit();
+}
+
+TEST(Launching, HistoryOfLaunchedCommands) {
+  Session s;
+  s.Launch();
+  std::string work = s.Dos(s.work) + "\\";
+  for (const char* command : {"echo a1", "echo a1", "echo a2", "echo 12345678901234"}) s.Run(command);
+  s.Key(kAltF8);
+  std::string page = s.kl.PageText();
+  EXPECT_NE(page.find("Spustene subory"), std::string::npos) << page;
+  EXPECT_EQ(page.find("echo a1"), page.rfind("echo a1")) << page;  // the duplicate once
+  EXPECT_NE(page.find("echo 1234567 "), std::string::npos) << page;  // 12 characters kept
+  EXPECT_EQ(page.find("echo 12345678"), std::string::npos) << page;
+  // Choosing the oldest entry fills the command line without running it.
+  s.Key(kTab);
+  s.Key(kEnter);
+  EXPECT_EQ(s.CommandRow(), work + "echo a1") << s.kl.PageText();
+  EXPECT_TRUE(s.SamePanel());
+  s.Key(kEsc);
+
+  // 18 different commands in all: the oldest goes.
+  for (int i = 4; i <= 18; ++i) s.Run("echo h" + std::to_string(i));
+  s.Key(kAltF8);
+  std::vector<std::string> rows = s.kl.Page();
+  EXPECT_EQ(s.kl.PageText().find("echo a1"), std::string::npos);
+  EXPECT_NE(rows[1].find("Spustene subory"), std::string::npos) << s.kl.PageText();
+  EXPECT_NE(rows[2].find("echo a2"), std::string::npos) << s.kl.PageText();
+  EXPECT_NE(rows[18].find("echo h18"), std::string::npos) << s.kl.PageText();
+  EXPECT_NE(rows[20].find("Zrušiť"), std::string::npos) << s.kl.PageText();
+  EXPECT_NE(rows[22].find("╚"), std::string::npos) << s.kl.PageText();
+  // The window's shadow on the last row of the page.
+  const uint8_t* cells = s.kl.Machine().Page();
+  for (int x = 27; x <= 57; ++x) EXPECT_EQ(cells[2 * (24 * 80 + x) + 1], 0x07) << x;
+  s.Key(kEsc);
+  EXPECT_EQ(s.CommandRow(), work);
+
+  // With the panels hidden, Down and Up walk the list from HistPos 1.
+  s.Key(kCtrlO);
+  s.Key(kDown);
+  EXPECT_EQ(s.CommandRow(), work + "echo 1234567");
+  s.Key(kUp);
+  EXPECT_EQ(s.CommandRow(), work + "echo a2");
+  s.Key(kEsc);
+  s.Key(kCtrlO);
   s.Quit();
 }
 
