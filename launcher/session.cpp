@@ -434,7 +434,8 @@ void Session::RunCommandLine(std::string_view line) {
 }
 
 void Session::RecordCommandLine(std::string_view line) {
-  int fd = open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int fd =
+      open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     Say("kl: cannot record the command in " + config_.RecordCommandsFile);
     return;
