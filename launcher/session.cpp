@@ -317,7 +317,11 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       continue;  // handled at the top
     }
     if (readable(masterIndex)) readOutput();
-    if (readable(inputIndex)) frontend_->OnInputReadable();
+    if (readable(inputIndex)) {
+      frontend_->OnInputReadable();
+      // The terminal is gone: nobody can use the session any more.
+      if (frontend_->InputClosed()) gStopSignal.store(SIGHUP);
+    }
     if (readable(resizeIndex)) frontend_->OnResize();
     if (readable(wakeIndex)) {
       uint64_t count = 0;
@@ -430,7 +434,8 @@ void Session::RunCommandLine(std::string_view line) {
 }
 
 void Session::RecordCommandLine(std::string_view line) {
-  int fd = open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int fd =
+      open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     Say("kl: cannot record the command in " + config_.RecordCommandsFile);
     return;

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <mutex>
 
@@ -22,12 +23,28 @@ struct CachedTable {
   timespec Mtime{};
   timespec Ctime{};
   off_t Size = 0;
+  bool Racy = false;  // listed so soon after a change that a further change may share its time
   std::shared_ptr<const DirectoryTable> Table;
 };
+
+// File times come from a coarse clock (a few milliseconds): a directory changed again within
+// that tick keeps its time. A listing taken that close to the directory's last change is
+// therefore not trusted for later look-ups.
+constexpr int64_t kRacyNs = 100'000'000;
+
+bool IsRacy(const timespec& changed) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t ageNs = (int64_t{now.tv_sec} - changed.tv_sec) * 1'000'000'000 + (now.tv_nsec - changed.tv_nsec);
+  return ageNs < kRacyNs;
+}
+
+constexpr size_t kMaxListings = 16;
 
 struct TableCache {
   std::mutex Lock;
   std::unordered_map<std::string, CachedTable> Tables;
+  std::unordered_map<std::string, std::shared_ptr<const DirectoryTable>> Listings;
 };
 
 TableCache& Cache() {
@@ -84,17 +101,18 @@ std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, bool r
     const auto it = cache.Tables.find(hostDir);
     if (it != cache.Tables.end() && !reload) {
       const auto& c = it->second;
-      if (c.Dev == st.st_dev && c.Ino == st.st_ino && SameTime(c.Mtime, st.st_mtim) &&
+      if (!c.Racy && c.Dev == st.st_dev && c.Ino == st.st_ino && SameTime(c.Mtime, st.st_mtim) &&
           SameTime(c.Ctime, st.st_ctim) && c.Size == st.st_size) {
         return c.Table;
       }
     }
   }
+  const bool racy = IsRacy(st.st_mtim) || IsRacy(st.st_ctim);
   auto table = ReadTable(hostDir);
   if (!table) return nullptr;
   std::lock_guard lock(cache.Lock);
   if (cache.Tables.size() >= kMaxCachedTables) cache.Tables.clear();
-  cache.Tables[hostDir] = CachedTable{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size, table};
+  cache.Tables[hostDir] = CachedTable{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size, racy, table};
   return table;
 }
 
@@ -108,6 +126,21 @@ void ClearTables() {
   auto& cache = Cache();
   std::lock_guard lock(cache.Lock);
   cache.Tables.clear();
+  cache.Listings.clear();
+}
+
+void RememberListing(const std::string& hostDir, std::shared_ptr<const DirectoryTable> table) {
+  auto& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  if (cache.Listings.size() >= kMaxListings && !cache.Listings.count(hostDir)) cache.Listings.clear();
+  cache.Listings[hostDir] = std::move(table);
+}
+
+std::shared_ptr<const DirectoryTable> ListingOf(const std::string& hostDir) {
+  auto& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  const auto it = cache.Listings.find(hostDir);
+  return it == cache.Listings.end() ? nullptr : it->second;
 }
 
 std::string JoinHost(std::string_view dir, std::string_view name) {

@@ -30,6 +30,11 @@ struct DirectoryTable {
 // The table of a host directory; null when it cannot be listed. `reload` lists it again even when
 // the cached table looks current (a name was not found: another process may have just made it).
 std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, bool reload = false);
+// The table a search of this process last walked in a directory, and recording it. Names a
+// program took from a listing keep meaning the entries it showed, even when a deletion since has
+// moved the aliases of the rest (the second of two selected files must not become a third one).
+void RememberListing(const std::string& hostDir, std::shared_ptr<const DirectoryTable> table);
+std::shared_ptr<const DirectoryTable> ListingOf(const std::string& hostDir);
 // Forgets the table of a directory this process has just changed.
 void InvalidateTable(const std::string& hostDir);
 void ClearTables();

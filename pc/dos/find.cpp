@@ -102,6 +102,7 @@ Status FindFirst(std::string_view pattern, uint8_t attrMask, FindRecord& record)
   state->Who = ViewerFor(state->DirFd);
   state->Table = TableOf(dir.Value.Host);
   if (!state->Table) return Error::PathNotFound;
+  RememberListing(dir.Value.Host, state->Table);
   if (namePart.empty()) return Error::NoMoreFiles;
   state->Pattern = FieldsOfPattern(namePart);
   state->Mask = attrMask;

@@ -98,9 +98,20 @@ std::optional<std::vector<std::string>> SplitHost(std::string_view path) {
   return out;
 }
 
-// The table entry a component names, listing the directory again once when it is not found.
+// The table entry a component names: first as the last listing this process walked there
+// showed it (a name it showed for an entry gone since names nothing, not whichever entry took
+// the alias over), then by the directory as it is now, listed again once when not found.
 const NameEntry* Lookup(const std::string& hostDir, std::string_view component,
                         std::shared_ptr<const DirectoryTable>& table, bool byHostName) {
+  if (auto listing = ListingOf(hostDir)) {
+    const NameEntry* e = byHostName ? listing->FindHost(component) : listing->Find(component);
+    if (e && !e->DosName.empty()) {
+      struct stat st{};
+      const bool exists = lstat(JoinHost(hostDir, e->HostName).c_str(), &st) == 0;
+      table = std::move(listing);
+      return exists ? e : nullptr;
+    }
+  }
   for (const bool reload : {false, true}) {
     table = TableOf(hostDir, reload);
     if (!table) return nullptr;

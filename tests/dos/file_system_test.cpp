@@ -42,6 +42,34 @@ TEST_F(DosFileSystem, DeleteRemovesFilesOnly) {
   for (const auto& [path, err] : failures) EXPECT_EQ(pc::dos::Delete(path), err) << path;
 }
 
+TEST_F(DosFileSystem, NamesFromAListingKeepTheirFilesWhileAliasesMove) {
+  MakeDir("photos");
+  for (int i = 1; i <= 9; ++i) WriteFile("photos/holiday picture " + std::to_string(i) + ".jpg", std::to_string(i));
+  ASSERT_EQ(pc::dos::ChangeDirectory("\\PHOTOS"), Error::None);
+  pc::dos::FindRecord rec;
+  std::vector<std::string> names;
+  for (Error e = pc::dos::FindFirst("*.*", 0x27, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
+    names.push_back(rec.Name);
+  }
+  ASSERT_EQ(names.size(), 9u);
+  // Two files selected in the panel, deleted one after the other: the second name still means
+  // the file that was shown under it, though a fresh listing would now number it one lower.
+  ASSERT_EQ(pc::dos::Delete("HOLIDA~2.JPG"), Error::None);
+  ASSERT_EQ(pc::dos::Delete("D:\\PHOTOS\\HOLIDA~5.JPG"), Error::None);
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(HostExists("photos/holiday picture " + std::to_string(i) + ".jpg"), i != 2 && i != 5) << i;
+  }
+  EXPECT_EQ(pc::dos::Delete("HOLIDA~2.JPG"), Error::FileNotFound);
+  // The next listing numbers afresh, and its names are the ones that count from then on.
+  std::vector<std::string> after;
+  for (Error e = pc::dos::FindFirst("*.*", 0x27, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
+    after.push_back(rec.Name);
+  }
+  EXPECT_EQ(after.size(), 7u);
+  EXPECT_EQ(pc::dos::HostPath("HOLIDA~2.JPG").Value, Host("photos/holiday picture 3.jpg"));
+  EXPECT_EQ(pc::dos::DosPathOf(Host("photos/holiday picture 3.jpg")).value_or(""), "D:\\PHOTOS\\HOLIDA~2.JPG");
+}
+
 TEST_F(DosFileSystem, DeletingALinkLeavesItsTarget) {
   ASSERT_EQ(symlink("b.txt", Host("work/lnk").c_str()), 0);
   ASSERT_EQ(symlink("full", Host("work/dirlnk").c_str()), 0);

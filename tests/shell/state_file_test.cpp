@@ -223,3 +223,25 @@ TEST(Quit, CancelledChangesNothingConfirmedEndsTheRun) {
 
 }  // namespace
 }  // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST(HandOff, A255CharacterCommandCoversTheHomeDirectoryField) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  std::string command = "echo ";
+  while (command.size() < 255) command += static_cast<char>('a' + command.size() % 26);
+  p.Type(command);
+  p.Key(0x1C0D);
+  ASSERT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.BlockByte(0), 1);
+  EXPECT_EQ(p.BlockByte(2), 255);
+  std::string stored;
+  for (int i = 3; i <= 257; ++i) stored += static_cast<char>(p.BlockByte(i));
+  EXPECT_EQ(stored, command);
+  EXPECT_EQ(p.StateBytes().size(), 1232u);
+}
+
+}  // namespace
+}  // namespace kltest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "pc/bios.h"
 #include "pc/host_input.h"
 #include "pc/memory_map.h"
@@ -219,6 +221,31 @@ TEST(Terminal, OpenTakesTheTerminalAndCloseGivesItBack) {
   EXPECT_EQ(after.c_oflag, pty.Original().c_oflag);
   EXPECT_EQ(after.c_lflag, pty.Original().c_lflag);
   EXPECT_EQ(after.c_cflag, pty.Original().c_cflag);
+}
+
+volatile sig_atomic_t gEarlierHandlerRan = 0;
+
+TEST(Terminal, SignalRestoresTheTerminalThenCallsAnEarlierHandler) {
+  struct sigaction earlier {}, old {};
+  earlier.sa_handler = [](int) { gEarlierHandlerRan = 1; };
+  sigemptyset(&earlier.sa_mask);
+  sigaction(SIGTERM, &earlier, &old);
+  {
+    PtyTerminal pty("xterm-256color");
+    ASSERT_TRUE(pty.Term().Open());
+    pty.Sync();
+    ASSERT_TRUE(pty.AltScreen());
+    raise(SIGTERM);
+    EXPECT_EQ(gEarlierHandlerRan, 1);
+    std::string restore = pty.Sync();
+    EXPECT_FALSE(pty.AltScreen());
+    EXPECT_NE(restore.find("\x1b[?1003l"), std::string::npos);
+    struct termios t {};
+    tcgetattr(pty.Slave(), &t);
+    EXPECT_EQ(t.c_lflag, pty.Original().c_lflag);
+    pty.Term().Close();  // still fine afterwards
+  }
+  sigaction(SIGTERM, &old, nullptr);
 }
 
 TEST(Terminal, KeyModesDependOnTheTerminal) {
