@@ -223,8 +223,9 @@ int Terminal::ResizeFd() const { return gWinchPipe[0]; }
 
 void Terminal::Write(std::string_view bytes) { WriteAll(outputFd_, bytes.data(), bytes.size()); }
 
+// The keyboard modes of the frontend (a host command in a pty gets the terminal's plain ones).
 std::string Terminal::KeyModesOn() const {
-  std::string s;
+  std::string s = kPasteOn;
   if (!linuxConsole_) s += "\x1b[?1h\x1b=\x1b[>4;1m";
   if (kitty_) s += kKittyPush;
   return s;
@@ -234,17 +235,17 @@ std::string Terminal::KeyModesOff() const {
   std::string s;
   if (kitty_) s += kKittyPop;
   if (!linuxConsole_) s += "\x1b[>4m\x1b[?1l\x1b>";
-  return s;
+  return s + kPasteOff;
 }
 
 // The restore bytes (modes off, plain colours, visible cursor, normal screen) and the bytes that
 // take the terminal again after a stop.
 void Terminal::PrepareRestore() {
-  std::string restore = (keyModes_ ? KeyModesOff() : std::string()) + kPasteOff + kMouseOff;
+  std::string restore = (keyModes_ ? KeyModesOff() : std::string()) + kMouseOff;
   if (gMetaSendsEscape) restore += kMetaSendsEscapeOff;
   restore += Cap("sgr0") + Cap("cnorm") + Cap("rmcup");
   StoreSignalSafe(gRestore, gRestoreLen, restore);
-  std::string reenter = Cap("smcup") + (keyModes_ ? KeyModesOn() : std::string()) + kMouseOn + kPasteOn;
+  std::string reenter = Cap("smcup") + (keyModes_ ? KeyModesOn() : std::string()) + kMouseOn;
   if (gMetaSendsEscape) reenter += "\x1b[?1036h";
   StoreSignalSafe(gReenter, gReenterLen, reenter);
 }
@@ -311,7 +312,7 @@ bool Terminal::Open(std::string* error) {
   gActive = 1;
 
   refresh();  // enters the alternate screen
-  std::string start = KeyModesOn() + kMouseOn + kPasteOn;
+  std::string start = KeyModesOn() + kMouseOn;
   if (gMetaSendsEscape) start += kMetaSendsEscapeOn;
   if (!linuxConsole_) start += kKittyQuery;
   Write(start);
@@ -323,7 +324,7 @@ bool Terminal::Open(std::string* error) {
 void Terminal::Close() {
   if (!open_) return;
   if (!suspended_) {
-    Write((keyModes_ ? KeyModesOff() : std::string()) + kPasteOff + kMouseOff +
+    Write((keyModes_ ? KeyModesOff() : std::string()) + kMouseOff +
           (gMetaSendsEscape ? kMetaSendsEscapeOff : ""));
     endwin();
   }
@@ -342,7 +343,7 @@ void Terminal::Close() {
 
 void Terminal::Suspend() {
   if (!open_ || suspended_) return;
-  Write((keyModes_ ? KeyModesOff() : std::string()) + kPasteOff + kMouseOff +
+  Write((keyModes_ ? KeyModesOff() : std::string()) + kMouseOff +
         (gMetaSendsEscape ? kMetaSendsEscapeOff : ""));
   endwin();
   gActive = 0;
@@ -358,7 +359,7 @@ void Terminal::Resume() {
   gActive = 1;
   clearok(curscr, TRUE);
   refresh();  // back on the alternate screen
-  Write((keyModes_ ? KeyModesOn() : std::string()) + kMouseOn + kPasteOn +
+  Write((keyModes_ ? KeyModesOn() : std::string()) + kMouseOn +
         (gMetaSendsEscape ? "\x1b[?1036h" : ""));
   CheckResize();
   ++generation_;

@@ -58,7 +58,8 @@ class Terminal {
   bool KittyKeyboard() const { return kitty_; }
 
   // Off: the keyboard is left in the terminal's plain modes (no application keypad, no
-  // modifyOtherKeys, no kitty flags), as a host command running in a pty expects them.
+  // modifyOtherKeys, no kitty flags, no bracketed paste), as a host command running in a pty
+  // expects them.
   // On again: the frontend's modes. The mouse modes stay as they are.
   void SetProgramKeyModes(bool on);
 
@@ -78,8 +79,6 @@ class Terminal {
   static void RestoreForSignal();
 
  private:
-  void WriteModes(bool on);
-  std::string StartModes() const;
   std::string KeyModesOn() const;
   std::string KeyModesOff() const;
   void PrepareRestore();
