@@ -79,8 +79,6 @@ class Terminal {
   static void RestoreForSignal();
 
  private:
-  void WriteModes(bool on);
-  std::string StartModes() const;
   std::string KeyModesOn() const;
   std::string KeyModesOff() const;
   void PrepareRestore();

@@ -410,4 +410,23 @@ TEST(Launching, HistoryOfLaunchedCommands) {
   s.Quit();
 }
 
+TEST(Launching, SysInfoShowsTheComputerAndWaitsForAKey) {
+  Session s;
+  fs::create_symlink(KL_TEST_SYSINFO_BINARY, s.home + "/SYSINFO.EXE");
+  s.Launch();
+  s.kl.Key(0x6C00);  // Alt-F5
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!s.kl.PageHas("kláves") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  std::string page = s.kl.PageText();
+  for (const char* fact : {"Informácie o systéme", "Procesor", "Pamäť", "Jadro", "Disky:", "Stlač ľubovoľný kláves"})
+    EXPECT_NE(page.find(fact), std::string::npos) << fact << "\n" << page;
+  // It waits for the key through the machine, as PC programs do.
+  ASSERT_TRUE(s.kl.WaitProgramIdle(s.panelPid));
+  s.panelPid = s.kl.AttachedPid();
+  s.kl.Key(pc::testing::KeyFor('x'));
+  s.WaitNext();
+  s.Quit();
+}
+
 }  // namespace

@@ -189,12 +189,26 @@ TEST(Renderer, SmallTerminalShowsANoticeUntilThePageFits) {
   pty.Sync();
   EXPECT_EQ(pty.Text(0, 0), "Q");
   EXPECT_EQ(pty.Row(12).find("malé"), std::string::npos);
-  // 50 rows do not fit into 25.
+  // 50 rows do not fit into 25, and a notice on show follows a mode change.
   pc::SetVideoMode(pc::kMode50Lines);
   renderer.Render();
   pty.Sync();
   all.clear();
   for (int row = 0; row < 25; ++row) all += pty.Row(row) + "\n";
+  EXPECT_NE(all.find("80 × 50"), std::string::npos) << all;
+  pty.Resize(70, 20);
+  pty.Term().CheckResize();
+  pc::SetVideoMode(pc::kModeColor80);
+  renderer.Render();
+  pty.Sync();
+  all.clear();
+  for (int row = 0; row < 20; ++row) all += pty.Row(row, 70) + "\n";
+  EXPECT_NE(all.find("80 × 25"), std::string::npos) << all;
+  pc::SetVideoMode(pc::kMode50Lines);
+  renderer.Render();
+  pty.Sync();
+  all.clear();
+  for (int row = 0; row < 20; ++row) all += pty.Row(row, 70) + "\n";
   EXPECT_NE(all.find("80 × 50"), std::string::npos) << all;
 }
 
