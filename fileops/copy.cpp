@@ -60,14 +60,6 @@ uint8_t AskDirectoryError() {
                       "Zrušiť kopírovanie");
 }
 
-// Whether an existing target is the source file itself (device and inode).
-bool IsSourceItself(const std::string& target) {
-  FileOpState& f = FileOps();
-  auto source = dos::FileIdentity(f.SourceFile);
-  auto other = dos::PathIdentity(target);
-  return source.Ok() && other.Ok() && source.Value == other.Value;
-}
-
 // The progress rows of one file: its name, the target, an empty bar.
 void PrepareProgressRows(const std::string& target) {
   FileOpState& f = FileOps();
@@ -147,32 +139,34 @@ bool CopyOpenFile(const std::string& target) {
   auto size = dos::FileSize(f.SourceFile);
   f.SizePlusOne = (size.Ok() ? size.Value : 0) + 1;
 
-  // The source itself as its own target would be emptied by the create: refused like a create
-  // that fails, whatever the overwrite answers say.
-  for (;;) {
-    if (!IsSourceItself(target)) break;
-    if (AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova",
-                     "Zrušiť vytváranie") != 1)
-      return leave();
-  }
-
-  if (!f.OverwriteAll) {
+  // An existing target is opened once: to ask before overwriting it, and to refuse the source
+  // itself as its own target (the create would empty it), whatever the overwrite answers say.
+  while (!f.TargetFresh) {
     auto probe = dos::Open(target, dos::kOpenRead);
-    if (probe.Ok()) {
-      dos::Close(probe.Value);
-      switch (AskOverwrite()) {
-        case 1:
-          break;
-        case 2:
-          f.OverwriteAll = true;
-          break;
-        case 4:
-          f.BreakKey = kEsc;
-          return leave();
-        default:  // "Preskoč", and Esc, which leaves the file the same way
-          return leave();
-      }
+    if (!probe.Ok()) break;
+    auto source = dos::FileIdentity(f.SourceFile);
+    auto other = dos::FileIdentity(probe.Value);
+    dos::Close(probe.Value);
+    if (source.Ok() && other.Ok() && source.Value == other.Value) {
+      if (AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova",
+                       "Zrušiť vytváranie") != 1)
+        return leave();
+      continue;
     }
+    if (f.OverwriteAll) break;
+    switch (AskOverwrite()) {
+      case 1:
+        break;
+      case 2:
+        f.OverwriteAll = true;
+        break;
+      case 4:
+        f.BreakKey = kEsc;
+        return leave();
+      default:  // "Preskoč", and Esc, which leaves the file the same way
+        return leave();
+    }
+    break;
   }
 
   for (;;) {
@@ -212,7 +206,9 @@ bool CopyOpenFile(const std::string& target) {
   }
 
   if (!CloseBoth()) return false;
+  // Of the attributes only read-only can differ from those of a freshly written file.
   for (;;) {
+    if (!(f.FileAttr & dos::kReadOnly)) break;
     if (dos::SetAttributes(target, f.FileAttr) == dos::Error::None) break;
     if (AskFileWindow("Nemôžem nastaviť atribúty!", 31, "Zrušiť nastavovanie") == 2) return false;
   }
@@ -280,8 +276,11 @@ void CopyFilesHere() {
 
 void CopyTree() {
   FileOpState& f = FileOps();
-  if (dos::MakeDirectory(f.TargetPath) != dos::Error::None) {
+  const bool outerFresh = f.TargetFresh;
+  f.TargetFresh = dos::MakeDirectory(f.TargetPath) == dos::Error::None;
+  if (!f.TargetFresh) {
     if (AskDirectoryError() == 2) {
+      f.TargetFresh = outerFresh;
       f.BreakKey = kEsc;
       f.SourcePath = StripLastComponent(f.SourcePath + "\\");
       f.TargetPath = StripLastComponent(f.TargetPath + "\\");
@@ -313,6 +312,7 @@ void CopyTree() {
   }
   f.SourcePath = StripLastComponent(f.SourcePath);
   f.TargetPath = StripLastComponent(f.TargetPath);
+  f.TargetFresh = outerFresh;
   // Back to the parent by its name rather than "..", which a linked directory would bend.
   dos::ChangeDirectory(DirectoryForm(f.SourcePath));
 }
@@ -349,6 +349,7 @@ void CopyCommand() {
   toolkit::DlgShow(dlg);
 
   f.OverwriteAll = false;
+  f.TargetFresh = false;
   f.BreakKey = 0;
   f.SourcePath = a.Path.Str();
   f.TargetPath = o.Path.Str();
