@@ -398,7 +398,7 @@ TEST(Launching, HistoryOfLaunchedCommands) {
   Session s;
   s.Launch();
   std::string work = s.Dos(s.work) + "\\";
-  for (const char* command : {"echo a1", "echo a1", "echo a2", "echo 12345678901234"}) s.Run(command);
+  for (const char* command : {"echo a1", "echo a1", "echo a2", "echo 123456789012345"}) s.Run(command);
   s.Key(kAltF8);
   std::string page = s.kl.PageText();
   EXPECT_NE(page.find("Spustene subory"), std::string::npos) << page;
