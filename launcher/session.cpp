@@ -33,6 +33,17 @@ extern char** environ;
 namespace launcher {
 namespace {
 
+// True when the file starts with "#!": an interpreter script rather than a PC program.
+bool IsScript(const std::string& hostPath) {
+  char head[2] = {};
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  return n == 2 && head[0] == '#' && head[1] == '!';
+}
+
+
 std::atomic<int> gStopSignal{0};
 int gSignalPipe[2] = {-1, -1};
 
@@ -420,7 +431,10 @@ void Session::RunCommandLine(std::string_view line) {
       return;
     }
     case CommandKind::PcProgram: {
-      std::optional<ChildEnd> end = RunChild(command.ProgramHostPath, command.Args, true);
+      // A script named like a DOS program (SYSINFO.EXE is one) never attaches to the machine:
+      // it reads its keys from the pty like any host command.
+      const bool attaches = !IsScript(command.ProgramHostPath);
+      std::optional<ChildEnd> end = RunChild(command.ProgramHostPath, command.Args, attaches);
       if (end && !end->Exited) Say("kl: " + command.Args[0] + " " + DescribeEnd(*end));
       return;
     }
