@@ -199,8 +199,9 @@ bool CopyOpenFile(FileTarget& target) {
   }
 
   for (;;) {
-    auto made = target.HostName.empty() ? dos::Create(target.Shown, 0)
-                                        : dos::CreateIn(DirectoryForm(f.TargetPath), target.HostName, 0, false);
+    auto made = target.HostName.empty()
+                    ? dos::Create(target.Shown, 0)
+                    : dos::CreateIn(DirectoryForm(f.TargetPath), target.HostName, 0, false);
     if (made.Ok()) {
       f.TargetFile = made.Value;
       break;
@@ -237,13 +238,11 @@ bool CopyOpenFile(FileTarget& target) {
 
   if (!CloseBoth()) return false;
   // Of the attributes only read-only can differ from those of a freshly written file.
+  if (!(f.FileAttr & dos::kReadOnly)) return true;
   std::string written = target.Shown;
-  if (f.FileAttr & dos::kReadOnly) {
-    if (!target.HostName.empty()) written = DosPathIn(f.TargetPath, target.HostName).value_or(written);
-  }
-  for (;;) {
-    if (!(f.FileAttr & dos::kReadOnly)) break;
-    if (dos::SetAttributes(written, f.FileAttr) == dos::Error::None) break;
+  if (!target.HostName.empty())
+    written = DosPathIn(f.TargetPath, target.HostName).value_or(written);
+  while (dos::SetAttributes(written, f.FileAttr) != dos::Error::None) {
     if (AskFileWindow("Nemôžem nastaviť atribúty!", 31, "Zrušiť nastavovanie") == 2) return false;
   }
   return true;

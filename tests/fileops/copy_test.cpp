@@ -229,3 +229,26 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
 
 }  // namespace
 }  // namespace fotest
+
+namespace fotest {
+namespace {
+
+TEST(CopyMarks, AnEmptyDirectoryKeepsItsMarkAndTheRootPanelShowsTheCopies) {
+  FileOpsPc pc;
+  pc.Root().Dir("SRC/EMPTY");
+  pc.Root().File("SRC/f.txt", 3);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.Mark({"EMPTY", "f.txt"}));
+  pc.Keys({kF5, kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(fs::is_directory(pc.Host("EMPTY")));
+  EXPECT_EQ(ReadAll(pc.Host("f.txt")), Pattern(3));
+  EXPECT_EQ(pc.Active().SelCount, 1);
+  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("EMPTY")].Selected, 1);
+  EXPECT_EQ(pc.Passive().Path.Str(), "C:\\");
+  EXPECT_NE(pc.IndexIn(pc.Passive(), "EMPTY"), 0);
+  EXPECT_NE(pc.IndexIn(pc.Passive(), "f.txt"), 0);
+}
+
+}  // namespace
+}  // namespace fotest
