@@ -2,9 +2,9 @@
 // seed. Drive C: is a scratch tree; KL's home directory is a private copy; every command the
 // panel hands over is recorded by kl (--record-commands) instead of run. After every key the
 // program must be alive and idle again, kl must not have reported a crash, and the page must
-// hold the key bar and intact frames;
-// at the end nothing outside the scratch tree may have changed (a sentinel tree beside it,
-// the user's HOME, the copy of KL's home directory) and the session's TEMP must be gone.
+// hold the key bar and intact frames; at the end nothing outside the scratch tree may have
+// changed (a sentinel tree beside it, the user's HOME, the copy of KL's home directory) and the
+// session's TEMP must be gone.
 // KL_SOAK_KEYS (default 2000) and KL_SOAK_SEED (default 20261222) change the run; KL_SOAK_SHOW=1
 // prints the page after every key; KL_SOAK_STRICT=1 also fails on a panel drawn over the user
 // screen (a known fault, see PageFault).
