@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "pc/bios.h"
 #include "pc/console.h"
 
 namespace fileops {
@@ -17,6 +18,8 @@ FileOpState& FileOps() { return *Holder(); }
 void ResetFileOps() { Holder() = std::make_unique<FileOpState>(); }
 
 void PollBreakKey() {
+  // A running command is busy: its key test must not idle the way the main loop's does.
+  pc::NoteActivity();
   if (!pc::console::KeyPressed()) return;
   uint8_t ch = pc::console::ReadKey();
   if (ch == 0) pc::console::ReadKey();

@@ -30,6 +30,9 @@ struct FileOpState {
   int BarPos = 0;
   int BarDrawn = 0;
   bool OverwriteAll = false;
+  // TargetPath names a directory this command has just created: nothing in it can exist yet, so
+  // its files need no test for an existing target.
+  bool TargetFresh = false;
   uint64_t ScanTotal = 0;  // the directory size scan's running total
 };
 

@@ -64,6 +64,14 @@ bool EndsWithProgramExtension(std::string_view word) {
   return ext == "exe" || ext == "com";
 }
 
+// A command word that is a bare name without an extension ("ls", "make") is looked up on PATH as
+// typed, never in the current directory: a file that happens to be called "ls" in a browsed
+// directory must not run instead of /bin/ls. Names with an extension ("run.sh", "prog.exe") and
+// names with a path are files the user points at, as on DOS.
+bool IsBareCommandName(std::string_view word) {
+  return word.find_first_of(".\\:") == std::string_view::npos;
+}
+
 // The shell word for a resolved name: relative to the current directory when it is in it (so a
 // command's messages show the plain name), absolute otherwise; never starting with '-'.
 std::string HostWord(const ResolvedName& name, std::string_view hostCwd, bool commandPosition) {
@@ -194,7 +202,7 @@ Command InterpretCommand(std::string_view line, const NameResolver& resolve,
     std::string_view word = text.substr(w.Begin, w.End - w.Begin);
     command.ShellLine += TypedToHost(text.substr(copied, w.Begin - copied));
     std::optional<ResolvedName> name;
-    if (LooksLikeDosPath(word)) name = resolve(word);
+    if (LooksLikeDosPath(word) && !(commandPosition && IsBareCommandName(word))) name = resolve(word);
     // A batch file runs through the command interpreter, as on DOS, executable or not.
     if (name && commandPosition && !name->Directory && !name->Executable &&
         Extension(word) == "bat")

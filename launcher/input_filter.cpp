@@ -8,9 +8,13 @@ namespace {
 
 enum class Match { No, Partial, Full };
 
+// A report is never longer; a longer run of digits is not one (and is not held without end).
+constexpr size_t kMaxReport = 32;
+
 // Whether text starts with a report; on Full, length and the report are set.
 Match MatchReport(std::string_view text, size_t& length, MouseReport& report) {
   static constexpr std::string_view kIntro = "\x1b[<";
+  text = text.substr(0, kMaxReport);
   size_t n = std::min(text.size(), kIntro.size());
   if (text.substr(0, n) != kIntro.substr(0, n)) return Match::No;
   // A lone Esc at the end of a read is the Esc key: it goes on at once.
@@ -50,7 +54,7 @@ Match MatchReport(std::string_view text, size_t& length, MouseReport& report) {
       return Match::No;
     }
   }
-  return Match::Partial;
+  return text.size() < kMaxReport ? Match::Partial : Match::No;
 }
 
 // Whether text starts with a paste marker; on Full, start tells which one.

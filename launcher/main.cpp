@@ -1,7 +1,9 @@
 // kl: the launcher. Parses the options, makes (or attaches) the machine, takes the terminal
 // unless headless, runs the session and puts everything back.
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
     if (!session.Prepare(error)) return Fail(error);
     if (options.Headless) {
       launcher::Session::InstallSignalHandlers();
+      // A headless session belongs to the test that started it: it ends in order when that
+      // process goes away, instead of waiting for keys nobody will send.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() == 1) return Fail("the process that started the headless session is gone");
       status = session.Run();
     } else {
       pc::term::Terminal terminal;

@@ -17,7 +17,7 @@ struct Options {
   int MachineFd = -1;                // an inherited machine to run on; -1 = make a new one
   std::vector<std::string> Drives;   // "X=/path[:LABEL]", in the order given
   std::string HomeDir;               // host directory of KL's own files; empty = found beside kl
-  std::string RecordCommandsFile;    // append handed-over command lines here instead of running them
+  std::string RecordCommandsFile;    // handed-over command lines are appended here, not run
   std::string Error;                 // what was wrong with the command line, empty when fine
 };
 

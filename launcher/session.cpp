@@ -33,6 +33,17 @@ extern char** environ;
 namespace launcher {
 namespace {
 
+// True when the file starts with "#!": an interpreter script rather than a PC program.
+bool IsScript(const std::string& hostPath) {
+  char head[2] = {};
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  return n == 2 && head[0] == '#' && head[1] == '!';
+}
+
+
 std::atomic<int> gStopSignal{0};
 int gSignalPipe[2] = {-1, -1};
 
@@ -317,7 +328,11 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       continue;  // handled at the top
     }
     if (readable(masterIndex)) readOutput();
-    if (readable(inputIndex)) frontend_->OnInputReadable();
+    if (readable(inputIndex)) {
+      frontend_->OnInputReadable();
+      // The terminal is gone: nobody can use the session any more.
+      if (frontend_->InputClosed()) gStopSignal.store(SIGHUP);
+    }
     if (readable(resizeIndex)) frontend_->OnResize();
     if (readable(wakeIndex)) {
       uint64_t count = 0;
@@ -416,7 +431,10 @@ void Session::RunCommandLine(std::string_view line) {
       return;
     }
     case CommandKind::PcProgram: {
-      std::optional<ChildEnd> end = RunChild(command.ProgramHostPath, command.Args, true);
+      // A script named like a DOS program (SYSINFO.EXE is one) never attaches to the machine:
+      // it reads its keys from the pty like any host command.
+      const bool attaches = !IsScript(command.ProgramHostPath);
+      std::optional<ChildEnd> end = RunChild(command.ProgramHostPath, command.Args, attaches);
       if (end && !end->Exited) Say("kl: " + command.Args[0] + " " + DescribeEnd(*end));
       return;
     }
@@ -430,7 +448,8 @@ void Session::RunCommandLine(std::string_view line) {
 }
 
 void Session::RecordCommandLine(std::string_view line) {
-  int fd = open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int fd =
+      open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     Say("kl: cannot record the command in " + config_.RecordCommandsFile);
     return;

@@ -129,6 +129,25 @@ std::string AvailableDrives() {
   return letters;
 }
 
+DriveWindow DriveWindowFor(uint8_t side, int c, int n, int screenColumns) {
+  DriveWindow w;
+  w.Step = n > 13 ? 3 : 5;
+  if (side == 0) {
+    w.X1 = c + 4;
+    w.X2 = c + 12 + w.Step * n;
+  } else {
+    w.X1 = screenColumns - 12 - w.Step * n;
+    w.X2 = screenColumns - 4;
+  }
+  // The window and its shadow (two columns) stay on the screen.
+  if (w.X2 > screenColumns - 3) {
+    w.X1 -= w.X2 - (screenColumns - 3);
+    w.X2 = screenColumns - 3;
+  }
+  if (w.X1 < 0) w.X1 = 0;
+  return w;
+}
+
 void DriveDialog() {
   namespace dos = pc::dos;
   ProgramState& s = Program();
@@ -137,24 +156,9 @@ void DriveDialog() {
   StoreSides();
   std::string letters = AvailableDrives();
   s.EditedPanel = StoredOf(side);
-  // More than 13 letters would not fit the screen: the window is kept inside 80 columns and the
-  // buttons close up (at most 20 letters).
   int n = static_cast<int>(letters.size());
-  int step = n > 13 ? 3 : 5;
-  int c = s.EditedPanel.Column;
-  int x1, x2;
-  if (side == 0) {
-    x1 = c + 4;
-    x2 = c + 12 + step * n;
-  } else {
-    x1 = sz.ScreenColumns - 12 - step * n;
-    x2 = sz.ScreenColumns - 4;
-  }
-  if (x2 > 77) {
-    x1 -= x2 - 77;
-    x2 = 77;
-  }
-  x1 = std::max(x1, 0);
+  DriveWindow w = DriveWindowFor(side, s.EditedPanel.Column, n, sz.ScreenColumns);
+  int x1 = w.X1, x2 = w.X2, step = w.Step;
   toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(x1), 6,
                    static_cast<uint8_t>(x2), 12, "Nastav disk");
   int focus = 1;

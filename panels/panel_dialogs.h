@@ -3,9 +3,17 @@
 // half for the F2 variant, as LastKey tells.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace panels {
+
+// Where "Nastav disk" stands for n letters: window columns x1..x2 and the distance of its buttons
+// (5, or 3 when more than 13 letters would make the window wider than the screen).
+struct DriveWindow {
+  int X1 = 0, X2 = 0, Step = 5;
+};
+DriveWindow DriveWindowFor(uint8_t side, int column, int letters, int screenColumns);
 
 void KindDialog();
 void SortDialog();

@@ -193,6 +193,19 @@ Status MakeDirectory(std::string_view dosPath) {
   return Error::None;
 }
 
+Status MakeDirectoryIn(std::string_view dosDir, std::string_view hostName) {
+  Activity();
+  if (!IsPlainHostName(hostName)) return Error::AccessDenied;
+  const auto dir = Resolve(dosDir, LastComponent::MustExist);
+  if (!dir.Ok()) return Error::PathNotFound;
+  std::string host = dir.Value.Host;
+  if (host.empty() || host.back() != '/') host += '/';
+  host += hostName;
+  if (::mkdir(host.c_str(), 0777) != 0) return ErrorOf(errno, Error::PathNotFound);
+  InvalidateTable(HostParent(host));
+  return Error::None;
+}
+
 Status RemoveDirectory(std::string_view dosPath) {
   Activity();
   const auto r = Resolve(dosPath, LastComponent::MustExist);

@@ -156,6 +156,27 @@ Result<uint16_t> CreateNew(std::string_view dosPath, uint8_t attr) {
   return OpenHost(dosPath, kOpenReadWrite, true, true, attr);
 }
 
+Result<uint16_t> CreateIn(std::string_view dosDir, std::string_view hostName, uint8_t attr,
+                          bool exclusive) {
+  Activity();
+  if (!IsPlainHostName(hostName)) return {0, Error::AccessDenied};
+  const auto dir = Resolve(dosDir, LastComponent::MustExist);
+  if (!dir.Ok()) return {0, Error::PathNotFound};
+  struct stat st{};
+  if (stat(dir.Value.Host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {0, Error::PathNotFound};
+  const auto slot = Reserve();
+  if (!slot.Ok()) return slot;
+  std::string host = dir.Value.Host;
+  if (host.empty() || host.back() != '/') host += '/';
+  host += hostName;
+  auto result = OpenResolved(host, kOpenReadWrite, true, exclusive, attr);
+  if (!result.Ok()) {
+    Release(slot.Value);
+    return {0, result.Err};
+  }
+  return Install(slot.Value, result.Value, kOpenReadWrite);
+}
+
 Result<uint16_t> Read(uint16_t handle, void* buffer, uint16_t count) {
   Activity();
   int fd = -1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "pc/memory_map.h"
 
@@ -22,6 +23,12 @@ Frontend::Frontend(pc::Machine& machine, Terminal& terminal)
       renderer_(machine, terminal),
       decoder_([this](const InputEvent& e) { OnEvent(e); }) {
   decoder_.SetKittyProtocol(terminal_.KittyKeyboard());
+  // A slow link (ssh over a long distance) may split sequences: the Esc wait can be raised.
+  if (const char* value = std::getenv("KL_ESC_TIMEOUT_MS")) {
+    char* end = nullptr;
+    long ms = std::strtol(value, &end, 10);
+    if (end != value && *end == 0 && ms >= 1 && ms <= 2000) decoder_.SetEscTimeoutMs(static_cast<int>(ms));
+  }
   mouseAvailable_ = terminal_.HasMouse();
   pc::SetMouseAvailable(mouseAvailable_);
   TerminalSize size = terminal_.Size();

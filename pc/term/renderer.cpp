@@ -126,9 +126,10 @@ void Renderer::Render(bool force) {
   int rows = PageRows();
   TerminalSize size = terminal_.Size();
   if (size.Columns < kPageColumns || size.Rows < rows) {
-    if (!noticeShown_ || shadow_.empty()) {
+    if (!noticeShown_ || shadow_.empty() || noticeRows_ != rows) {
       DrawNotice(rows);
       noticeShown_ = true;
+      noticeRows_ = rows;
       shadow_.assign(1, Cell{});  // not empty: the notice stays until the size changes
     }
     return;

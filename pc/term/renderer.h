@@ -47,6 +47,7 @@ class Renderer {
   uint32_t generation_ = 0;
   uint32_t opens_ = 0;        // the terminal's Opens() the colours were set up for
   bool noticeShown_ = false;
+  int noticeRows_ = 0;        // the page rows the notice asks for
   bool colors_ = false;
   int colorCount_ = 0;
   std::vector<short> pairs_;  // colour pair per (fg, bg) combination, 0 = not allocated yet

@@ -76,8 +76,16 @@ void RestoreNow() {
 void FatalSignal(int sig) {
   int saved = errno;
   RestoreNow();
-  // The disposition was reset on entry (SA_RESETHAND); the signal is delivered again with its
-  // default action once this handler returns.
+  // The disposition was reset on entry (SA_RESETHAND). A handler that was there before ours
+  // gets the signal next; otherwise it comes again with its default action once this returns.
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+    if (kFatalSignals[i] != sig) continue;
+    const struct sigaction& previous = gPreviousActions[i];
+    bool isHandler = (previous.sa_flags & SA_SIGINFO) ? previous.sa_sigaction != nullptr
+                                                       : (previous.sa_handler != SIG_DFL &&
+                                                          previous.sa_handler != SIG_IGN);
+    if (isHandler) sigaction(sig, &previous, nullptr);
+  }
   raise(sig);
   errno = saved;
 }
@@ -205,6 +213,8 @@ bool gMetaSendsEscape = false;  // set for a plain xterm, restored at the end
 
 }  // namespace
 
+void Terminal::RestoreForSignal() { RestoreNow(); }
+
 Terminal::Terminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
 
 Terminal::~Terminal() { Close(); }
@@ -213,8 +223,9 @@ int Terminal::ResizeFd() const { return gWinchPipe[0]; }
 
 void Terminal::Write(std::string_view bytes) { WriteAll(outputFd_, bytes.data(), bytes.size()); }
 
+// The keyboard modes of the frontend (a host command in a pty gets the terminal's plain ones).
 std::string Terminal::KeyModesOn() const {
-  std::string s;
+  std::string s = kPasteOn;
   if (!linuxConsole_) s += "\x1b[?1h\x1b=\x1b[>4;1m";
   if (kitty_) s += kKittyPush;
   return s;
@@ -224,17 +235,17 @@ std::string Terminal::KeyModesOff() const {
   std::string s;
   if (kitty_) s += kKittyPop;
   if (!linuxConsole_) s += "\x1b[>4m\x1b[?1l\x1b>";
-  return s;
+  return s + kPasteOff;
 }
 
 // The restore bytes (modes off, plain colours, visible cursor, normal screen) and the bytes that
 // take the terminal again after a stop.
 void Terminal::PrepareRestore() {
-  std::string restore = (keyModes_ ? KeyModesOff() : std::string()) + kPasteOff + kMouseOff;
+  std::string restore = (keyModes_ ? KeyModesOff() : std::string()) + kMouseOff;
   if (gMetaSendsEscape) restore += kMetaSendsEscapeOff;
   restore += Cap("sgr0") + Cap("cnorm") + Cap("rmcup");
   StoreSignalSafe(gRestore, gRestoreLen, restore);
-  std::string reenter = Cap("smcup") + (keyModes_ ? KeyModesOn() : std::string()) + kMouseOn + kPasteOn;
+  std::string reenter = Cap("smcup") + (keyModes_ ? KeyModesOn() : std::string()) + kMouseOn;
   if (gMetaSendsEscape) reenter += "\x1b[?1036h";
   StoreSignalSafe(gReenter, gReenterLen, reenter);
 }
@@ -301,7 +312,7 @@ bool Terminal::Open(std::string* error) {
   gActive = 1;
 
   refresh();  // enters the alternate screen
-  std::string start = KeyModesOn() + kMouseOn + kPasteOn;
+  std::string start = KeyModesOn() + kMouseOn;
   if (gMetaSendsEscape) start += kMetaSendsEscapeOn;
   if (!linuxConsole_) start += kKittyQuery;
   Write(start);
@@ -313,7 +324,7 @@ bool Terminal::Open(std::string* error) {
 void Terminal::Close() {
   if (!open_) return;
   if (!suspended_) {
-    Write((keyModes_ ? KeyModesOff() : std::string()) + kPasteOff + kMouseOff +
+    Write((keyModes_ ? KeyModesOff() : std::string()) + kMouseOff +
           (gMetaSendsEscape ? kMetaSendsEscapeOff : ""));
     endwin();
   }
@@ -332,7 +343,7 @@ void Terminal::Close() {
 
 void Terminal::Suspend() {
   if (!open_ || suspended_) return;
-  Write((keyModes_ ? KeyModesOff() : std::string()) + kPasteOff + kMouseOff +
+  Write((keyModes_ ? KeyModesOff() : std::string()) + kMouseOff +
         (gMetaSendsEscape ? kMetaSendsEscapeOff : ""));
   endwin();
   gActive = 0;
@@ -348,7 +359,7 @@ void Terminal::Resume() {
   gActive = 1;
   clearok(curscr, TRUE);
   refresh();  // back on the alternate screen
-  Write((keyModes_ ? KeyModesOn() : std::string()) + kMouseOn + kPasteOn +
+  Write((keyModes_ ? KeyModesOn() : std::string()) + kMouseOn +
         (gMetaSendsEscape ? "\x1b[?1036h" : ""));
   CheckResize();
   ++generation_;

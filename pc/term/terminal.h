@@ -58,7 +58,8 @@ class Terminal {
   bool KittyKeyboard() const { return kitty_; }
 
   // Off: the keyboard is left in the terminal's plain modes (no application keypad, no
-  // modifyOtherKeys, no kitty flags), as a host command running in a pty expects them.
+  // modifyOtherKeys, no kitty flags, no bracketed paste), as a host command running in a pty
+  // expects them.
   // On again: the frontend's modes. The mouse modes stay as they are.
   void SetProgramKeyModes(bool on);
 
@@ -71,9 +72,13 @@ class Terminal {
   // Writes bytes to the terminal as they are (all of them, retrying on EINTR).
   void Write(std::string_view bytes);
 
+  // Async-signal-safe: puts the terminal back (prepared bytes and the original termios) if it is
+  // in the frontend's modes. For signal handlers of the program's own. Handlers installed before
+  // Open are called after the terminal is back; handlers installed after it replace ours and
+  // should call this first.
+  static void RestoreForSignal();
+
  private:
-  void WriteModes(bool on);
-  std::string StartModes() const;
   std::string KeyModesOn() const;
   std::string KeyModesOff() const;
   void PrepareRestore();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kl with the real panel program in a real terminal (a tmux pane of 80 x 25 on a private
 # server): a typed command runs, Ctrl-O shows its output under the echoed command line, Ctrl-O
-# brings the panels back, and F10 with its confirmation ends kl with status 0.
+# brings the panels back, Alt-F5 shows the system information until a key, and F10 with its
+# confirmation ends kl with status 0.
 # Usage: tmux_end_to_end.sh KL_BINARY HOME_DIR      (exit 77: skipped)
 set -u
 kl=$1
@@ -64,6 +65,13 @@ tm capture-pane -p -t t | grep -B1 -- "^$mark\$" | head -n 1 | grep -q "echo $ma
 tm send-keys -t t C-o
 wait_for 20 pane_has 'subor' || fail "Ctrl-O does not bring the panels back"
 wait_for 20 pane_lacks "^$mark\$" || fail "the user screen is still shown"
+
+# Alt-F5: the system information, then any key back to the panels.
+tm send-keys -t t M-F5
+wait_for 20 pane_has 'Stlač ľubovoľný kláves' || fail "Alt-F5 shows no system information"
+pane_has 'Procesor' || fail "the system information has no processor line"
+tm send-keys -t t x
+wait_for 20 pane_has 'subor' || fail "a key after the system information does not bring the panels back"
 
 tm send-keys -t t F10
 wait_for 20 pane_has 'Chceš naozaj ukončiť' || fail "F10 asks nothing"

@@ -50,6 +50,7 @@ class FileOpsPc {
   void Keys(std::initializer_list<uint16_t> codes) { pc_.Keys(codes); }
   void Type(const std::string& text) { pc_.Type(text); }
   bool Idle() { return pc_.WaitIdle(); }
+  bool Idle(std::chrono::milliseconds timeout) { return pc_.WaitIdle(timeout); }
 
   panels::ProgramState& State() { return panels::Program(); }
   panels::PanelSettings& Active() { return panels::Program().ActivePanel; }

@@ -26,6 +26,7 @@ std::optional<ResolvedName> Resolve(std::string_view word) {
       {"IT'S", {"/w/it's", false, false}},
       {"MAKE.BAT", {"/w/make.bat", false, false}},
       {"RUN.BAT", {"/w/run.bat", false, true}},
+      {"LS", {"/w/ls", false, true}},
   };
   std::string key;
   for (char c : word) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -58,6 +59,11 @@ TEST(CommandLine, ShellLinesReplaceNamedFilesAndKeepTheRest) {
       {"MAKE.BAT all", "/bin/sh /w/make.bat all"},
       {"RUN.BAT", "./run.bat"},
       {"cat MAKE.BAT", "cat make.bat"},
+      // An executable called "ls" in the current directory never replaces the command "ls";
+      // as an argument it is still the file.
+      {"ls -l", "ls -l"},
+      {"cat x | ls", "cat x | ls"},
+      {"file ls", "file ls"},
   };
   for (const Case& c : cases) {
     Command command = Interpret(c.Line);

@@ -177,6 +177,24 @@ TEST(Handoff, PcProgramsRunAttachedToTheMachine) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+TEST(Handoff, ScriptsNamedLikeProgramsGetTheirKeysFromThePty) {
+  Fixture f;
+  // SYSINFO.EXE is such a script: it waits for a key that must reach it.
+  {
+    std::ofstream script(f.work + "/ask.exe");
+    script << "#!/bin/sh\nread answer\necho \"answer=$answer\"\n";
+  }
+  fs::permissions(f.work + "/ask.exe", fs::perms::owner_all);
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("ASK.EXE");
+  f.kl.Line("yes");
+  ASSERT_TRUE(f.kl.WaitStart(2)) << f.kl.PageText();
+  EXPECT_TRUE(f.kl.PageHas("answer=yes")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
 TEST(Handoff, UnmappedHomeAndTempGetDrivesFromZDown) {
   Fixture f;
   f.Launch({"--drive", "C=" + f.work});

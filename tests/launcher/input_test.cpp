@@ -70,6 +70,10 @@ TEST(InputFilter, MouseReportsAreTakenOutEvenWhenSplit) {
   EXPECT_EQ(filter.Filter("\x1b[", sink), "");
   EXPECT_EQ(filter.TakePending(), "\x1b[");
   EXPECT_EQ(filter.Filter("\x1b[<1x", sink), "\x1b[<1x");
+  // Endless digits are not a report and are not held back.
+  std::string digits = "\x1b[<" + std::string(40, '1');
+  EXPECT_EQ(filter.Filter(digits, sink), digits);
+  EXPECT_FALSE(filter.HasPending());
 }
 
 TEST(InputFilter, PlainCursorKeysAreTakenOut) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "panels/formatting.h"
+#include "panels/panel_dialogs.h"
 #include "pc/dos/dos.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
@@ -310,6 +311,80 @@ TEST(PanelKinds, AltF9WhileHiddenChangesNothing) {
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(p.Rows(), 25);
   EXPECT_EQ(ScreenDiff(p.Pc().Screen(), hidden), "");
+}
+
+}  // namespace
+}  // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST(PanelKinds, DriveWindowLayout) {
+  struct Case {
+    uint8_t side;
+    int column, letters, x1, x2, step;
+  } cases[] = {
+      {0, 1, 3, 5, 28, 5},     // three letters on the left: c + 4 .. c + 12 + 5n
+      {1, 41, 3, 53, 76, 5},   // on the right: 80 - 12 - 5n .. 80 - 4
+      {0, 41, 3, 45, 68, 5},   // the left half after Ctrl-U keeps its rule
+      {0, 1, 13, 4, 77, 5},    // 13 letters: moved left to keep the shadow on the screen
+      {0, 1, 20, 5, 73, 3},    // 20 letters: buttons closer, still on the screen
+      {1, 41, 20, 8, 76, 3},
+  };
+  for (const Case& c : cases) {
+    panels::DriveWindow w = panels::DriveWindowFor(c.side, c.column, c.letters, 80);
+    EXPECT_EQ(w.X1, c.x1) << c.letters;
+    EXPECT_EQ(w.X2, c.x2) << c.letters;
+    EXPECT_EQ(w.Step, c.step) << c.letters;
+    EXPECT_LE(w.X2 + 2, 79);
+    EXPECT_GE(w.X1, 0);
+  }
+}
+
+TEST(PanelKinds, DriveThatCannotBeSelectedAsksForAnother) {
+  PanelPc p;
+  ScratchDir e;
+  e.File("on_e.txt", 3);
+  p.Root().File("on_c.txt", 3);
+  PanelOptions o;
+  o.TempOnC = true;
+  o.ExtraDrives = "E=" + e.Path().string();
+  ASSERT_TRUE(p.Start(o));
+  p.Key(0x6800);
+  ASSERT_TRUE(p.Idle());
+  p.Pc().Host().Drives[4].Mapped = 0;  // E: goes away while the window is open
+  p.Key(0x4D00);
+  p.Key(KeyFor('\r'));
+  ASSERT_TRUE(p.Idle());
+  EXPECT_TRUE(ScreenHas(p, "Nastavenie disku"));
+  EXPECT_EQ(p.Text(8, 29, 24), "Nemôžem nastaviť disk E:");
+  EXPECT_EQ(p.Attr(29, 8), 0x4F);
+  EXPECT_EQ(p.Text(9, 41, 1), "E");
+  // Enter again with E: asked again. Then an emptied field gives the change up.
+  p.Key(KeyFor('\r'));
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(8, 29, 24), "Nemôžem nastaviť disk E:");
+  p.Key(0x0E08);
+  p.Key(KeyFor('\r'));
+  ASSERT_TRUE(p.Idle());
+  EXPECT_FALSE(ScreenHas(p, "Nastavenie disku"));
+  EXPECT_EQ(p.Text(0, 1, 5), " C:\\ ");
+  EXPECT_EQ(pc::dos::CurrentDosPath(), "C:\\");
+  // Typing a drive that works reads it.
+  p.Pc().Host().Drives[4].Mapped = 1;
+  p.Key(0x6800);
+  p.Key(0x4D00);
+  ASSERT_TRUE(p.Idle());
+  p.Pc().Host().Drives[4].Mapped = 0;
+  p.Key(KeyFor('\r'));
+  ASSERT_TRUE(p.Idle());
+  p.Key(0x0E08);
+  p.Type("c");
+  p.Key(KeyFor('\r'));
+  ASSERT_TRUE(p.Idle());
+  EXPECT_FALSE(ScreenHas(p, "Nastavenie disku"));
+  EXPECT_EQ(p.Text(0, 1, 5), " C:\\ ");
+  EXPECT_TRUE(ScreenHas(p, "on_c     txt"));
 }
 
 }  // namespace

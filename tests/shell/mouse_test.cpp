@@ -88,25 +88,27 @@ TEST(Mouse, KeyBarLabelsMapToTheirKeys) {
 }
 
 TEST(Mouse, CornerWithoutButtonStartsTheSaverAndMovingEndsIt) {
-  PanelPc p;
-  ManyFiles(p.Root(), 3);
-  ASSERT_TRUE(p.Start());
-  auto before = p.Pc().Screen();
-  p.MoveMouse(79, 0);
-  // The saver has taken the pointer's place once its dark grey points are drawn.
-  ASSERT_TRUE(p.WaitFor([&p] {
-    int points = 0;
-    for (int row = 0; row < 25; ++row)
-      for (int col = 0; col < 80; ++col) points += p.Char(col, row) == '.' && p.Attr(col, row) == 0x08;
-    return points >= 10;
-  }));
-  ASSERT_TRUE(p.Idle());
-  int blackCells = 0;
-  for (int col = 0; col < 80; ++col) blackCells += p.Attr(col, 10) == 0 || p.Char(col, 10) == 0;
-  EXPECT_GE(blackCells, 70);
-  p.MoveMouse(40, 12);
-  ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
+  for (int row : {0, 24}) {
+    PanelPc p;
+    ManyFiles(p.Root(), 3);
+    ASSERT_TRUE(p.Start());
+    auto before = p.Pc().Screen();
+    p.MoveMouse(79, row);
+    // The saver has taken the pointer's place once its dark grey points are drawn.
+    ASSERT_TRUE(p.WaitFor([&p] {
+      int points = 0;
+      for (int r = 0; r < 25; ++r)
+        for (int col = 0; col < 80; ++col) points += p.Char(col, r) == '.' && p.Attr(col, r) == 0x08;
+      return points >= 10;
+    })) << row;
+    ASSERT_TRUE(p.Idle());
+    int blackCells = 0;
+    for (int col = 0; col < 80; ++col) blackCells += p.Attr(col, 10) == 0 || p.Char(col, 10) == 0;
+    EXPECT_GE(blackCells, 70) << row;
+    p.MoveMouse(40, 12);
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "") << row;
+  }
 }
 
 TEST(Mouse, ClicksDoNothingWhileThePanelsAreHidden) {

@@ -4,7 +4,9 @@
 
 #include <fstream>
 
+#include "panels/program_state.h"
 #include "pc/dos/dos.h"
+#include "shell/state_file.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
 
@@ -219,6 +221,62 @@ TEST(Quit, CancelledChangesNothingConfirmedEndsTheRun) {
   EXPECT_EQ(p.WaitExit(), 0);
   EXPECT_EQ(p.BlockByte(0), 2);
   EXPECT_FALSE(fs::exists(p.StateFile()));
+}
+
+}  // namespace
+}  // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST(HandOff, A255CharacterCommandCoversTheHomeDirectoryField) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  std::string command = "echo ";
+  while (command.size() < 255) command += static_cast<char>('a' + command.size() % 26);
+  p.Type(command);
+  p.Key(0x1C0D);
+  ASSERT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.BlockByte(0), 1);
+  EXPECT_EQ(p.BlockByte(2), 255);
+  std::string stored;
+  for (int i = 3; i <= 257; ++i) stored += static_cast<char>(p.BlockByte(i));
+  EXPECT_EQ(stored, command);
+  EXPECT_EQ(p.StateBytes().size(), 1232u);
+}
+
+}  // namespace
+}  // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST(StateFile, TempDirAddsOneBackslashAlways) {
+  pc::testing::HeadlessPc pc;
+  panels::ResetProgram();
+  panels::Program().Shell.HomeDir.Set("C:\\HOME\\");
+  struct Case {
+    const char* temp;  // null: unset
+    const char* dir;
+  } cases[] = {{nullptr, "C:\\HOME\\"},
+               {"", "C:\\HOME\\"},
+               {"C:\\TMP", "C:\\TMP\\"},
+               {"C:\\TMP\\", "C:\\TMP\\\\"},
+               {"T:", "T:\\"}};
+  for (const Case& c : cases) {
+    if (c.temp) pc::dos::SetEnv("TEMP", c.temp);
+    EXPECT_EQ(shell::TempDir(), c.dir) << (c.temp ? c.temp : "(unset)");
+  }
+  EXPECT_EQ(shell::StateFilePath(), "T:\\KL_TEMP.TMP");
+}
+
+TEST(StateFile, TempEndingInABackslashStillHoldsTheFile) {
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  pc::dos::SetEnv("TEMP", "T:\\");
+  p.Key(0x6C00);
+  ASSERT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.StateBytes().size(), 1232u);
 }
 
 }  // namespace

@@ -99,6 +99,26 @@ key KP2 5032; key KP3 5133; key KP4 4B34; key KP6 4D36; key KP7 4737; key KP8 48
 # A non-ASCII character: š through the code page
 key š 00E7
 
+# Forms tmux does not produce itself, typed as the bytes other terminals send: the Linux
+# console's F1 and keypad 5, rxvt's Ctrl-Insert and Shift-F3, xterm's modifyOtherKeys.
+key 'hex:1b 5b 5b 41' 3B00; key 'hex:1b 5b 47' 4C00; key 'hex:1b 5b 32 5e' 92E0
+key 'hex:1b 5b 32 35 7e' 5600; key 'hex:1b 5b 32 37 3b 35 3b 31 33 7e' 1C0A
+# A terminal that answers the kitty keyboard query: from then on its keypad codes are keys.
+tm send-keys -t t -H 1b 5b 3f 30 75
+key 'hex:1b 5b 35 37 34 31 34 75' E00D; key 'hex:1b 5b 35 37 34 31 33 75' 4E2B
+key 'hex:1b 5b 35 37 34 32 33 75' 4700; key 'hex:1b 5b 50' 3B00; key 'hex:1b 5b 32 37 75' 011B
+
+# Pasted text arrives as characters; an Esc inside it never acts as a key or starts a sequence.
+tm set-buffer -b kl $'x\e[Ay'
+tm paste-buffer -p -d -b kl -t t
+count=$((count + 4))
+if ! wait_for "$(printf 'KEY #%04d' "$count") 1579" 5 ||
+   ! screen_text | grep -q '^1579 1E41 1A5B 2D78'; then
+  echo "FAIL: bracketed paste"
+  screen_text | grep -E 'KEY #|^[0-9A-F]{4} ' || true
+  failures=$((failures + 1))
+fi
+
 # Nothing more than one key per key may have arrived.
 tm send-keys -t t x
 wait_for "$(printf 'KEY #%04d' $((count + 1))) 2D78" 5 || { echo "FAIL: extra keys arrived"; failures=$((failures + 1)); }

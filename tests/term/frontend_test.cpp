@@ -103,6 +103,7 @@ TEST(Frontend, PassthroughHandsRawBytesOver) {
   EXPECT_TRUE(frontend.Passthrough());
   std::string modes = pty.Sync();
   EXPECT_NE(modes.find("\x1b>"), std::string::npos);  // keypad back in its plain mode
+  EXPECT_NE(modes.find("\x1b[?2004l"), std::string::npos);  // pasted text unmarked
   frontend.FeedInput("ls\r\x1b[A\x1b", 0);
   EXPECT_EQ(got, "ls\r\x1b[A\x1b");
   EXPECT_EQ(pc::KeyboardPending(), 0);

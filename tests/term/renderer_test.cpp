@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "pc/bios.h"
 #include "pc/host_input.h"
 #include "pc/memory_map.h"
@@ -187,12 +189,26 @@ TEST(Renderer, SmallTerminalShowsANoticeUntilThePageFits) {
   pty.Sync();
   EXPECT_EQ(pty.Text(0, 0), "Q");
   EXPECT_EQ(pty.Row(12).find("malé"), std::string::npos);
-  // 50 rows do not fit into 25.
+  // 50 rows do not fit into 25, and a notice on show follows a mode change.
   pc::SetVideoMode(pc::kMode50Lines);
   renderer.Render();
   pty.Sync();
   all.clear();
   for (int row = 0; row < 25; ++row) all += pty.Row(row) + "\n";
+  EXPECT_NE(all.find("80 × 50"), std::string::npos) << all;
+  pty.Resize(70, 20);
+  pty.Term().CheckResize();
+  pc::SetVideoMode(pc::kModeColor80);
+  renderer.Render();
+  pty.Sync();
+  all.clear();
+  for (int row = 0; row < 20; ++row) all += pty.Row(row, 70) + "\n";
+  EXPECT_NE(all.find("80 × 25"), std::string::npos) << all;
+  pc::SetVideoMode(pc::kMode50Lines);
+  renderer.Render();
+  pty.Sync();
+  all.clear();
+  for (int row = 0; row < 20; ++row) all += pty.Row(row, 70) + "\n";
   EXPECT_NE(all.find("80 × 50"), std::string::npos) << all;
 }
 
@@ -219,6 +235,31 @@ TEST(Terminal, OpenTakesTheTerminalAndCloseGivesItBack) {
   EXPECT_EQ(after.c_oflag, pty.Original().c_oflag);
   EXPECT_EQ(after.c_lflag, pty.Original().c_lflag);
   EXPECT_EQ(after.c_cflag, pty.Original().c_cflag);
+}
+
+volatile sig_atomic_t gEarlierHandlerRan = 0;
+
+TEST(Terminal, SignalRestoresTheTerminalThenCallsAnEarlierHandler) {
+  struct sigaction earlier {}, old {};
+  earlier.sa_handler = [](int) { gEarlierHandlerRan = 1; };
+  sigemptyset(&earlier.sa_mask);
+  sigaction(SIGTERM, &earlier, &old);
+  {
+    PtyTerminal pty("xterm-256color");
+    ASSERT_TRUE(pty.Term().Open());
+    pty.Sync();
+    ASSERT_TRUE(pty.AltScreen());
+    raise(SIGTERM);
+    EXPECT_EQ(gEarlierHandlerRan, 1);
+    std::string restore = pty.Sync();
+    EXPECT_FALSE(pty.AltScreen());
+    EXPECT_NE(restore.find("\x1b[?1003l"), std::string::npos);
+    struct termios t {};
+    tcgetattr(pty.Slave(), &t);
+    EXPECT_EQ(t.c_lflag, pty.Original().c_lflag);
+    pty.Term().Close();  // still fine afterwards
+  }
+  sigaction(SIGTERM, &old, nullptr);
 }
 
 TEST(Terminal, KeyModesDependOnTheTerminal) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # KL's system information: the facts a user wants about this computer (processor, memory, disks,
-# operating system), then a key to return to the panels. Started by Alt-F5 from the home directory.
+# operating system), then a key to return to the panels. SYSINFO.EXE (Alt-F5) runs it and waits
+# for the key through the machine (KL_SYSINFO_KEY=machine); run on its own, it waits itself.
 LC_ALL=C.UTF-8
 export LC_ALL
 
@@ -32,7 +33,7 @@ df -h -x tmpfs -x devtmpfs -x squashfs -x overlay 2>/dev/null | awk 'NR == 1 {pr
   {printf "  %-24s %8s %8s %8s %5s\n", $6, $2, $3, $4, $5}' | head -n 12
 echo
 printf "Stlač ľubovoľný kláves ..."
-if [ -t 0 ]; then
+if [ "${KL_SYSINFO_KEY:-}" != machine ] && [ -t 0 ]; then
   saved=$(stty -g)
   stty -icanon -echo min 1 time 0
   dd bs=1 count=1 >/dev/null 2>&1

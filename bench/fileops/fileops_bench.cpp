@@ -1,0 +1,135 @@
+// The file commands of the panel program, run by their keys on a headless PC, against the
+// system's tools on the same data in the same run: F5 of one large file against cp, F5 of a tree
+// of small files against cp -r, Alt-F6 over that tree against du -sb, F8 of it against rm -rf.
+// Each line prints both times and their ratio (KL / peer); nothing is asserted.
+// Usage: fileops_bench [FILE_MIB] [FILES]   (defaults 1024 and 20000; KL_BENCH_FILE_MIB and
+// KL_BENCH_FILES set them too, so CI can run it small)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/fileops/fixture.h"
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using namespace fotest;
+
+namespace {
+
+long Setting(int argc, char** argv, int index, const char* env, long fallback) {
+  if (argc > index) return std::atol(argv[index]);
+  if (const char* v = std::getenv(env)) return std::atol(v);
+  return fallback;
+}
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Runs a tool with its output thrown away; its wall time in seconds.
+double Tool(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto begin = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
+    std::exit(1);
+  }
+  return Seconds(begin);
+}
+
+void WriteBigFile(const fs::path& p, long mib) {
+  std::vector<char> block(1 << 20);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + 7);
+  FILE* out = std::fopen(p.c_str(), "wb");
+  if (!out) std::exit(1);
+  for (long i = 0; i < mib; ++i) std::fwrite(block.data(), 1, block.size(), out);
+  std::fclose(out);
+}
+
+// FILES files of 1 KiB, 100 to a directory.
+void WriteTree(const fs::path& root, long files) {
+  std::vector<char> data(1024, 'k');
+  for (long i = 0; i < files; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "D%04ld/F%05ld.TXT", i / 100, i);
+    fs::path p = root / name;
+    if (i % 100 == 0) fs::create_directories(p.parent_path());
+    FILE* out = std::fopen(p.c_str(), "wb");
+    if (!out) std::exit(1);
+    std::fwrite(data.data(), 1, data.size(), out);
+    std::fclose(out);
+  }
+}
+
+void Report(const char* what, double kl, double peer, const char* peerName) {
+  std::printf("%-34s KL %8.3f s   %-7s %8.3f s   ratio %.2f\n", what, kl, peerName, peer, kl / peer);
+}
+
+// Runs keys in the program and waits (up to ten minutes) until it sits idle again.
+double Keys(FileOpsPc& pc, std::initializer_list<uint16_t> keys) {
+  const auto begin = Clock::now();
+  pc.Keys(keys);
+  if (!pc.Idle(std::chrono::minutes(10))) {
+    std::fprintf(stderr, "the program did not come back\n");
+    std::exit(1);
+  }
+  return Seconds(begin);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long mib = Setting(argc, argv, 1, "KL_BENCH_FILE_MIB", 1024);
+  const long files = Setting(argc, argv, 2, "KL_BENCH_FILES", 20000);
+  FileOpsPc pc;
+  const fs::path root = pc.Root().Path();
+  WriteBigFile(pc.Root().Dir("SRC") / "big.bin", mib);
+  WriteTree(pc.Root().Dir("SRC/TREE"), files);
+  pc.Root().Dir("DST");
+  pc.Root().Dir("PEER");
+  Tool({"cat", (root / "SRC/big.bin").string()});  // both sides read a file the cache holds
+  if (!pc.Start("C:\\SRC\\", "C:\\DST\\") || !pc.CursorTo("big.bin")) return 1;
+
+  std::printf("file %ld MiB, tree of %ld files of 1 KiB\n", mib, files);
+  const double cp = Tool({"cp", (root / "SRC/big.bin").string(), (root / "PEER/big.bin").string()});
+  const double klCopy = Keys(pc, {kF5, kEnter});
+  if (fs::file_size(root / "DST/big.bin") != fs::file_size(root / "SRC/big.bin")) return 1;
+  Report("copy one large file (F5 / cp)", klCopy, cp, "cp");
+  fs::remove(root / "DST/big.bin");
+  fs::remove(root / "PEER/big.bin");
+
+  if (!pc.CursorTo("TREE")) return 1;
+  const double cpr = Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()});
+  const double klTree = Keys(pc, {kF5, kEnter});
+  Report("copy a tree (F5 / cp -r)", klTree, cpr, "cp -r");
+
+  const double du = Tool({"du", "-sb", (root / "SRC/TREE").string()});
+  const double klSize = Keys(pc, {kAltF6});
+  Report("size of the tree (Alt-F6 / du -sb)", klSize, du, "du -sb");
+
+  // The copy in DST is deleted from the right panel.
+  Keys(pc, {kTab});
+  if (!pc.CursorTo("TREE")) return 1;
+  const double rm = Tool({"rm", "-rf", (root / "PEER/TREE").string()});
+  const double klDelete = Keys(pc, {kF8, kEnter});
+  if (fs::exists(root / "DST/TREE")) return 1;
+  Report("delete the tree (F8 / rm -rf)", klDelete, rm, "rm -rf");
+  return 0;
+}

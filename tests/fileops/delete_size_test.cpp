@@ -1,0 +1,116 @@
+// Delete (F8) and the directory size scan (Alt-F6) in the panel program over real directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/fileops/fixture.h"
+
+namespace fotest {
+namespace {
+
+class Delete : public ::testing::Test {
+ protected:
+  void DeleteKeys() {
+    pc.Keys({kF8, kEnter});
+    ASSERT_TRUE(pc.Idle());
+  }
+  FileOpsPc pc;
+};
+
+TEST_F(Delete, AFileThenASelection) {
+  pc.Root().File("SRC/a.txt", 1);
+  pc.Root().File("SRC/b.txt", 2);
+  pc.Root().File("SRC/c.txt", 3);
+  pc.Root().File("SRC/d.txt", 4);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  DeleteKeys();
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/a.txt")));
+  EXPECT_EQ(pc.Active().Cursor, 1);
+  ASSERT_TRUE(pc.Mark({"b.txt", "d.txt"}));
+  DeleteKeys();
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/b.txt")));
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/d.txt")));
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/c.txt")));
+  EXPECT_EQ(pc.Active().SelCount, 0);
+}
+
+TEST_F(Delete, CancelDeletesNothing) {
+  pc.Root().File("SRC/a.txt", 1);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  pc.Keys({kF8, kEsc, kF8, kRight, kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/a.txt")));
+}
+
+TEST_F(Delete, ATreeWithReadOnlyHiddenSystemEntriesAndHiddenDirectories) {
+  pc.Root().File("SRC/TREE/a.txt", 1);
+  fs::path ro = pc.Root().File("SRC/TREE/ro.txt", 2);
+  fs::permissions(ro, fs::perms::owner_read);
+  pc.Root().File("SRC/TREE/.hid", 3);
+  ASSERT_EQ(mkfifo(pc.Host("SRC/TREE/pipe").c_str(), 0600), 0);
+  pc.Root().File("SRC/TREE/.hdir/deep/x.txt", 4);
+  pc.Root().File("SRC/TREE/SUB/y.txt", 5);
+  fs::create_directory_symlink(pc.Host("KEEP"), pc.Host("SRC/TREE/link"));
+  pc.Root().File("KEEP/kept.txt", 6);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("TREE"));
+  DeleteKeys();
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE")));
+  EXPECT_TRUE(fs::exists(pc.Host("KEEP/kept.txt")));  // a link is removed, never followed
+  EXPECT_FALSE(pc.ScreenHas("Nemôžem"));
+}
+
+TEST_F(Delete, TheOtherPanelLeavesADeletedDirectory) {
+  pc.Root().File("SRC/TREE/SUB/y.txt", 5);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\SRC\\TREE\\SUB\\"));
+  ASSERT_TRUE(pc.CursorTo("TREE"));
+  DeleteKeys();
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE")));
+  EXPECT_EQ(pc.Passive().Path.Str(), "C:\\SRC\\");
+}
+
+class DirectorySizes : public ::testing::Test {
+ protected:
+  FileOpsPc pc;
+  int64_t SizeOf(const std::string& name) { return panels::EntriesOf(pc.Active())[pc.IndexOf(name)].Size; }
+};
+
+TEST_F(DirectorySizes, TreesAreSummedWithHiddenFilesButNotHiddenDirectories) {
+  pc.Root().File("SRC/D/f.txt", 100);
+  pc.Root().File("SRC/D/S/.h", 50);
+  pc.Root().File("SRC/D/.hdir/x", 1000);
+  pc.Root().Dir("SRC/E");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.Mark({"D"}));
+  pc.Keys({kAltF6});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(SizeOf("D"), 150);
+  EXPECT_EQ(SizeOf("E"), 0);
+  EXPECT_EQ(pc.Active().SelBytes, 150);
+  EXPECT_FALSE(pc.ScreenHas("Zisťujem"));
+}
+
+TEST_F(DirectorySizes, EscKeepsThePartialTotal) {
+  for (int i = 0; i < 50; ++i) pc.Root().File("SRC/A/f" + std::to_string(i), 10);
+  pc.Root().File("SRC/B/g", 7);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  const int64_t before = SizeOf("B");
+  pc.Keys({kAltF6, kEsc});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_GT(SizeOf("A"), 0);
+  EXPECT_LT(SizeOf("A"), 500);
+  EXPECT_EQ(SizeOf("B"), before);
+}
+
+TEST_F(DirectorySizes, ARootsOnlyDirectoryIsMeasured) {
+  pc.Root().File("D/f.txt", 5);
+  ASSERT_TRUE(pc.Start("C:\\", "C:\\"));
+  ASSERT_EQ(pc.Active().DirCount, 1);
+  pc.Keys({kAltF6});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(SizeOf("D"), 5);
+}
+
+}  // namespace
+}  // namespace fotest

@@ -1,0 +1,127 @@
+// Rename/move (F6) and create (F7) in the panel program over real directories.
+#include <gtest/gtest.h>
+
+#include "tests/fileops/fixture.h"
+
+namespace fotest {
+namespace {
+
+class RenameCreate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc.Root().File("SRC/a.txt", 10);
+    pc.Root().File("SRC/b.txt", 20);
+    pc.Root().Dir("SRC/SUB");
+  }
+  void Rename(const std::string& name) {
+    pc.Keys({kF6});
+    pc.Type(name);
+    pc.Keys({kEnter});
+    ASSERT_TRUE(pc.Idle());
+  }
+  // F7 with the name typed and button 1 (directory) or 2 (file).
+  void Create(const std::string& name, int button) {
+    pc.Keys({kF7});
+    pc.Type(name);
+    if (button == 2) pc.Keys({kRight});
+    pc.Keys({kEnter});
+    ASSERT_TRUE(pc.Idle());
+  }
+  FileOpsPc pc;
+};
+
+TEST_F(RenameCreate, ANameWithADriveIsRefusedOncePerEntry) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.Mark({"a.txt", "b.txt"}));
+  Rename("D:x.txt");
+  EXPECT_TRUE(pc.ScreenHas("KL 1.00 nevie este presúvať"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(pc.ScreenHas("KL 1.00 nevie este presúvať"));  // the second entry
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("KL 1.00 nevie este presúvať"));
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/a.txt")));
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/b.txt")));
+}
+
+TEST_F(RenameCreate, APathOnTheSameDriveMovesTheFile) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  Rename("SUB\\moved.txt");
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/a.txt")));
+  EXPECT_EQ(ReadAll(pc.Host("SRC/SUB/moved.txt")), Pattern(10));
+  EXPECT_EQ(pc.IndexOf("a.txt"), 0);  // the listing follows
+}
+
+TEST_F(RenameCreate, SeveralEntriesWithOneNameRenameTheFirstOnly) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.Mark({"a.txt", "b.txt"}));
+  Rename("new.txt");
+  EXPECT_TRUE(pc.ScreenHas("Nemôžem premenovať súbor"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(ReadAll(pc.Host("SRC/new.txt")), Pattern(10));
+  EXPECT_EQ(ReadAll(pc.Host("SRC/b.txt")), Pattern(20));
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/a.txt")));
+}
+
+TEST_F(RenameCreate, EscOrCancelRenamesNothing) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  pc.Keys({kF6});
+  pc.Type("c.txt");
+  pc.Keys({kEsc});
+  ASSERT_TRUE(pc.Idle());
+  pc.Keys({kF6});
+  pc.Type("c.txt");
+  pc.Keys({kRight, kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/a.txt")));
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/c.txt")));
+}
+
+TEST_F(RenameCreate, CreatesADirectoryOrAFileWithTheCursorOnIt) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  Create("newdir", 1);
+  EXPECT_TRUE(fs::is_directory(pc.Host("SRC/newdir")));
+  ASSERT_NE(pc.IndexOf("NEWDIR"), 0);
+  EXPECT_EQ(pc.Active().Cursor, pc.IndexOf("NEWDIR"));
+  Create("Note.TXT", 2);
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/note.txt")));
+  EXPECT_EQ(fs::file_size(pc.Host("SRC/note.txt")), 0u);
+  ASSERT_NE(pc.IndexOf("note.txt"), 0);
+  EXPECT_EQ(pc.Active().Cursor, pc.IndexOf("note.txt"));
+}
+
+TEST_F(RenameCreate, ALongNameIsCutToTwelveCharacters) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  Create("abcdefgh.txtxyz", 2);
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/abcdefgh.txt")));
+  EXPECT_EQ(pc.Active().Cursor, pc.IndexOf("abcdefgh.txt"));
+}
+
+TEST_F(RenameCreate, AnExistingFileIsNotEmptied) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  Create("a.txt", 2);
+  EXPECT_TRUE(pc.ScreenHas("Nemôžem vytvoriť súbor"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(ReadAll(pc.Host("SRC/a.txt")), Pattern(10));
+}
+
+TEST_F(RenameCreate, BothPanelsInOneDirectoryShowTheNewEntry) {
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\SRC\\"));
+  pc.Keys({kTab});
+  ASSERT_TRUE(pc.Idle());
+  ASSERT_TRUE(pc.CursorTo("b.txt"));
+  pc.Keys({kTab});
+  ASSERT_TRUE(pc.Idle());
+  Create("mid", 1);
+  EXPECT_NE(pc.IndexIn(pc.Passive(), "MID"), 0);
+  EXPECT_EQ(pc.Passive().Cursor, pc.IndexIn(pc.Passive(), "b.txt"));
+  EXPECT_EQ(pc.Active().Cursor, pc.IndexOf("MID"));
+}
+
+}  // namespace
+}  // namespace fotest
