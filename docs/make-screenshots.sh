@@ -2,10 +2,10 @@
 # Makes the pictures of the user guide with KL's own screenshot tool (klshot): KL runs in a tmux
 # pane on a sample tree, is driven by keys, and each picture is taken from KL's machine (the page
 # with KL's own glyphs), not from the terminal. The PNGs are not kept in the repository.
-# Usage: docs/make-screenshots.sh [OUT_DIR [BUILD_DIR]]   (default: ./screenshots, ./build)
+# Usage: docs/make-screenshots.sh [OUT_DIR [BUILD_DIR]]   (default: docs/screenshots, build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(realpath -m "${1:-screenshots}")
+out=$(realpath -m "${1:-$root/docs/screenshots}")
 build=$(realpath -m "${2:-$root/build}")
 kl=$build/kl
 klshot=$build/pc/screenshot/klshot
