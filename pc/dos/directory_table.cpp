@@ -157,7 +157,7 @@ void NoteCreated(const std::string& hostDir, const DirectoryTable* before, const
   const DirectoryTable& old = *c->Table;
   // A new direct name that no alias holds and no other host name folds to leaves every other
   // name as it was; anything else is left to a fresh listing.
-  if (old.ByFoldedDos.count(dosName) || old.TwinFolds.count(dosName) || old.ByHost.count(hostName) ||
+  if (dosName.empty() || old.ByFoldedDos.count(dosName) || old.TwinFolds.count(dosName) || old.ByHost.count(hostName) ||
       DirectDosName(hostName) != dosName) {
     cache.Tables.erase(hostDir);
     return;

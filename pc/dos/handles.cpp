@@ -169,7 +169,8 @@ Result<uint16_t> CreateIn(std::string_view dosDir, std::string_view hostName, ui
   std::string host = dir.Value.Host;
   if (host.empty() || host.back() != '/') host += '/';
   host += hostName;
-  auto result = OpenResolved(host, kOpenReadWrite, true, exclusive, attr);
+  // A host name of the caller's choosing may be one DOS must alias: the listing is made afresh.
+  auto result = OpenResolved(host, std::string(), kOpenReadWrite, true, exclusive, attr);
   if (!result.Ok()) {
     Release(slot.Value);
     return {0, result.Err};
