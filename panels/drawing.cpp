@@ -149,9 +149,10 @@ void DrawPathLine(const PanelSettings& p) {
   int row = sz.ScreenRows - 1;
   PutText(1, row, kPromptAttr, std::string(sz.ScreenColumns - 1, ' '));
   int w = sz.ScreenColumns - sz.ScreenColumns / 4;
-  std::string prompt = ShortenPath(s.ActivePanel.Path.View(), w);
-  PutText(1, row, kPromptAttr, prompt);
-  s.Shell.PromptWidth = static_cast<uint8_t>(prompt.size());
+  std::string_view path = s.ActivePanel.Path.View();
+  PutText(1, row, kPromptAttr, ShortenPath(path, w));
+  // A path longer than w takes w + 2 columns, also the one of w + 1 characters shown whole.
+  s.Shell.PromptWidth = static_cast<uint8_t>(static_cast<int>(path.size()) > w ? w + 2 : path.size());
 }
 
 void ClearStatusLine(const PanelSettings& p) {
