@@ -76,6 +76,14 @@ void DrawFull(const PanelSettings& p, const EntryArray& e) {
   }
 }
 
+// The mark of a listing cut at kMaxEntries on the bottom border, or the plain border there. The
+// entries are drawn after every reading, also when the frame was drawn before it.
+void DrawCutMark(const PanelSettings& p) {
+  static const std::string border = Cp("═══════");
+  int row = p.Row + screen::Sizes().ScreenRows - 3;
+  PutText(p.Column + 2, row, kPanelAttr, p.ListingCut ? " >2849 " : border);
+}
+
 }  // namespace
 
 void DrawFrame(const PanelSettings& p) {
@@ -94,7 +102,7 @@ void DrawFrame(const PanelSettings& p) {
   PutText(x, row++, kPanelAttr, f.Bottom);
   PutText(x, row++, kPanelAttr, f.Status);
   PutText(x, row, kPanelAttr, f.Last);
-  if (p.ListingCut) PutText(x + 2, row, kPanelAttr, " >2849 ");
+  DrawCutMark(p);
 }
 
 void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
@@ -128,6 +136,7 @@ void DrawPanel(const PanelSettings& p, bool noCursor) {
   if (p.Kind == kInfo) DrawInfoValues(p);
   else if (p.Kind == kFull) DrawFull(p, e);
   else DrawBrief(p, e, noCursor);
+  if (p.Kind != kInfo) DrawCutMark(p);
   s.CurEntries = saved;
 }
 
