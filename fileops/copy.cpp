@@ -6,6 +6,7 @@
 #include "fileops/copy.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fileops/file_op_state.h"
@@ -128,9 +129,37 @@ bool CloseBoth() {
   }
 }
 
+// The host name of the entry a DOS path names ("" when it cannot be found). Copies keep it, so a
+// name DOS shows by an alias (a long name, a dot file) arrives under its own name, and an alias
+// that means another file in the target directory can never lead to that file.
+std::string HostNameOf(const std::string& dosPath) {
+  auto host = dos::HostPath(dosPath);
+  if (!host.Ok()) return {};
+  size_t slash = host.Value.rfind('/');
+  return slash == std::string::npos ? host.Value : host.Value.substr(slash + 1);
+}
+
+// The DOS path of the entry of that host name in a DOS directory, when it exists.
+std::optional<std::string> DosPathIn(const std::string& dosDir, const std::string& hostName) {
+  auto dir = dos::HostPath(DirectoryForm(dosDir));
+  if (!dir.Ok()) return std::nullopt;
+  std::string host = dir.Value;
+  if (host.empty() || host.back() != '/') host += '/';
+  return dos::DosPathOf(host + hostName);
+}
+
+// Where one file goes: the DOS path of an existing target (empty when there is none), and the
+// host name a new target is made under (empty: by the DOS name, as the source's host name is
+// unknown).
+struct FileTarget {
+  std::string Existing;
+  std::string HostName;
+  std::string Shown;  // TargetPath + NameBuf, for the progress rows
+};
+
 // The copy of one file once the source is open: the target created, the blocks, the close and
 // the attributes. False when the file was left early; the files are closed on every path.
-bool CopyOpenFile(const std::string& target) {
+bool CopyOpenFile(FileTarget& target) {
   auto leave = [] {
     dos::Close(FileOps().SourceFile);
     return false;
@@ -141,8 +170,8 @@ bool CopyOpenFile(const std::string& target) {
 
   // An existing target is opened once: to ask before overwriting it, and to refuse the source
   // itself as its own target (the create would empty it), whatever the overwrite answers say.
-  while (!f.TargetFresh) {
-    auto probe = dos::Open(target, dos::kOpenRead);
+  while (!f.TargetFresh && !target.Existing.empty()) {
+    auto probe = dos::Open(target.Existing, dos::kOpenRead);
     if (!probe.Ok()) break;
     auto source = dos::FileIdentity(f.SourceFile);
     auto other = dos::FileIdentity(probe.Value);
@@ -170,7 +199,9 @@ bool CopyOpenFile(const std::string& target) {
   }
 
   for (;;) {
-    auto made = dos::Create(target, 0);
+    auto made = target.HostName.empty()
+                    ? dos::Create(target.Shown, 0)
+                    : dos::CreateIn(DirectoryForm(f.TargetPath), target.HostName, 0, false);
     if (made.Ok()) {
       f.TargetFile = made.Value;
       break;
@@ -180,7 +211,7 @@ bool CopyOpenFile(const std::string& target) {
       return leave();
   }
 
-  PrepareProgressRows(target);
+  PrepareProgressRows(target.Shown);
   for (;;) {
     uint16_t count = 0;
     for (;;) {
@@ -207,9 +238,11 @@ bool CopyOpenFile(const std::string& target) {
 
   if (!CloseBoth()) return false;
   // Of the attributes only read-only can differ from those of a freshly written file.
-  for (;;) {
-    if (!(f.FileAttr & dos::kReadOnly)) break;
-    if (dos::SetAttributes(target, f.FileAttr) == dos::Error::None) break;
+  if (!(f.FileAttr & dos::kReadOnly)) return true;
+  std::string written = target.Shown;
+  if (!target.HostName.empty())
+    written = DosPathIn(f.TargetPath, target.HostName).value_or(written);
+  while (dos::SetAttributes(written, f.FileAttr) != dos::Error::None) {
     if (AskFileWindow("Nemôžem nastaviť atribúty!", 31, "Zrušiť nastavovanie") == 2) return false;
   }
   return true;
@@ -237,7 +270,11 @@ bool TargetInsideSource() {
 void CopyFile() {
   FileOpState& f = FileOps();
   const std::string source = f.SourcePath + f.NameBuf;
-  const std::string target = f.TargetPath + f.NameBuf;
+  FileTarget target;
+  target.Shown = f.TargetPath + f.NameBuf;
+  target.HostName = HostNameOf(source);
+  if (target.HostName.empty()) target.Existing = target.Shown;
+  else if (!f.TargetFresh) target.Existing = DosPathIn(f.TargetPath, target.HostName).value_or("");
   auto attr = dos::GetAttributes(source);
   f.FileAttr = attr.Ok() ? attr.Value : dos::kArchive;
   bool copied = false;
@@ -277,7 +314,11 @@ void CopyFilesHere() {
 void CopyTree() {
   FileOpState& f = FileOps();
   const bool outerFresh = f.TargetFresh;
-  f.TargetFresh = dos::MakeDirectory(f.TargetPath) == dos::Error::None;
+  const std::string hostName = HostNameOf(f.SourcePath);
+  const std::string parent = f.TargetPath.substr(0, f.TargetPath.rfind('\\') + 1);
+  f.TargetFresh = (hostName.empty() ? dos::MakeDirectory(f.TargetPath)
+                                    : dos::MakeDirectoryIn(DirectoryForm(parent), hostName)) ==
+                  dos::Error::None;
   if (!f.TargetFresh) {
     if (AskDirectoryError() == 2) {
       f.TargetFresh = outerFresh;
@@ -286,6 +327,10 @@ void CopyTree() {
       f.TargetPath = StripLastComponent(f.TargetPath + "\\");
       return;
     }
+  }
+  if (!hostName.empty()) {
+    // The directory made (or met) under the source's host name, by its DOS name there.
+    if (auto made = DosPathIn(parent, hostName)) f.TargetPath = *made;
   }
   // The searches work in the current directory: one that cannot be entered is not searched.
   const bool entered = dos::ChangeDirectory(f.SourcePath) == dos::Error::None;

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   if (!pc.CursorTo("TREE")) return 1;
   const double rm = Tool({"rm", "-rf", (root / "PEER/TREE").string()});
   const double klDelete = Keys(pc, {kF8, kEnter});
-  if (fs::exists(root / "DST/tree")) return 1;
+  if (fs::exists(root / "DST/TREE")) return 1;
   Report("delete the tree (F8 / rm -rf)", klDelete, rm, "rm -rf");
   return 0;
 }

@@ -142,6 +142,13 @@ Status MakeDirectory(std::string_view dosPath);                 // function 39h 
 // Function 3Ah: not empty or a drive's root: AccessDenied; some drive's current directory:
 // CurrentDirectory.
 Status RemoveDirectory(std::string_view dosPath);
+// A file or directory made in the existing DOS directory dosDir under a host name given as the
+// host spells it (a copy keeps its source's host name, also where DOS shows that name by an
+// alias). hostName is one plain component: not empty, not "." or "..", no "/" and no NUL.
+// CreateIn truncates an existing file unless exclusive (FileExists then).
+Result<uint16_t> CreateIn(std::string_view dosDir, std::string_view hostName, uint8_t attr,
+                          bool exclusive);
+Status MakeDirectoryIn(std::string_view dosDir, std::string_view hostName);
 // True when the entry is a symbolic link on the host. A tree walk that deletes or copies should
 // not descend into a linked directory: RemoveDirectory of such a link removes just the link.
 Result<bool> IsLink(std::string_view dosPath);

@@ -70,4 +70,9 @@ Error ErrorOf(int err, Error missing) {
   }
 }
 
+bool IsPlainHostName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 }  // namespace pc::dos

@@ -29,5 +29,7 @@ uint8_t AttributesOf(const struct stat& st, std::string_view hostName, int dirFd
                      const Viewer& viewer);
 // A host errno as a DOS error; `missing` is what ENOENT means for the call.
 Error ErrorOf(int err, Error missing = Error::FileNotFound);
+// One plain host name component: not empty, not "." or "..", no "/" and no NUL.
+bool IsPlainHostName(std::string_view name);
 
 }  // namespace pc::dos

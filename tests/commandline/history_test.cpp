@@ -34,9 +34,9 @@ TEST_F(History, AddingKeepsSeventeenOfTwelveCharacters) {
   } cases[] = {
       {{"dir", "dir"}, {"dir"}},
       {{"dir", "ls", "dir"}, {"dir", "ls", "dir"}},
-      {{"echo 12345678901234"}, {"echo 1234567"}},
+      {{"echo 123456789012345"}, {"echo 1234567"}},  // 20 typed, 12 kept
       // the 12 stored characters differ from the 20 typed, so it is added again
-      {{"echo 12345678901234", "echo 12345678901234"}, {"echo 1234567", "echo 1234567"}},
+      {{"echo 123456789012345", "echo 123456789012345"}, {"echo 1234567", "echo 1234567"}},
       {{"echo 1234567", "echo 1234567"}, {"echo 1234567"}},
   };
   for (const Case& c : cases) {

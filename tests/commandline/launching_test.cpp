@@ -45,9 +45,9 @@ struct Session {
   void Write(const std::string& relative, const std::string& text) const {
     std::ofstream(scratch.Path() + "/" + relative, std::ios::binary) << text;
   }
-  void Launch() {
+  void Launch(const std::string& startDir = {}) {
     KlRun::Setup setup;
-    setup.WorkDir = work;
+    setup.WorkDir = startDir.empty() ? work : startDir;
     setup.TmpDir = tmp;
     setup.PanelProgram = KL_TEST_PANEL_BINARY;
     kl.Launch(scratch, setup);
@@ -214,6 +214,35 @@ TEST(Launching, EnterWalksDirectoriesAndLeavesAVanishedOneInPlace) {
   s.Quit();
 }
 
+TEST(Launching, EnterOnADirectoryTooDeepForDosStaysWhereItWas) {
+  Session s;
+  // Directories of 8 characters down to the deepest one whose DOS path still fits 78 characters.
+  std::string dos = s.Dos(s.work);
+  if (dos.size() + 9 > 78) GTEST_SKIP() << "scratch path too long: " << dos;
+  std::string host = s.work;
+  for (int level = 1; dos.size() + 9 <= 78; ++level) {
+    host += "/dir0000" + std::to_string(level);
+    dos += "\\DIR0000" + std::to_string(level);
+  }
+  fs::create_directories(host + "/dddddddd");
+  s.Launch(host);
+  // A long prompt is shortened at its front: compare the ends.
+  auto promptEndsWith = [&](const std::string& path) {
+    std::string row = s.CommandRow(), tail = path.substr(path.size() - 30);
+    return row.size() >= tail.size() && row.substr(row.size() - tail.size()) == tail;
+  };
+  EXPECT_TRUE(promptEndsWith(dos + "\\")) << s.CommandRow();
+  s.CursorTo("DDDDDDDD");
+  s.Key(kEnter);
+  EXPECT_TRUE(promptEndsWith(dos + "\\")) << s.CommandRow();
+  EXPECT_EQ(s.CursorName(), panels::FormatName("DDDDDDDD"));
+  s.Key(kHome);
+  s.Key(kEnter);  // and the panel still works
+  EXPECT_TRUE(promptEndsWith(dos.substr(0, dos.rfind('\\') + 1))) << s.CommandRow();
+  EXPECT_EQ(s.CursorName(), panels::FormatName(dos.substr(dos.rfind('\\') + 1)));
+  s.Quit();
+}
+
 TEST(Launching, EnterStartsProgramsAndAssociatedFilesOnly) {
   Session s;
   s.Write("home/kl.ext", "TXT: " + s.logger + "\r\n" +       // capitals never apply
@@ -369,7 +398,7 @@ TEST(Launching, HistoryOfLaunchedCommands) {
   Session s;
   s.Launch();
   std::string work = s.Dos(s.work) + "\\";
-  for (const char* command : {"echo a1", "echo a1", "echo a2", "echo 12345678901234"}) s.Run(command);
+  for (const char* command : {"echo a1", "echo a1", "echo a2", "echo 123456789012345"}) s.Run(command);
   s.Key(kAltF8);
   std::string page = s.kl.PageText();
   EXPECT_NE(page.find("Spustene subory"), std::string::npos) << page;

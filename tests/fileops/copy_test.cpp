@@ -71,23 +71,18 @@ TEST_F(Copy, ATreeTakesHiddenAndReadOnlyFilesButNoHiddenSubdirectory) {
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
   ASSERT_TRUE(pc.Mark({"TREE"}));
   CopyKeys();
-  const fs::path t = pc.Host("DST/tree");
+  // Every copy keeps its source's host name, the hidden file's dot included.
+  const fs::path t = pc.Host("DST/TREE");
   EXPECT_EQ(ReadAll(t / "a.txt"), Pattern(11));
+  EXPECT_EQ(ReadAll(t / ".hid"), Pattern(12));
   EXPECT_EQ(ReadAll(t / "ro.txt"), Pattern(13));
   EXPECT_FALSE(OwnerCanWrite(t / "ro.txt"));
-  EXPECT_EQ(ReadAll(t / "sub/y.txt"), Pattern(15));
-  EXPECT_TRUE(fs::is_directory(t / "sub/empty"));
-  // The hidden file is copied (under its DOS name); the hidden directory is not.
-  int files = 0, dirs = 0;
-  bool hiddenCopied = false;
-  for (const auto& entry : fs::directory_iterator(t)) {
-    if (entry.is_directory()) ++dirs;
-    else ++files;
-    if (entry.is_regular_file() && ReadAll(entry.path()) == Pattern(12)) hiddenCopied = true;
-  }
-  EXPECT_TRUE(hiddenCopied);
-  EXPECT_EQ(files, 3);
-  EXPECT_EQ(dirs, 1);
+  EXPECT_EQ(ReadAll(t / "SUB/y.txt"), Pattern(15));
+  EXPECT_TRUE(fs::is_directory(t / "SUB/EMPTY"));
+  EXPECT_FALSE(fs::exists(t / ".hdir"));
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(t)) entries += entry.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 4);
   // The selected directory lost its mark with its first copied file.
   EXPECT_EQ(pc.Active().SelCount, 0);
 }
@@ -95,8 +90,8 @@ TEST_F(Copy, ATreeTakesHiddenAndReadOnlyFilesButNoHiddenSubdirectory) {
 TEST_F(Copy, AnExistingTreeIsMergedAndOverwriteAllHoldsForOneCommandOnly) {
   pc.Root().File("SRC/TREE/a.txt", 11);
   pc.Root().File("SRC/TREE/SUB/y.txt", 15);
-  pc.Root().File("DST/tree/a.txt", 1);
-  pc.Root().File("DST/tree/sub/y.txt", 2);
+  pc.Root().File("DST/TREE/a.txt", 1);
+  pc.Root().File("DST/TREE/SUB/y.txt", 2);
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
   ASSERT_TRUE(pc.CursorTo("TREE"));
   CopyKeys();
@@ -111,8 +106,8 @@ TEST_F(Copy, AnExistingTreeIsMergedAndOverwriteAllHoldsForOneCommandOnly) {
   pc.Keys({kEnter});
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(pc.ScreenHas("uz existuje"));
-  EXPECT_EQ(ReadAll(pc.Host("DST/tree/a.txt")), Pattern(11));
-  EXPECT_EQ(ReadAll(pc.Host("DST/tree/sub/y.txt")), Pattern(15));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/a.txt")), Pattern(11));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/SUB/y.txt")), Pattern(15));
 
   // The next F5 asks again; "Zruš kopírovanie" stops the whole command.
   pc.Root().File("SRC/TREE/a.txt", 21);
@@ -123,7 +118,7 @@ TEST_F(Copy, AnExistingTreeIsMergedAndOverwriteAllHoldsForOneCommandOnly) {
   pc.Keys({kRight, kRight, kRight, kEnter});
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(pc.ScreenHas("Kopírovanie"));
-  EXPECT_EQ(ReadAll(pc.Host("DST/tree/a.txt")), Pattern(11));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/a.txt")), Pattern(11));
 }
 
 TEST_F(Copy, ProgressRowsShowNameTargetAndAFullBarForAnEmptyFile) {
@@ -230,6 +225,29 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE/tree")));
   EXPECT_EQ(ReadAll(pc.Host("SRC/TREE/a.txt")), Pattern(5));
+}
+
+}  // namespace
+}  // namespace fotest
+
+namespace fotest {
+namespace {
+
+TEST(CopyMarks, AnEmptyDirectoryKeepsItsMarkAndTheRootPanelShowsTheCopies) {
+  FileOpsPc pc;
+  pc.Root().Dir("SRC/EMPTY");
+  pc.Root().File("SRC/f.txt", 3);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.Mark({"EMPTY", "f.txt"}));
+  pc.Keys({kF5, kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(fs::is_directory(pc.Host("EMPTY")));
+  EXPECT_EQ(ReadAll(pc.Host("f.txt")), Pattern(3));
+  EXPECT_EQ(pc.Active().SelCount, 1);
+  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("EMPTY")].Selected, 1);
+  EXPECT_EQ(pc.Passive().Path.Str(), "C:\\");
+  EXPECT_NE(pc.IndexIn(pc.Passive(), "EMPTY"), 0);
+  EXPECT_NE(pc.IndexIn(pc.Passive(), "f.txt"), 0);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// Ctrl-Enter's text as units: the name or the path, the blanks around it on a non-empty line,
+// the 255-character limit, and the scroll that keeps the cursor on the row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "panels/names.h"
+#include "panels/program_state.h"
+#include "screen/screen.h"
+#include "shell/launching.h"
+
+namespace {
+
+class InsertName : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panels::ResetProgram();
+    screen::Sizes().ScreenColumns = 80;
+    screen::Sizes().ScreenRows = 25;
+    auto& s = panels::Program();
+    s.ActivePanel.Path.Set("C:\\WORK\\");
+    s.ActivePanel.Count = 2;
+    panels::EntryArray& e = panels::EntriesOf(s.ActivePanel);
+    e[1].Name.Set(panels::kParentName);
+    e[1].Attr = 0x10;
+    e[2].Name.Set(panels::FormatName("readme.txt"));
+    s.Shell.PromptWidth = 8;
+  }
+  void Line(const std::string& text) {
+    auto& sh = panels::Program().Shell;
+    sh.CmdLine.Set(text);
+    sh.CmdLen = sh.CmdLine.Len;
+  }
+};
+
+TEST_F(InsertName, TextAndLimit) {
+  struct Case {
+    int Cursor;
+    std::string Before, After;
+  } cases[] = {
+      {2, "", "readme.txt"},
+      {2, "copy", "copy readme.txt "},
+      {1, "", "C:\\WORK\\"},
+      {1, "cd", "cd C:\\WORK\\ "},
+      {2, std::string(243, 'x'), std::string(243, 'x') + " readme.txt "},  // exactly 255
+      {2, std::string(244, 'x'), std::string(244, 'x')},                   // would be 256
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    panels::Program().ActivePanel.Cursor = static_cast<uint16_t>(c.Cursor);
+    Line(c.Before);
+    shell::InsertEntryName();
+    const auto& sh = panels::Program().Shell;
+    EXPECT_EQ(sh.CmdLine.Str(), c.After) << c.Before.size();
+    EXPECT_EQ(sh.CmdLen, sh.CmdLine.Len);
+  }
+}
+
+TEST_F(InsertName, ScrollKeepsTheCursorOnTheRow) {
+  auto& sh = panels::Program().Shell;
+  panels::Program().ActivePanel.Cursor = 2;
+  Line(std::string(60, 'x'));  // 8 + 60 + 2 = 70: fits
+  shell::InsertEntryName();    // 72 characters: the cursor column would be 82
+  EXPECT_EQ(sh.CmdLen, 72);
+  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2, 80);
+  shell::InsertEntryName();    // already scrolled: moves by all 12 added
+  EXPECT_EQ(sh.CmdLen, 84);
+  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2, 80);
+}
+
+}  // namespace
