@@ -76,6 +76,14 @@ void DrawFull(const PanelSettings& p, const EntryArray& e) {
   }
 }
 
+// The mark of a listing cut at kMaxEntries on the bottom border, or the plain border there. The
+// entries are drawn after every reading, also when the frame was drawn before it.
+void DrawCutMark(const PanelSettings& p) {
+  static const std::string border = Cp("═══════");
+  int row = p.Row + screen::Sizes().ScreenRows - 3;
+  PutText(p.Column + 2, row, kPanelAttr, p.ListingCut ? " >2849 " : border);
+}
+
 }  // namespace
 
 void DrawFrame(const PanelSettings& p) {
@@ -94,7 +102,7 @@ void DrawFrame(const PanelSettings& p) {
   PutText(x, row++, kPanelAttr, f.Bottom);
   PutText(x, row++, kPanelAttr, f.Status);
   PutText(x, row, kPanelAttr, f.Last);
-  if (p.ListingCut) PutText(x + 2, row, kPanelAttr, " >2849 ");
+  DrawCutMark(p);
 }
 
 void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
@@ -128,6 +136,7 @@ void DrawPanel(const PanelSettings& p, bool noCursor) {
   if (p.Kind == kInfo) DrawInfoValues(p);
   else if (p.Kind == kFull) DrawFull(p, e);
   else DrawBrief(p, e, noCursor);
+  if (p.Kind != kInfo) DrawCutMark(p);
   s.CurEntries = saved;
 }
 
@@ -149,9 +158,10 @@ void DrawPathLine(const PanelSettings& p) {
   int row = sz.ScreenRows - 1;
   PutText(1, row, kPromptAttr, std::string(sz.ScreenColumns - 1, ' '));
   int w = sz.ScreenColumns - sz.ScreenColumns / 4;
-  std::string prompt = ShortenPath(s.ActivePanel.Path.View(), w);
-  PutText(1, row, kPromptAttr, prompt);
-  s.Shell.PromptWidth = static_cast<uint8_t>(prompt.size());
+  std::string_view path = s.ActivePanel.Path.View();
+  PutText(1, row, kPromptAttr, ShortenPath(path, w));
+  // A path longer than w takes w + 2 columns, also the one of w + 1 characters shown whole.
+  s.Shell.PromptWidth = static_cast<uint8_t>(static_cast<int>(path.size()) > w ? w + 2 : path.size());
 }
 
 void ClearStatusLine(const PanelSettings& p) {

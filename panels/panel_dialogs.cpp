@@ -209,7 +209,12 @@ void DriveDialog() {
   }
   StoredOf(side) = s.EditedPanel;
   LoadSides();
-  if (side != s.Shell.ActiveSide) {
+  if (s.Shell.PanelsHidden) {
+    // Left without a new drive over the user screen: nothing changed to draw, and the panels
+    // must not be drawn over the user's screen.
+    s.CurEntries = &EntriesOf(s.ActivePanel);
+    ChangeToPanelDir(s.ActivePanel);
+  } else if (side != s.Shell.ActiveSide) {
     s.CurEntries = &EntriesOf(s.PassivePanel);
     DrawPassive(true);
     s.CurEntries = &EntriesOf(s.ActivePanel);

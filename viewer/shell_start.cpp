@@ -27,7 +27,6 @@ std::string DosNameOfHostArgument(std::string_view argument) {
 }
 
 void ShellViewerMain(const pc::ProgramArgs& args) {
-  pc::dos::InitDrives("");
   pc::ProgramArgs dosArgs = args;
   if (!dosArgs.empty() && !dosArgs[0].empty()) dosArgs[0] = DosNameOfHostArgument(args[0]);
   ViewerMain(dosArgs);

@@ -1,7 +1,7 @@
-// What the viewer does differently when it is started from a plain shell on a private machine:
-// the drives are mapped the usual way (KL_DRIVES, or C: = /) with the shell's current directory
-// as the current DOS directory, the file argument is taken as the host path the shell gave, and
-// the one-line error report is repeated on the shell's terminal after it is put back.
+// What the viewer does differently when it is started from a plain shell on a private machine
+// (whose drives the runner has mapped the usual way): the file argument is taken as the host path
+// the shell gave, and the one-line error report is repeated on the shell's terminal after it is
+// put back.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace viewer {
 
-// The program's main on a private machine: prepares the drives and the argument, then ViewerMain.
+// The program's main on a private machine: turns the argument into a DOS name, then ViewerMain.
 void ShellViewerMain(const pc::ProgramArgs& args);
 
 // A name DOS can open for a host file argument: the argument itself (in the code page) when DOS

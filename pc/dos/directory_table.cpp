@@ -74,6 +74,10 @@ std::shared_ptr<const DirectoryTable> ReadTable(const std::string& hostDir) {
     const auto& e = table->Entries[i];
     if (!e.DosName.empty()) table->ByFoldedDos.emplace(e.DosName, i);
     table->ByHost.emplace(e.HostName, i);
+    if (e.Aliased) {
+      if (std::string direct = DirectDosName(e.HostName); !direct.empty()) table->TwinFolds.insert(std::move(direct));
+      if (!e.DosName.empty()) table->AliasKeys.insert(AliasKeyOf(e.DosName));
+    }
   }
   return table;
 }
@@ -92,14 +96,14 @@ const NameEntry* DirectoryTable::FindHost(std::string_view hostName) const {
   return it == ByHost.end() ? nullptr : &Entries[it->second];
 }
 
-std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, bool reload) {
+std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir) {
   struct stat st{};
   if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   auto& cache = Cache();
   {
     std::lock_guard lock(cache.Lock);
     const auto it = cache.Tables.find(hostDir);
-    if (it != cache.Tables.end() && !reload) {
+    if (it != cache.Tables.end()) {
       const auto& c = it->second;
       if (!c.Racy && c.Dev == st.st_dev && c.Ino == st.st_ino && SameTime(c.Mtime, st.st_mtim) &&
           SameTime(c.Ctime, st.st_ctim) && c.Size == st.st_size) {
@@ -114,6 +118,83 @@ std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, bool r
   if (cache.Tables.size() >= kMaxCachedTables) cache.Tables.clear();
   cache.Tables[hostDir] = CachedTable{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size, racy, table};
   return table;
+}
+
+namespace {
+
+// The cached entry of hostDir when it still holds `before` (nothing else changed it since), with
+// the directory's stat after this process's change; null when it cannot be patched.
+CachedTable* Patchable(TableCache& cache, const std::string& hostDir, const DirectoryTable* before,
+                       struct stat& st) {
+  const auto it = cache.Tables.find(hostDir);
+  if (it == cache.Tables.end()) return nullptr;
+  if (!before || it->second.Table.get() != before || stat(hostDir.c_str(), &st) != 0) {
+    cache.Tables.erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// A table this cache entry alone holds can change in place; one a search still walks is copied.
+std::shared_ptr<DirectoryTable> Writable(CachedTable& c) {
+  if (c.Table.use_count() == 1) return std::const_pointer_cast<DirectoryTable>(c.Table);
+  return std::make_shared<DirectoryTable>(*c.Table);
+}
+
+void Store(CachedTable& c, const struct stat& st, std::shared_ptr<DirectoryTable> table) {
+  c = CachedTable{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size, false, std::move(table)};
+}
+
+}  // namespace
+
+void NoteCreated(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName,
+                 const std::string& dosName) {
+  auto& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  struct stat st{};
+  CachedTable* c = Patchable(cache, hostDir, before, st);
+  if (!c) return;
+  const DirectoryTable& old = *c->Table;
+  // A new direct name that no alias holds and no other host name folds to leaves every other
+  // name as it was; anything else is left to a fresh listing.
+  if (dosName.empty() || old.ByFoldedDos.count(dosName) || old.TwinFolds.count(dosName) || old.ByHost.count(hostName) ||
+      DirectDosName(hostName) != dosName) {
+    cache.Tables.erase(hostDir);
+    return;
+  }
+  auto table = Writable(*c);
+  table->Entries.push_back(NameEntry{hostName, dosName, false});
+  table->ByFoldedDos.emplace(dosName, table->Entries.size() - 1);
+  table->ByHost.emplace(hostName, table->Entries.size() - 1);
+  Store(*c, st, std::move(table));
+}
+
+std::string AliasKeyOf(std::string_view dosName) {
+  const size_t dot = dosName.find('.');
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : dosName.substr(dot + 1);
+  return std::string(dosName.substr(0, 1)) + "|" + std::string(ext);
+}
+
+void NoteRemoved(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName) {
+  auto& cache = Cache();
+  std::lock_guard lock(cache.Lock);
+  struct stat st{};
+  CachedTable* c = Patchable(cache, hostDir, before, st);
+  if (!c) return;
+  const auto found = c->Table->ByHost.find(hostName);
+  // Only an entry with its own name, and one no alias could move into once it is free.
+  const NameEntry* e = found == c->Table->ByHost.end() ? nullptr : &c->Table->Entries[found->second];
+  if (!e || e->Aliased || e->DosName.empty() ||
+      (e->DosName.find('~') != std::string::npos && c->Table->AliasKeys.count(AliasKeyOf(e->DosName)))) {
+    cache.Tables.erase(hostDir);
+    return;
+  }
+  auto table = Writable(*c);
+  const size_t index = table->ByHost.at(hostName);
+  table->ByFoldedDos.erase(table->Entries[index].DosName);
+  table->ByHost.erase(hostName);
+  table->Entries[index].DosName.clear();  // kept as a gap, so the other indexes stay
+  Store(*c, st, std::move(table));
 }
 
 void InvalidateTable(const std::string& hostDir) {

@@ -21,6 +21,8 @@ bool StatEntry(const std::string& host, struct stat& st) {
   return stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0;
 }
 
+std::string BaseName(const std::string& host) { return host.substr(host.rfind('/') + 1); }
+
 bool IsLinkPath(const std::string& host) {
   struct stat st{};
   return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -112,8 +114,9 @@ Status Delete(std::string_view dosPath) {
   // file it points to is never touched. Read-only is what the attributes show.
   if (S_ISDIR(st.st_mode)) return Error::AccessDenied;
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st, host.c_str())) return Error::AccessDenied;
+  const DirectoryTable* before = TableOf(HostParent(host)).get();
   if (::unlink(host.c_str()) != 0) return ErrorOf(errno);
-  InvalidateTable(HostParent(host));
+  NoteRemoved(HostParent(host), before, BaseName(host));
   return Error::None;
 }
 
@@ -129,13 +132,19 @@ Status Rename(std::string_view from, std::string_view to) {
   if (src.Value.Dos.empty() || dst.Value.Dos.empty() || dst.Value.Exists) return Error::AccessDenied;
   const std::string& a = src.Value.Host;
   const std::string& b = dst.Value.Host;
+  const DirectoryTable* fromBefore = TableOf(HostParent(a)).get();
+  const DirectoryTable* toBefore = HostParent(a) == HostParent(b) ? nullptr : TableOf(HostParent(b)).get();
   if (RenameNoReplace(a, b) != 0) {
     if (errno != EXDEV) return errno == ENOENT ? Error::PathNotFound : Error::AccessDenied;
     // One DOS drive may span host file systems; a file moves by copying.
     if (const Error e = MoveFileAcross(a, b); e != Error::None) return e;
   }
-  InvalidateTable(HostParent(a));
-  InvalidateTable(HostParent(b));
+  if (toBefore) {
+    NoteRemoved(HostParent(a), fromBefore, BaseName(a));
+    NoteCreated(HostParent(b), toBefore, BaseName(b), dst.Value.Dos.back());
+  } else {
+    InvalidateTable(HostParent(a));  // both in one directory: listed afresh
+  }
   InvalidateTable(a);
   return Error::None;
 }
@@ -177,8 +186,10 @@ Status MakeDirectory(std::string_view dosPath) {
   const auto r = Resolve(dosPath, LastComponent::MayBeNew);
   if (!r.Ok()) return r.Err;
   if (r.Value.Exists || r.Value.Dos.empty()) return Error::AccessDenied;
+  const std::string parent = HostParent(r.Value.Host);
+  const DirectoryTable* before = TableOf(parent).get();
   if (::mkdir(r.Value.Host.c_str(), 0777) != 0) return ErrorOf(errno, Error::PathNotFound);
-  InvalidateTable(HostParent(r.Value.Host));
+  NoteCreated(parent, before, r.Value.Host.substr(r.Value.Host.rfind('/') + 1), r.Value.Dos.back());
   return Error::None;
 }
 
@@ -205,13 +216,15 @@ Status RemoveDirectory(std::string_view dosPath) {
   if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error::PathNotFound;
   if (IsLinkPath(host)) {
     // A link to a directory is removed as the link; what it points to stays.
+    const DirectoryTable* before = TableOf(HostParent(host)).get();
     if (::unlink(host.c_str()) != 0) return ErrorOf(errno, Error::PathNotFound);
-    InvalidateTable(HostParent(host));
+    NoteRemoved(HostParent(host), before, BaseName(host));
     return Error::None;
   }
   if (IsSomeCurrentDirectory(st)) return Error::CurrentDirectory;
+  const DirectoryTable* before = TableOf(HostParent(host)).get();
   if (::rmdir(host.c_str()) != 0) return ErrorOf(errno, Error::PathNotFound);
-  InvalidateTable(HostParent(host));
+  NoteRemoved(HostParent(host), before, BaseName(host));
   InvalidateTable(host);
   return Error::None;
 }

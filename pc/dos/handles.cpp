@@ -86,7 +86,8 @@ bool OpenableType(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
 
 // Opens the host file; the value is the descriptor. `create`: make it when missing and empty
 // it when not; `exclusive`: fail when it exists.
-Result<int> OpenResolved(const std::string& host, uint8_t mode, bool create, bool exclusive, uint8_t attr) {
+Result<int> OpenResolved(const std::string& host, const std::string& dosName, uint8_t mode, bool create,
+                         bool exclusive, uint8_t attr) {
   struct stat st{};
   const bool exists = stat(host.c_str(), &st) == 0;
   if (exists) {
@@ -98,14 +99,18 @@ Result<int> OpenResolved(const std::string& host, uint8_t mode, bool create, boo
   }
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
-  if (create) flags |= O_CREAT | O_TRUNC | (exclusive ? O_EXCL : 0);
+  // A file that was not there a moment ago is made with O_EXCL: one that appeared meanwhile (or
+  // a link pointing elsewhere) is not truncated unchecked.
+  if (create) flags |= O_CREAT | O_TRUNC | (exclusive || !exists ? O_EXCL : 0);
   const mode_t perms = (attr & kReadOnly) ? 0444 : 0666;
+  const std::string parent = HostParent(host);
+  const DirectoryTable* before = create && !exists ? TableOf(parent).get() : nullptr;
   const int fd = ::open(host.c_str(), flags, perms);
   if (fd < 0) {
-    if (errno == EEXIST) return {0, Error::FileExists};
+    if (errno == EEXIST) return {0, exclusive ? Error::FileExists : Error::AccessDenied};
     return {0, ErrorOf(errno, Error::FileNotFound)};
   }
-  if (create) InvalidateTable(HostParent(host));
+  if (create && !exists) NoteCreated(parent, before, host.substr(host.rfind('/') + 1), dosName);
   struct stat opened{};
   if (fstat(fd, &opened) != 0 || !OpenableType(opened.st_mode)) {
     ::close(fd);
@@ -123,7 +128,8 @@ Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, b
   if (!r.Ok()) return {0, r.Err};
   const auto slot = Reserve();
   if (!slot.Ok()) return slot;
-  auto result = OpenResolved(r.Value.Host, mode, create, exclusive, attr);
+  const std::string dosName = r.Value.Dos.empty() ? std::string() : r.Value.Dos.back();
+  auto result = OpenResolved(r.Value.Host, dosName, mode, create, exclusive, attr);
   if (!result.Ok()) {
     Release(slot.Value);
     return {0, result.Err};
@@ -163,7 +169,8 @@ Result<uint16_t> CreateIn(std::string_view dosDir, std::string_view hostName, ui
   std::string host = dir.Value.Host;
   if (host.empty() || host.back() != '/') host += '/';
   host += hostName;
-  auto result = OpenResolved(host, kOpenReadWrite, true, exclusive, attr);
+  // A host name of the caller's choosing may be one DOS must alias: the listing is made afresh.
+  auto result = OpenResolved(host, std::string(), kOpenReadWrite, true, exclusive, attr);
   if (!result.Ok()) {
     Release(slot.Value);
     return {0, result.Err};

@@ -100,7 +100,7 @@ std::optional<std::vector<std::string>> SplitHost(std::string_view path) {
 
 // The table entry a component names: first as the last listing this process walked there
 // showed it (a name it showed for an entry gone since names nothing, not whichever entry took
-// the alias over), then by the directory as it is now, listed again once when not found.
+// the alias over), then by the directory as it is now.
 const NameEntry* Lookup(const std::string& hostDir, std::string_view component,
                         std::shared_ptr<const DirectoryTable>& table, bool byHostName) {
   if (auto listing = ListingOf(hostDir)) {
@@ -112,13 +112,10 @@ const NameEntry* Lookup(const std::string& hostDir, std::string_view component,
       return exists ? e : nullptr;
     }
   }
-  for (const bool reload : {false, true}) {
-    table = TableOf(hostDir, reload);
-    if (!table) return nullptr;
-    const NameEntry* e = byHostName ? table->FindHost(component) : table->Find(component);
-    if (e && !e->DosName.empty()) return e;
-  }
-  return nullptr;
+  table = TableOf(hostDir);
+  if (!table) return nullptr;
+  const NameEntry* e = byHostName ? table->FindHost(component) : table->Find(component);
+  return e && !e->DosName.empty() ? e : nullptr;
 }
 
 // The DOS form of host components below a drive root, when every one is listed.
@@ -249,8 +246,13 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
     if (last == LastComponent::MustExist) return {r, Error::FileNotFound};
     const std::string name = FoldName(parts[i]);
     if (!IsValidDosName(name)) return {r, Error::PathNotFound};
+    // The host form may already be taken by an entry DOS shows under an alias (a case twin):
+    // that entry is not this new name, and must not be overwritten in its place.
+    const std::string newHost = JoinHost(r.Host, NewHostName(name));
+    struct stat taken{};
+    if (lstat(newHost.c_str(), &taken) == 0) return {r, Error::AccessDenied};
     r.Dos.push_back(name);
-    r.Host = JoinHost(r.Host, NewHostName(name));
+    r.Host = newHost;
     if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {r, Error::PathNotFound};
     return {std::move(r), Error::None};
   }

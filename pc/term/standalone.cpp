@@ -1,7 +1,8 @@
-// Running a PC program binary: attached to kl's machine, or on a private machine with the
-// program's own terminal frontend, pumped from the polls through an IdleWaiter. The terminal is
-// put back however the program ends: normally, through ExitProgram, by an exception (closed
-// here, then the exception goes on) or by a signal or crash (the Terminal's handlers).
+// Running a PC program binary: attached to kl's machine, or on a private machine (its DOS drives
+// mapped as kl maps them) with the program's own terminal frontend, pumped from the polls through
+// an IdleWaiter. The terminal is put back however the program ends: normally, through
+// ExitProgram, by an exception (closed here, then the exception goes on) or by a signal or crash
+// (the Terminal's handlers).
 #include "pc/term/standalone.h"
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "pc/bios.h"
+#include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "pc/program.h"
 #include "pc/term/frontend.h"
@@ -89,6 +91,14 @@ int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
 
   std::unique_ptr<pc::Machine> machine = pc::Machine::CreatePrivate();
   pc::SetCurrentMachine(machine.get());
+  // The drives as kl maps them: KL_DRIVES, or C: = /, with the shell's directory current.
+  if (!pc::dos::InitDrives("")) {
+    const char* spec = std::getenv("KL_DRIVES");
+    std::fprintf(stderr, "%s: the drive map \"%s\" in KL_DRIVES is not valid\n",
+                 ProgramName(argv).c_str(), spec != nullptr ? spec : "");
+    pc::SetCurrentMachine(nullptr);
+    return 255;
+  }
   Terminal terminal;
   std::string error;
   if (!terminal.Open(&error)) {

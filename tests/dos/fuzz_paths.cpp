@@ -2,7 +2,9 @@
 // names (one per line) and DOS paths and patterns (the whole input and each line), and checks:
 // every DOS name obeys the naming rules and is unique in its directory; no resolved path leaves
 // its drive's root through ".."; the current directory stays within its 78 characters; nothing
-// crashes. The fixture drive holds a few directories, aliased names and links.
+// crashes. Lines starting with + - # > * change a scratch directory (create, delete, make
+// directory, rename "A>B", a host file of any name); after them this process's cached listing
+// must equal a fresh one. The fixture drive holds a few directories, aliased names and links.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,7 +40,7 @@ void MakeFixture() {
   char real[4096];
   if (!realpath(tmpl, real)) std::abort();
   root = real;
-  for (const char* dir : {"/work", "/work/sub", "/Long Name Dir", "/.hidden", "/work/sub/deep"}) {
+  for (const char* dir : {"/work", "/work/sub", "/Long Name Dir", "/.hidden", "/work/sub/deep", "/scratch"}) {
     mkdir((root + dir).c_str(), 0755);
   }
   for (const char* file : {"/work/a.txt", "/work/Readme.TXT", "/work/readme.txt", "/x;rm -rf", "/čaj.txt"}) {
@@ -108,6 +111,51 @@ void CheckPath(const std::string& path) {
   }
 }
 
+std::map<std::string, std::string> ScratchListing() {
+  std::map<std::string, std::string> out;
+  pc::dos::FindRecord rec;
+  for (auto e = pc::dos::FindFirst("D:\\SCRATCH\\*.*", 0x37, rec); e == pc::dos::Error::None;
+       e = pc::dos::FindNext(rec)) {
+    out[rec.Name] = pc::dos::HostPath("D:\\SCRATCH\\" + rec.Name).Value;
+  }
+  return out;
+}
+
+void ChangeScratch(const std::vector<std::string>& lines) {
+  bool changed = false;
+  for (const auto& line : lines) {
+    if (line.size() < 2) continue;
+    const std::string arg = "D:\\SCRATCH\\" + line.substr(1);
+    switch (line[0]) {
+      case '+':
+        if (const auto h = pc::dos::Create(arg, 0); h.Ok()) pc::dos::Close(h.Value);
+        break;
+      case '-': pc::dos::Delete(arg); break;
+      case '#': pc::dos::MakeDirectory(arg); break;
+      case '>': {
+        const size_t gt = line.find('>', 1);
+        if (gt == std::string::npos) continue;
+        pc::dos::Rename("D:\\SCRATCH\\" + line.substr(1, gt - 1), "D:\\SCRATCH\\" + line.substr(gt + 1));
+        break;
+      }
+      case '*':
+        if (line.find('/') != std::string::npos || line.find('\0') != std::string::npos) continue;
+        std::ofstream(root + "/scratch/" + line.substr(1)) << "x";
+        break;
+      default: continue;
+    }
+    changed = true;
+    const auto cached = ScratchListing();
+    pc::dos::ResetProcessState();
+    Check(cached == ScratchListing(), "cached listing differs from a fresh one", line);
+  }
+  if (changed && ScratchListing().size() > 300) {
+    std::string cmd = "rm -rf '" + root + "/scratch'/*";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+    pc::dos::ResetProcessState();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -140,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CheckNames(hostNames);
+  ChangeScratch(lines);
   CheckPath(input);
   for (size_t k = 0; k < lines.size() && k < 8; ++k) CheckPath(lines[k]);
   return 0;

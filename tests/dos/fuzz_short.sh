@@ -19,10 +19,18 @@ if [ -z "$fuzzer" ]; then
   fuzzer="$root/build-fuzz/fuzz/fuzz_paths"
 fi
 corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
+log=$(mktemp)
+trap 'rm -rf "$corpus" "$log"' EXIT
 # Seeds: paths and names of the kinds the programs meet.
 printf 'D:\\WORK\\SUB\\..\\..\\..\\A.TXT' >"$corpus/dots"
 printf 'readme.txt\nREADME.TXT\nx;rm -rf\na b.txt\n.bashrc' >"$corpus/names"
 printf '..\\..\\UP\\UP\\*.*' >"$corpus/links"
 printf 'D:\\LONGNA~1\\\\\\*.?X?' >"$corpus/alias"
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3
+printf '+LONGNA~1.TXT\n*long name one.txt\n*long name two.txt\n-LONGNA~1.TXT\n#DIR\n>LONGNA~2.TXT>DIR\\X.TXT' >"$corpus/changes"
+# A failure keeps its input (crash-* in the current directory) and shows what broke.
+if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$log" 2>&1; then
+  grep -a -m1 'fuzz_paths:' "$log" || true
+  tail -n 20 "$log"
+  exit 1
+fi
+tail -n 1 "$log"

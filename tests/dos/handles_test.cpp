@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <functional>
+#include <map>
+
 #include "tests/dos/dos_fixture.h"
 
 namespace kl_dos_test {
@@ -102,6 +105,62 @@ TEST_F(DosHandles, CreateTruncatesAndHonoursReadOnly) {
   EXPECT_EQ(pc::dos::Create("NODIR\\X.TXT", 0).Err, Error::PathNotFound);
   EXPECT_EQ(pc::dos::Create("A B.TXT", 0).Err, Error::PathNotFound);
   EXPECT_EQ(pc::dos::Create("A*.TXT", 0).Err, Error::FileNotFound);
+}
+
+TEST_F(DosHandles, CreateNeverOverwritesACaseTwinInPlaceOfANewName) {
+  WriteFile("Twin.TXT", "upper");
+  WriteFile("twin.txt", "lower");
+  // Both twins show as aliases; TWIN.TXT is a new name, but its host form is taken.
+  EXPECT_EQ(pc::dos::Create("TWIN.TXT", 0).Err, Error::AccessDenied);
+  EXPECT_EQ(ReadHost("Twin.TXT"), "upper");
+  EXPECT_EQ(ReadHost("twin.txt"), "lower");
+  EXPECT_EQ(pc::dos::MakeDirectory("TWIN.TXT"), Error::AccessDenied);
+  // A dangling link is not created through.
+  ASSERT_EQ(symlink("/nonexistent/target", Host("dangle").c_str()), 0);
+  EXPECT_EQ(pc::dos::Create("DANGLE", 0).Err, Error::AccessDenied);
+}
+
+TEST_F(DosHandles, ListingsAfterOwnChangesMatchAFreshListing) {
+  // Names whose creation may or may not renumber others: an alias group, twins, a name that
+  // looks like an alias.
+  for (const char* name : {"a b.txt", "a  b.txt", "Pair.c", "PAIR.C", "plain.txt", "ab~1.txt", "q~1.c"}) {
+    WriteFile(name);
+  }
+  auto listing = [] {
+    std::map<std::string, std::string> out;
+    pc::dos::FindRecord rec;
+    for (Error e = pc::dos::FindFirst("D:\\*.*", 0x3F, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
+      out[rec.Name] = pc::dos::HostPath("D:\\" + rec.Name).Value;
+    }
+    return out;
+  };
+  listing();  // cached from here on
+  const std::vector<std::string> created = {"AB~3.TXT", "AB~5.TXT", "NEW.TXT", "PAIR~3.C", "X~1"};
+  for (size_t i = 0; i < created.size(); ++i) {
+    const std::string& name = created[i];
+    const auto h = pc::dos::Create(name, 0);
+    ASSERT_TRUE(h.Ok()) << name;
+    pc::dos::Close(h.Value);
+    ASSERT_EQ(pc::dos::MakeDirectory("DIR~" + std::to_string(i)), Error::None);
+    const auto cached = listing();
+    pc::dos::ResetProcessState();
+    EXPECT_EQ(cached, listing()) << name;
+  }
+  // Removing and moving: AB~1.TXT frees a number "a b.txt" takes over; the others move nobody.
+  const std::vector<std::function<Error()>> changes = {
+      [] { return pc::dos::Delete("NEW.TXT"); },
+      [] { return pc::dos::Delete("AB~1.TXT"); },
+      [] { return pc::dos::Delete("Q~1.C"); },
+      [] { return pc::dos::RemoveDirectory("DIR~1"); },
+      [] { return pc::dos::Rename("PLAIN.TXT", "DIR~2\\PLAIN.TXT"); },
+      [] { return pc::dos::Rename("DIR~2\\PLAIN.TXT", "AB~9.TXT"); },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    ASSERT_EQ(changes[i](), Error::None) << i;
+    const auto cached = listing();
+    pc::dos::ResetProcessState();
+    EXPECT_EQ(cached, listing()) << i;
+  }
 }
 
 TEST_F(DosHandles, TheTableIsBoundedAndHandlesAreReused) {

@@ -1,4 +1,5 @@
 // Memory blocks in the machine's arena, the environment block, and DOS packed dates.
+#include "pc/clock.h"
 #include "tests/dos/dos_fixture.h"
 
 namespace kl_dos_test {
@@ -88,6 +89,29 @@ TEST_F(DosMemory, EnvironmentHoldsNameValuePairs) {
   EXPECT_FALSE(pc::dos::SetEnv("", "x"));
   EXPECT_FALSE(pc::dos::SetEnv("BIG", std::string(pc::kDosEnvironmentBytes, 'x')));
   EXPECT_EQ(pc::dos::GetEnv("TEMP").value_or(""), "E:\\");
+}
+
+TEST_F(DosMemory, TimeAndDateComeFromTheMachinesClock) {
+  pc::LocalTime t;
+  t.Year = 2024;
+  t.Month = 2;
+  t.Day = 29;
+  t.Hour = 9;
+  t.Minute = 5;
+  t.Second = 7;
+  t.Hundredths = 50;
+  pc::SetClock(t, true);
+  const auto time = pc::dos::GetTime();
+  const auto date = pc::dos::GetDate();
+  pc::ResetClock();
+  EXPECT_EQ(time.Hour, 9);
+  EXPECT_EQ(time.Minute, 5);
+  EXPECT_EQ(time.Second, 7);
+  EXPECT_EQ(time.Hundredths, 50);
+  EXPECT_EQ(date.Year, 2024);
+  EXPECT_EQ(date.Month, 2);
+  EXPECT_EQ(date.Day, 29);
+  EXPECT_EQ(date.DayOfWeek, 4);  // a Thursday
 }
 
 TEST(DosDates, PackedDatesRoundTripAndStayInRange) {

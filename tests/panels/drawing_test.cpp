@@ -91,5 +91,40 @@ TEST(Drawing, LongPathsAreShortenedOnTheBorderAndInThePrompt) {
   EXPECT_EQ(p.Text(23, 62, 1), "x");
 }
 
+TEST(Drawing, PromptWidthOfPathsAroundTheShorteningLength) {
+  // Width 60 on 80 columns: a path longer than 60 gives PromptWidth 62, also when it is 61
+  // characters long and still shown whole.
+  struct Case {
+    int components;  // directories of 8 letters under C:\ before the last one
+    std::string last;
+    size_t length;
+    int promptWidth;
+  } cases[] = {
+      {6, "BB", 60, 60},
+      {6, "BBB", 61, 62},
+      {6, "BBBB", 62, 62},
+  };
+  for (const Case& c : cases) {
+    PanelPc p;
+    std::string host, dos = "C:";
+    for (int i = 0; i < c.components; ++i) {
+      std::string name = "AAAAAAA" + std::to_string(i + 1);
+      host += name + "/";
+      dos += "\\" + name;
+    }
+    host += c.last;
+    dos += "\\" + c.last;
+    p.Root().Dir(host);
+    PanelOptions o;
+    o.StartDir = dos;
+    ASSERT_TRUE(p.Start(o));
+    ASSERT_EQ(panels::Program().ActivePanel.Path.Len, c.length);
+    EXPECT_EQ(panels::Program().Shell.PromptWidth, c.promptWidth) << c.length;
+    p.Type("x");
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(p.Text(23, c.promptWidth, 1), "x") << c.length;
+  }
+}
+
 }  // namespace
 }  // namespace kltest

@@ -265,6 +265,25 @@ TEST(PanelKinds, DriveWindowOverTheUserScreenShowsThePanelsAgain) {
   EXPECT_EQ(p.Text(3, 41, 12), "x        txt");
 }
 
+TEST(PanelKinds, DriveWindowLeftWithEscOverTheUserScreenLeavesItAlone) {
+  for (uint16_t key : {uint16_t{0x6800}, uint16_t{0x6900}}) {
+    PanelPc p;
+    p.Root().File("x.txt", 7);
+    ASSERT_TRUE(p.Start());
+    p.Key(0x180F);  // Ctrl-O
+    ASSERT_TRUE(p.Idle());
+    auto hidden = p.Pc().Screen();
+    p.Key(key);
+    p.Key(0x011B);  // Esc in the drive window
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(ScreenDiff(p.Pc().Screen(), hidden), "") << key;
+    p.Key(0x180F);  // the panels come back as they were
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(p.Text(3, 1, 12), "x        txt");
+    EXPECT_EQ(p.Text(0, 1, 5), " C:\\ ");
+  }
+}
+
 TEST(PanelKinds, InformationPanelWithoutLabelAndWithOneDirectory) {
   PanelPc p;
   p.Root().Dir("ONE");

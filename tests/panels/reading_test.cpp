@@ -95,6 +95,20 @@ TEST(Reading, StopsAt2849EntriesAndMarksTheListingCut) {
   EXPECT_FALSE(small.ListingCut);
 }
 
+TEST(Reading, TheCutListingIsMarkedOnTheBorderOfTheStartScreen) {
+  PanelPc p;
+  for (int i = 0; i < 2900; ++i) p.Root().File("BIG/f" + std::to_string(i), 0);
+  p.Root().File("BIG2/f", 0);
+  PanelOptions o;
+  o.StartDir = "C:\\BIG";
+  ASSERT_TRUE(p.Start(o));
+  EXPECT_EQ(p.Text(22, 2, 7), " >2849 ");   // both panels were read from the cut listing
+  EXPECT_EQ(p.Text(22, 42, 7), " >2849 ");
+  p.Key(0x4F00);  // End: moving keeps the mark
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(22, 2, 7), " >2849 ");
+}
+
 TEST(Reading, CursorOnTheRememberedNameKeptInView) {
   Reader r;
   r.root.Dir("WORK/SUB");
