@@ -29,8 +29,9 @@ up=$(awk '{printf "%d h %02d min", $1/3600, ($1%3600)/60}' /proc/uptime 2>/dev/n
 [ -n "$up" ] && echo "Beží            : $up"
 echo
 echo "Disky:"
-df -h -x tmpfs -x devtmpfs -x squashfs -x overlay 2>/dev/null | awk 'NR == 1 {printf "  %-24s %8s %8s %8s %5s\n", "Pripojenie", "Veľkosť", "Obsadené", "Voľné", "Plné"; next}
-  {printf "  %-24s %8s %8s %8s %5s\n", $6, $2, $3, $4, $5}' | head -n 12
+# The header is written out padded by hand: awk pads by bytes, and the accented letters take two.
+echo "  Pripojenie                Veľkosť Obsadené    Voľné  Plné"
+df -h -x tmpfs -x devtmpfs -x squashfs -x overlay 2>/dev/null | awk 'NR > 1 {printf "  %-24s %8s %8s %8s %5s\n", $6, $2, $3, $4, $5}' | head -n 11
 echo
 printf "Stlač ľubovoľný kláves ..."
 if [ "${KL_SYSINFO_KEY:-}" != machine ] && [ -t 0 ]; then

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -400,8 +401,22 @@ void Session::ChangeDirectory(const std::string& argument) {
   if (argument[0] == '/' || argument[0] == '~') {
     std::string host = TypedToHost(argument);
     if (host[0] == '~') {
-      const char* home = getenv("HOME");
-      host = std::string(home ? home : "/") + host.substr(1);
+      // "~" and "~/..." are the user's home, "~name/..." the home of user name.
+      size_t slash = host.find('/');
+      std::string user = host.substr(1, slash == std::string::npos ? slash : slash - 1);
+      std::string rest = slash == std::string::npos ? std::string() : host.substr(slash);
+      const char* home = nullptr;
+      if (user.empty()) {
+        home = getenv("HOME");
+        if (home == nullptr || home[0] == '\0') home = "/";
+      } else if (const passwd* entry = getpwnam(user.c_str())) {
+        home = entry->pw_dir;
+      }
+      if (home == nullptr) {
+        WriteToPage("Invalid directory\r\n");
+        return;
+      }
+      host = std::string(home) + rest;
     }
     char resolved[PATH_MAX];
     struct stat st {};

@@ -450,6 +450,20 @@ TEST(Launching, SysInfoShowsTheComputerAndWaitsForAKey) {
   std::string page = s.kl.PageText();
   for (const char* fact : {"Informácie o systéme", "Procesor", "Pamäť", "Jadro", "Disky:", "Stlač ľubovoľný kláves"})
     EXPECT_NE(page.find(fact), std::string::npos) << fact << "\n" << page;
+  // The disk table's header stands over its columns: "Plné" ends where the first disk's use does.
+  auto cells = [](const std::string& utf8) {  // screen columns up to the last non-blank
+    size_t last = utf8.find_last_not_of(' ');
+    size_t n = 0;
+    for (size_t i = 0; last != std::string::npos && i <= last; ++i)
+      if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++n;
+    return n;
+  };
+  std::vector<std::string> rows = s.kl.Page();
+  for (size_t r = 0; r + 1 < rows.size(); ++r)
+    if (rows[r].find("Pripojenie") != std::string::npos) {
+      EXPECT_EQ(cells(rows[r]), cells(rows[r + 1])) << rows[r] << "\n" << rows[r + 1];
+      break;
+    }
   // It waits for the key through the machine, as PC programs do.
   ASSERT_TRUE(s.kl.WaitProgramIdle(s.panelPid));
   s.panelPid = s.kl.AttachedPid();

@@ -21,9 +21,11 @@ struct Fixture {
   std::string tmp = scratch.Make("tmp");
   KlRun kl;
 
-  void Launch(std::vector<std::string> args = {}, std::string cwd = {}) {
+  void Launch(std::vector<std::string> args = {}, std::string cwd = {},
+              std::vector<std::pair<std::string, std::string>> env = {}) {
     KlRun::Setup setup;
     setup.Args = std::move(args);
+    setup.Env = std::move(env);
     setup.WorkDir = cwd.empty() ? work : cwd;
     setup.TmpDir = tmp;
     kl.Launch(scratch, setup);
@@ -82,6 +84,33 @@ TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
   f.kl.Line("cd Q:");
   ASSERT_TRUE(f.kl.WaitStart(++starts));
   EXPECT_TRUE(f.kl.PageHas("Invalid drive specification")) << f.kl.PageText();
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
+TEST(Handoff, TildeMeansAHomeDirectoryOnly) {
+  Fixture f;
+  std::string home = f.scratch.Make("h");
+  std::string inHome = f.scratch.Make("h/in");
+  f.scratch.Make("hx");  // what "~x" must not reach by gluing x to $HOME
+  f.Launch({}, {}, {{"HOME", home}});
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  struct Step {
+    std::string Line;
+    std::string Dir;
+  } steps[] = {
+      {"cd ~/in", f.Dos(inHome)},
+      {"cd ~", f.Dos(home)},
+      {"cd ~x", f.Dos(home)},  // no user x: the directory stays
+      {"cd ~root", f.Dos("/root")},
+  };
+  size_t starts = 1;
+  for (const Step& step : steps) {
+    f.kl.Line(step.Line);
+    ASSERT_TRUE(f.kl.WaitStart(++starts)) << step.Line;
+    EXPECT_EQ(f.kl.Starts().back().Dir, step.Dir) << step.Line;
+  }
+  EXPECT_TRUE(f.kl.PageHas("Invalid directory")) << f.kl.PageText();
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }

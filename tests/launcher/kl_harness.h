@@ -81,6 +81,7 @@ class KlRun {
     std::string TmpDir;             // TMPDIR for the private TEMP
     std::string HomeDir;            // a ready home directory (e.g. the build tree's home)
     std::string PanelProgram;       // else: this binary as KLPANEL.EXE in a scratch home
+    std::vector<std::pair<std::string, std::string>> Env;  // variables set for kl
   };
 
   KlRun() : machine_(pc::Machine::CreatePrivate()) { pc::SetCurrentMachine(machine_.get()); }
@@ -122,6 +123,7 @@ class KlRun {
       setenv("TMPDIR", setup.TmpDir.c_str(), 1);
       unsetenv("XDG_RUNTIME_DIR");
       unsetenv("KL_DRIVES");
+      for (const auto& [name, value] : setup.Env) setenv(name.c_str(), value.c_str(), 1);
       int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(out, 1);
       dup2(out, 2);
