@@ -26,9 +26,9 @@ j_wait_gone "journey-screen-$$"
 j_wait "made     txt"
 
 # A command that fails says so on the user screen too.
-j_type "ls no-such-file-$$"
+j_type "ls no-such-file-$$; echo > done.txt"
 j_keys Enter
-j_wait_keybar
+j_wait "done     txt"
 j_keys C-o
 j_wait "no-such-file-$$"
 j_keys C-o

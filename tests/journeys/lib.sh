@@ -6,7 +6,7 @@
 # Exit status 77 means skipped (CTest SKIP_RETURN_CODE); the message says why.
 set -u
 
-J_KL=${1:?usage: journey.sh KL_BINARY [TERM] [SOURCE_DIR]}
+J_KL=$(realpath -m "${1:?usage: journey.sh KL_BINARY [TERM] [SOURCE_DIR]}")
 J_TERM=${2:-tmux-256color}
 J_SRC=${3:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 J_NAME=$(basename "$0" .sh)
@@ -29,7 +29,8 @@ j_skip() {
 }
 j_screen() { j_tm capture-pane -p -t j 2>/dev/null; }
 j_fail() {
-  echo "FAIL ($J_NAME, TERM=$J_TERM): $*"
+  local line=${BASH_LINENO[$(( ${#BASH_LINENO[@]} - 2 ))]}
+  echo "FAIL ($J_NAME, TERM=$J_TERM, line $line): $*"
   echo "--- pane:"
   j_screen | cat -n
   if [ -s "$J_ROOT/kl.err" ]; then

@@ -1,9 +1,10 @@
 // The soak run: the real KLPANEL under a headless kl gets a few thousand random keys from a fixed
 // seed. Drive C: is a scratch tree; KL's home directory is a private copy; every command the
 // panel hands over is recorded by kl (--record-commands) instead of run. After every key the
-// program must be alive and idle again and its page must hold the key bar and intact frames;
-// at the end nothing outside the scratch tree may have changed (a sentinel tree beside it,
-// the user's HOME, the copy of KL's home directory) and the session's TEMP must be gone.
+// program must be alive and idle again, kl must not have reported a crash, and the page must
+// hold the key bar and intact frames; at the end nothing outside the scratch tree may have
+// changed (a sentinel tree beside it, the user's HOME, the copy of KL's home directory) and the
+// session's TEMP must be gone.
 // KL_SOAK_KEYS (default 2000) and KL_SOAK_SEED (default 20261222) change the run; KL_SOAK_SHOW=1
 // prints the page after every key; KL_SOAK_STRICT=1 also fails on a panel drawn over the user
 // screen (a known fault, see PageFault).
@@ -83,6 +84,19 @@ void MakeDriveTree(const fs::path& c) {
   WriteFile(c / "docs" / "Read Me First.txt", "first\n");
   fs::create_directories(c / "empty");
   fs::create_directories(c / "target");
+}
+
+// What was appended to kl's output file since the last look.
+std::string NewOutput(const std::string& path, size_t& seen) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size <= static_cast<std::streamoff>(seen)) return {};
+  in.seekg(static_cast<std::streamoff>(seen));
+  std::string text(static_cast<size_t>(size) - seen, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  seen = static_cast<size_t>(size);
+  return text;
 }
 
 int EnvNumber(const char* name, int fallback) {
@@ -177,6 +191,7 @@ TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
   int totalWeight = kTypedWeight;
   for (const WeightedKey& k : kKeys) totalWeight += k.Weight;
   std::deque<std::string> recent;
+  size_t saidBytes = 0;
   uint16_t forced = 0;  // a key that must follow the one just sent
   for (int i = 0; i < keyCount; ++i) {
     uint16_t code = 0;
@@ -215,6 +230,10 @@ TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
         << "after key " << i + 1 << " (" << name << ") the panel did not come back\nlast keys: "
         << Tail(recent) << "\n" << run.PageText();
     ASSERT_FALSE(run.Exited()) << "kl ended after key " << i + 1 << "\nlast keys: " << Tail(recent);
+    // A program that crashed is started again by kl, which says so: that must never happen.
+    std::string said = NewOutput(run.OutputPath(), saidBytes);
+    ASSERT_TRUE(said.empty()) << "after key " << i + 1 << " (" << name << ") kl said: " << said
+                              << "\nlast keys: " << Tail(recent) << "\n" << run.PageText();
     if (std::getenv("KL_SOAK_SHOW")) std::printf("key %d %s\n%s", i + 1, name.c_str(), run.PageText().c_str());
     if (code == kCtrlS) continue;  // the screen saver owns the page until the next key
     std::string fault = PageFault(run.Machine(), strict);
