@@ -79,8 +79,8 @@ std::string HostWord(const ResolvedName& name, std::string_view hostCwd, bool co
   if (Parent(path) == hostCwd && BaseName(path) != "") {
     std::string base(BaseName(path));
     // As a command, a bare name would be looked up on PATH; DOS runs the file in the
-    // current directory.
-    if (base[0] == '-' || (commandPosition && name.Executable && !name.Directory))
+    // current directory (one that may not be run is reported as such, naming the file).
+    if (base[0] == '-' || (commandPosition && !name.Directory))
       base = "./" + base;
     path = base;
   }

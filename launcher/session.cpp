@@ -35,6 +35,16 @@ namespace launcher {
 namespace {
 
 // True when the file starts with "#!": an interpreter script rather than a PC program.
+// Gives back the DOS memory blocks of programs that have ended, as DOS does when a program
+// terminates, also after a crash (a CD-audio module's block, for one). kl's own blocks (the
+// LauncherBlock) are never touched.
+void FreeBlocksOf(const std::vector<int>& pids) {
+  for (const int pid : pids) {
+    const uint16_t owner = pc::dos::MemoryOwnerOf(pid);
+    if (owner != pc::dos::MemoryOwner()) pc::dos::FreeMemoryOf(owner);
+  }
+}
+
 bool IsScript(const std::string& hostPath) {
   char head[2] = {};
   const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -271,6 +281,9 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     }
   };
 
+  // The PC programs this command ran: DOS takes their memory blocks back when they end.
+  std::vector<int> programPids = {child.Pid()};
+  int lastAttachedPid = 0;
   std::optional<ChildEnd> end;
   while (!end) {
     if (gStopSignal.load()) {
@@ -278,7 +291,12 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       end = child.Reap();
       break;
     }
-    bool attached = pcProgram || host.AttachedPid.load() != 0;
+    const int attachedPid = host.AttachedPid.load();
+    if (attachedPid != 0 && attachedPid != lastAttachedPid) {
+      lastAttachedPid = attachedPid;
+      programPids.push_back(attachedPid);
+    }
+    bool attached = pcProgram || attachedPid != 0;
     if (frontend_) {
       bool want = !attached;
       if (want != passthrough) {
@@ -363,6 +381,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
   }
   host.AttachedPid.store(0);
   host.IdleNow.store(0);
+  FreeBlocksOf(programPids);
   return end;
 }
 

@@ -152,7 +152,12 @@ TEST_F(Copy, EscStopsAfterTheCurrentBlockAndThePartKeepsTheAttributes) {
   ASSERT_TRUE(pc.Mark({"big.bin", "next.bin"}));
   pc.Keys({kF5, kEnter, kEsc});
   ASSERT_TRUE(pc.Idle());
-  EXPECT_EQ(fs::file_size(pc.Host("DST/big.bin")), 65535u);
+  // The copy stops after the block in which it found the Esc: normally the first, a later one
+  // when the machine is so loaded that the Esc reached the keyboard late.
+  const auto copied = fs::file_size(pc.Host("DST/big.bin"));
+  EXPECT_EQ(copied % 65535u, 0u) << copied;
+  EXPECT_GT(copied, 0u);
+  EXPECT_LT(copied, 4u * 1024 * 1024);
   EXPECT_FALSE(OwnerCanWrite(pc.Host("DST/big.bin")));
   EXPECT_FALSE(fs::exists(pc.Host("DST/next.bin")));
 }

@@ -27,6 +27,7 @@ std::optional<ResolvedName> Resolve(std::string_view word) {
       {"MAKE.BAT", {"/w/make.bat", false, false}},
       {"RUN.BAT", {"/w/run.bat", false, true}},
       {"LS", {"/w/ls", false, true}},
+      {"NOTES.SH", {"/w/notes.sh", false, false}},
   };
   std::string key;
   for (char c : word) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -55,7 +56,10 @@ TEST(CommandLine, ShellLinesReplaceNamedFilesAndKeepTheRest) {
       {"cat IT'S", "cat IT'S"},
       {"  ls  -l  ", "ls  -l"},
       {"ls . ..", "ls . .."},
-      {"DATA.EXE x", "data.exe x"},
+      // A named file in command position is that file, never a program of the same name on
+      // PATH; one that may not be run says so itself.
+      {"DATA.EXE x", "./data.exe x"},
+      {"NOTES.SH", "./notes.sh"},
       {"MAKE.BAT all", "/bin/sh /w/make.bat all"},
       {"RUN.BAT", "./run.bat"},
       {"cat MAKE.BAT", "cat make.bat"},

@@ -7,6 +7,7 @@
 //   @abort         crash (SIGABRT)
 //   @state         create the state file KL_TEMP.TMP in TEMP, then read the next line
 //   @cd PATH       change the DOS directory, then read the next line
+//   @alloc N       take a DOS memory block of N paragraphs (never freed), then read the next line
 //   @pad COMMAND   request 1 with COMMAND padded with blanks to 255 characters
 //   anything else  request 1 with the line as the command
 // Without three parameters it ends with 255, as the panel program does.
@@ -69,6 +70,10 @@ void Main(const pc::ProgramArgs& args) {
     if (line == "@state") {
       pc::dos::Result<uint16_t> file = pc::dos::Create(temp + "\\KL_TEMP.TMP", 0);
       if (file.Ok()) pc::dos::Close(file.Value);
+      continue;
+    }
+    if (line.rfind("@alloc ", 0) == 0) {
+      pc::dos::AllocateMemory(static_cast<uint16_t>(std::atoi(line.c_str() + 7)));
       continue;
     }
     if (line.rfind("@cd ", 0) == 0) {

@@ -224,6 +224,24 @@ TEST(Handoff, ScriptsNamedLikeProgramsGetTheirKeysFromThePty) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+TEST(Handoff, MemoryOfAnEndedProgramIsGivenBackEvenAfterACrash) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  const uint16_t freeAtStart = pc::dos::LargestFreeBlock();
+  f.kl.Line("@state");
+  f.kl.Line("@alloc 2000");
+  f.kl.Line("@abort");  // crashes with its block taken; the state file makes kl start again
+  ASSERT_TRUE(f.kl.WaitStart(2)) << f.kl.PageText();
+  EXPECT_EQ(pc::dos::LargestFreeBlock(), freeAtStart);
+  f.kl.Line("@alloc 100");
+  f.kl.Line("echo done");  // a normal hand-off: the block goes back too
+  ASSERT_TRUE(f.kl.WaitStart(3)) << f.kl.PageText();
+  EXPECT_EQ(pc::dos::LargestFreeBlock(), freeAtStart);
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
 TEST(Handoff, UnmappedHomeAndTempGetDrivesFromZDown) {
   Fixture f;
   f.Launch({"--drive", "C=" + f.work});
