@@ -53,11 +53,17 @@ TEST_F(Delete, ATreeWithReadOnlyHiddenSystemEntriesAndHiddenDirectories) {
   pc.Root().File("SRC/TREE/SUB/y.txt", 5);
   fs::create_directory_symlink(pc.Host("KEEP"), pc.Host("SRC/TREE/link"));
   pc.Root().File("KEEP/kept.txt", 6);
+  // A link to a read-only file elsewhere goes as the link; the file keeps its read-only mark.
+  fs::path kept = pc.Root().File("KEEP/ro.txt", 7);
+  fs::permissions(kept, fs::perms::owner_read);
+  fs::create_symlink(kept, pc.Host("SRC/TREE/filelink"));
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
   ASSERT_TRUE(pc.CursorTo("TREE"));
   DeleteKeys();
   EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE")));
   EXPECT_TRUE(fs::exists(pc.Host("KEEP/kept.txt")));  // a link is removed, never followed
+  EXPECT_EQ(ReadAll(kept), Pattern(7));
+  EXPECT_FALSE(OwnerCanWrite(kept));
   EXPECT_FALSE(pc.ScreenHas("Nemôžem"));
 }
 
