@@ -248,20 +248,36 @@ bool CopyOpenFile(FileTarget& target) {
   return true;
 }
 
-// The top-level directory would be copied into itself: the target lies in its own tree.
-bool TargetInsideSource() {
-  FileOpState& f = FileOps();
-  auto source = dos::HostPath(f.SourcePath);
-  auto target = dos::HostPath(DirectoryForm(panels::Program().PassivePanel.Path.Str()));
-  if (!source.Ok() || !target.Ok()) return false;
+// A host path in the form the tree checks compare: links and "." / ".." resolved.
+std::string CanonicalHost(const std::string& host) {
   std::error_code ec;
-  auto s = std::filesystem::weakly_canonical(source.Value, ec);
-  if (ec) return false;
-  auto t = std::filesystem::weakly_canonical(target.Value, ec);
-  if (ec) return false;
-  auto si = s.begin(), ti = t.begin();
-  for (; si != s.end(); ++si, ++ti)
-    if (ti == t.end() || *si != *ti) return false;
+  auto c = std::filesystem::weakly_canonical(host, ec);
+  return ec ? std::string() : c.string();
+}
+
+// The directory a tree copy would write into lies in the tree being copied (the tree itself
+// reached by another path, the other panel inside it, or an existing directory of the target
+// that links back into it): copying there would copy the copy again or write over the source.
+bool InsideCopiedTree(const std::string& parentDos, const std::string& hostName) {
+  FileOpState& f = FileOps();
+  if (f.SourceRoot.empty()) return false;
+  std::string target;
+  if (hostName.empty()) {
+    auto t = dos::HostPath(f.TargetPath);
+    if (!t.Ok()) return false;
+    target = t.Value;
+  } else {
+    auto dir = dos::HostPath(DirectoryForm(parentDos));
+    if (!dir.Ok()) return false;
+    target = dir.Value;
+    if (target.empty() || target.back() != '/') target += '/';
+    target += hostName;
+  }
+  const std::filesystem::path t = CanonicalHost(target), root = f.SourceRoot;
+  if (t.empty()) return false;
+  auto ri = root.begin(), ti = t.begin();
+  for (; ri != root.end(); ++ri, ++ti)
+    if (ti == t.end() || *ri != *ti) return false;
   return true;
 }
 
@@ -316,6 +332,13 @@ void CopyTree() {
   const bool outerFresh = f.TargetFresh;
   const std::string hostName = HostNameOf(f.SourcePath);
   const std::string parent = f.TargetPath.substr(0, f.TargetPath.rfind('\\') + 1);
+  // Inside a directory made by this command nothing can lead back; elsewhere the target may.
+  if (!outerFresh && InsideCopiedTree(parent, hostName)) {
+    if (AskDirectoryError() == 2) f.BreakKey = kEsc;
+    f.SourcePath = StripLastComponent(f.SourcePath + "\\");
+    f.TargetPath = StripLastComponent(f.TargetPath + "\\");
+    return;
+  }
   f.TargetFresh = (hostName.empty() ? dos::MakeDirectory(f.TargetPath)
                                     : dos::MakeDirectoryIn(DirectoryForm(parent), hostName)) ==
                   dos::Error::None;
@@ -413,11 +436,10 @@ void CopyCommand() {
     if (e[f.ItemScan].Attr & dos::kDirectory) {
       f.SourcePath += f.NameBuf;
       f.TargetPath += f.NameBuf;
-      if (TargetInsideSource()) {
-        if (AskDirectoryError() == 2) f.BreakKey = kEsc;
-      } else {
-        CopyTree();
-      }
+      auto root = dos::HostPath(f.SourcePath);
+      f.SourceRoot = root.Ok() ? CanonicalHost(root.Value) : std::string();
+      CopyTree();
+      f.SourceRoot.clear();
       f.SourcePath = a.Path.Str();
       f.TargetPath = o.Path.Str();
     } else {

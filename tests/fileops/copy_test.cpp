@@ -232,6 +232,56 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
   EXPECT_EQ(ReadAll(pc.Host("SRC/TREE/a.txt")), Pattern(5));
 }
 
+// A tree whose copy would land in the tree itself is refused at its directory window, before
+// anything is created or overwritten: "Opäť" leaves it, and the source stays as it was.
+TEST_F(Copy, ATreeIsNeverCopiedOntoItselfByAnotherWay) {
+  struct Case {
+    const char* what;
+    const char* passive;
+    const char* link;    // a link made before the start: host path -> where it points
+    const char* target;
+    int windows;         // directory windows before the command ends
+  };
+  const Case cases[] = {
+      {"both panels in one directory", "C:\\SRC\\", nullptr, nullptr, 1},
+      {"the other panel through a link", "C:\\VIA\\", "VIA", "SRC", 1},
+      // TREE exists in DST (merged); its SUB leads back into the source.
+      {"a link in the existing copy", "C:\\DST\\", "DST/TREE/SUB", "SRC/TREE", 2},
+  };
+  auto anyWindow = [](FileOpsPc& p) {
+    return p.ScreenHas("Nemôžem") || p.ScreenHas("Chyba") || p.ScreenHas("uz existuje");
+  };
+  for (const Case& c : cases) {
+    FileOpsPc run;
+    run.Root().File("SRC/TREE/f1", 11);
+    run.Root().File("SRC/TREE/SUB/f1", 22);
+    run.Root().File("SRC/TREE/SUB/DEEP/f3", 33);
+    if (c.link) {
+      fs::create_directories(run.Host(c.link).parent_path());
+      fs::create_directory_symlink(run.Host(c.target), run.Host(c.link));
+    }
+    ASSERT_TRUE(run.Start("C:\\SRC\\", c.passive)) << c.what;
+    ASSERT_TRUE(run.CursorTo("TREE")) << c.what;
+    run.Keys({kF5, kEnter});
+    ASSERT_TRUE(run.Idle());
+    for (int i = 0; i < c.windows; ++i) {
+      EXPECT_TRUE(run.ScreenHas("Nemôžem vytvoriť adresár")) << c.what << " window " << i;
+      run.Keys({kEnter});  // "Opäť"
+      ASSERT_TRUE(run.Idle());
+    }
+    EXPECT_FALSE(anyWindow(run)) << c.what;
+    // Whatever still asks gets its first button, as a hurried user would answer.
+    for (int i = 0; i < 8 && anyWindow(run); ++i) {
+      run.Keys({kEnter});
+      ASSERT_TRUE(run.Idle());
+    }
+    EXPECT_EQ(ReadAll(run.Host("SRC/TREE/f1")), Pattern(11)) << c.what;
+    EXPECT_EQ(ReadAll(run.Host("SRC/TREE/SUB/f1")), Pattern(22)) << c.what;
+    EXPECT_FALSE(fs::exists(run.Host("SRC/TREE/DEEP"))) << c.what;
+    EXPECT_FALSE(fs::exists(run.Host("SRC/TREE/tree"))) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace fotest
 
