@@ -281,6 +281,23 @@ bool InsideCopiedTree(const std::string& parentDos, const std::string& hostName)
   return true;
 }
 
+// Makes the source directory (SourcePath, NameBuf its name) the current one, ready to be listed.
+// One that cannot be entered or read (too deep for DOS, no permission) shows the open error
+// window, so no part of a tree is left out without a word: "Znova" tries again, "Zrušiť
+// otváranie" and Esc leave its contents uncopied.
+bool EnterSourceDirectory() {
+  FileOpState& f = FileOps();
+  for (;;) {
+    if (dos::ChangeDirectory(f.SourcePath) == dos::Error::None) {
+      dos::FindRecord probe;
+      if (dos::FindFirst("*.*", 0x37, probe) != dos::Error::PathNotFound) return true;
+    }
+    if (AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, "Znova",
+                     "Zrušiť otváranie") != 1)
+      return false;
+  }
+}
+
 }  // namespace
 
 void CopyFile() {
@@ -356,7 +373,7 @@ void CopyTree() {
     if (auto made = DosPathIn(parent, hostName)) f.TargetPath = *made;
   }
   // The searches work in the current directory: one that cannot be entered is not searched.
-  const bool entered = dos::ChangeDirectory(f.SourcePath) == dos::Error::None;
+  const bool entered = EnterSourceDirectory();
   f.SourcePath += '\\';
   f.TargetPath += '\\';
   if (entered) CopyFilesHere();

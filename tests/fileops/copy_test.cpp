@@ -232,6 +232,27 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
   EXPECT_EQ(ReadAll(pc.Host("SRC/TREE/a.txt")), Pattern(5));
 }
 
+// A directory too deep for DOS to enter is reported, never left out without a word.
+TEST_F(Copy, ADirectoryThatCannotBeEnteredIsReported) {
+  std::string deep = "SRC/TREE";
+  for (int i = 1; i <= 10; ++i) deep += "/DIRNAME" + std::to_string(i);
+  pc.Root().File(deep + "/deep.txt", 5);
+  pc.Root().File("SRC/TREE/top.txt", 6);
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("TREE"));
+  CopyKeys();
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
+  EXPECT_TRUE(pc.ScreenHas("DIRNAME"));
+  pc.Keys({kEnter});  // "Znova" meets it again
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
+  pc.Keys({kRight, kEnter});  // "Zrušiť otváranie": the rest of the tree is copied
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/top.txt")), Pattern(6));
+}
+
 // A tree whose copy would land in the tree itself is refused at its directory window, before
 // anything is created or overwritten: "Opäť" leaves it, and the source stays as it was.
 TEST_F(Copy, ATreeIsNeverCopiedOntoItselfByAnotherWay) {
