@@ -148,10 +148,8 @@ TEST_F(Copy, EscStopsAfterTheCurrentBlockAndThePartKeepsTheAttributes) {
   fs::permissions(big, fs::perms::owner_read | fs::perms::group_read);
   pc.Root().File("SRC/next.bin", 10);
   pc.Root().Dir("DST");
-  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
-  ASSERT_TRUE(pc.Mark({"big.bin", "next.bin"}));
-  pc.Keys({kF5, kEnter, kEsc});
-  ASSERT_TRUE(pc.Idle());
+  // grey * marks both files; Esc already waits when the first block has been written.
+  ASSERT_TRUE(pc.StartTypedAhead("C:\\SRC\\", "C:\\DST\\", {kGreyStar, kF5, kEnter, kEsc}));
   // The copy stops after the block in which it found the Esc: normally the first, a later one
   // when the machine is so loaded that the Esc reached the keyboard late.
   const auto copied = fs::file_size(pc.Host("DST/big.bin"));
