@@ -28,6 +28,7 @@ std::optional<ResolvedName> Resolve(std::string_view word) {
       {"RUN.BAT", {"/w/run.bat", false, true}},
       {"LS", {"/w/ls", false, true}},
       {"NOTES.SH", {"/w/notes.sh", false, false}},
+      {"DOLLAR~1", {"/w/$(touch pwned)", false, false}},
   };
   std::string key;
   for (char c : word) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -53,6 +54,12 @@ TEST(CommandLine, ShellLinesReplaceNamedFilesAndKeepTheRest) {
       {"cat SUB\\A~1.TXT", "cat '/w/sub/a b.txt'"},
       {"wc C:\\ETC\\PASSWD", "wc /etc/passwd"},
       {"echo $HOME 'a  b'  \"c\"", "echo $HOME 'a  b'  \"c\""},
+      // Inside quotes typed around it, a name stays as typed: its quoted host form would end
+      // the user's quotes (or be expanded within double ones).
+      {"echo \"a DOLLAR~1 b\"", "echo \"a DOLLAR~1 b\""},
+      {"echo 'a DOLLAR~1 b'", "echo 'a DOLLAR~1 b'"},
+      {"echo \"it's\" DOLLAR~1 'x\"y' DOLLAR~1", "echo \"it's\" '$(touch pwned)' 'x\"y' '$(touch pwned)'"},
+      {"echo \\\" DOLLAR~1", "echo \\\" '$(touch pwned)'"},
       {"cat IT'S", "cat IT'S"},
       {"  ls  -l  ", "ls  -l"},
       {"ls . ..", "ls . .."},
