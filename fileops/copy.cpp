@@ -132,11 +132,14 @@ bool CloseBoth() {
 // The host name of the entry a DOS path names ("" when it cannot be found). Copies keep it, so a
 // name DOS shows by an alias (a long name, a dot file) arrives under its own name, and an alias
 // that means another file in the target directory can never lead to that file.
+std::string LastHostComponent(const std::string& host) {
+  size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
 std::string HostNameOf(const std::string& dosPath) {
   auto host = dos::HostPath(dosPath);
-  if (!host.Ok()) return {};
-  size_t slash = host.Value.rfind('/');
-  return slash == std::string::npos ? host.Value : host.Value.substr(slash + 1);
+  return host.Ok() ? LastHostComponent(host.Value) : std::string();
 }
 
 // The DOS path of the entry of that host name in a DOS directory, when it exists.
@@ -305,7 +308,14 @@ void CopyFile() {
   const std::string source = f.SourcePath + f.NameBuf;
   FileTarget target;
   target.Shown = f.TargetPath + f.NameBuf;
-  target.HostName = HostNameOf(source);
+  auto sourceHost = dos::HostPath(source);
+  if (sourceHost.Ok()) target.HostName = LastHostComponent(sourceHost.Value);
+  // Only a file's content is copied: a device (also behind a link) would be read without end,
+  // so it is refused like a file that cannot be opened.
+  auto readable = [&] {
+    std::error_code ec;
+    return !sourceHost.Ok() || std::filesystem::is_regular_file(sourceHost.Value, ec);
+  };
   if (target.HostName.empty()) target.Existing = target.Shown;
   else if (!f.TargetFresh) target.Existing = DosPathIn(f.TargetPath, target.HostName).value_or("");
   auto attr = dos::GetAttributes(source);
@@ -313,7 +323,8 @@ void CopyFile() {
   bool copied = false;
   bool open = false;
   for (;;) {
-    auto opened = dos::Open(source, dos::kOpenRead);
+    auto opened = readable() ? dos::Open(source, dos::kOpenRead)
+                             : dos::Result<uint16_t>{0, dos::Error::AccessDenied};
     if (opened.Ok()) {
       f.SourceFile = opened.Value;
       open = true;

@@ -3,6 +3,8 @@
 // two cases that would destroy or never end (a file onto itself, a tree into itself).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 
@@ -228,6 +230,24 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE/tree")));
   EXPECT_EQ(ReadAll(pc.Host("SRC/TREE/a.txt")), Pattern(5));
+}
+
+// A device in a tree (here one that never ends) is refused like a file that cannot be opened.
+TEST_F(Copy, ADeviceIsNotReadAsAFile) {
+  pc.Root().File("SRC/TREE/a.txt", 5);
+  if (mknod(pc.Host("SRC/TREE/zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+    GTEST_SKIP() << "cannot make a device node";
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("TREE"));
+  CopyKeys();
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
+  EXPECT_TRUE(pc.ScreenHas("ZERO"));
+  pc.Keys({kRight, kEnter});  // "Zrušiť otváranie"
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/a.txt")), Pattern(5));
+  EXPECT_FALSE(fs::exists(pc.Host("DST/TREE/zero")));
 }
 
 // A directory too deep for DOS to enter is reported, never left out without a word.
