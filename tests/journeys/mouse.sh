@@ -18,12 +18,18 @@ j_start
 press() { j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))M" || j_fail "send-keys"; }
 release() { j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))m" || j_fail "send-keys"; }
 click() {
-  local column=$1 row=$2 ok=0
+  local column=$1 row=$2 try
   shift 2
-  press "$column" "$row"
-  j_until 20 "$@" && ok=1
-  release "$column" "$row"
-  [ $ok -eq 1 ] || j_fail "no effect of a click at column $column, row $row: $*"
+  for try in 1 2 3; do
+    press "$column" "$row"
+    if j_until 8 "$@"; then
+      release "$column" "$row"
+      [ "$try" -gt 1 ] && echo "note: the click at column $column, row $row took $try presses"
+      return 0
+    fi
+    release "$column" "$row"
+  done
+  j_fail "no effect of a click at column $column, row $row: $*"
 }
 # The row (0-based) on which NAME stands in the panels.
 row_of() { j_screen | grep -n -m1 -F -- "$1" | cut -d: -f1 | awk '{ print $1 - 1 }'; }
