@@ -132,11 +132,14 @@ bool CloseBoth() {
 // The host name of the entry a DOS path names ("" when it cannot be found). Copies keep it, so a
 // name DOS shows by an alias (a long name, a dot file) arrives under its own name, and an alias
 // that means another file in the target directory can never lead to that file.
+std::string LastHostComponent(const std::string& host) {
+  size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
 std::string HostNameOf(const std::string& dosPath) {
   auto host = dos::HostPath(dosPath);
-  if (!host.Ok()) return {};
-  size_t slash = host.Value.rfind('/');
-  return slash == std::string::npos ? host.Value : host.Value.substr(slash + 1);
+  return host.Ok() ? LastHostComponent(host.Value) : std::string();
 }
 
 // The DOS path of the entry of that host name in a DOS directory, when it exists.
@@ -248,21 +251,54 @@ bool CopyOpenFile(FileTarget& target) {
   return true;
 }
 
-// The top-level directory would be copied into itself: the target lies in its own tree.
-bool TargetInsideSource() {
-  FileOpState& f = FileOps();
-  auto source = dos::HostPath(f.SourcePath);
-  auto target = dos::HostPath(DirectoryForm(panels::Program().PassivePanel.Path.Str()));
-  if (!source.Ok() || !target.Ok()) return false;
+// A host path in the form the tree checks compare: links and "." / ".." resolved.
+std::string CanonicalHost(const std::string& host) {
   std::error_code ec;
-  auto s = std::filesystem::weakly_canonical(source.Value, ec);
-  if (ec) return false;
-  auto t = std::filesystem::weakly_canonical(target.Value, ec);
-  if (ec) return false;
-  auto si = s.begin(), ti = t.begin();
-  for (; si != s.end(); ++si, ++ti)
-    if (ti == t.end() || *si != *ti) return false;
+  auto c = std::filesystem::weakly_canonical(host, ec);
+  return ec ? std::string() : c.string();
+}
+
+// The directory a tree copy would write into lies in the tree being copied (the tree itself
+// reached by another path, the other panel inside it, or an existing directory of the target
+// that links back into it): copying there would copy the copy again or write over the source.
+bool InsideCopiedTree(const std::string& parentDos, const std::string& hostName) {
+  FileOpState& f = FileOps();
+  if (f.SourceRoot.empty()) return false;
+  std::string target;
+  if (hostName.empty()) {
+    auto t = dos::HostPath(f.TargetPath);
+    if (!t.Ok()) return false;
+    target = t.Value;
+  } else {
+    auto dir = dos::HostPath(DirectoryForm(parentDos));
+    if (!dir.Ok()) return false;
+    target = dir.Value;
+    if (target.empty() || target.back() != '/') target += '/';
+    target += hostName;
+  }
+  const std::filesystem::path t = CanonicalHost(target), root = f.SourceRoot;
+  if (t.empty()) return false;
+  auto ri = root.begin(), ti = t.begin();
+  for (; ri != root.end(); ++ri, ++ti)
+    if (ti == t.end() || *ri != *ti) return false;
   return true;
+}
+
+// Makes the source directory (SourcePath, NameBuf its name) the current one, ready to be listed.
+// One that cannot be entered or read (too deep for DOS, no permission) shows the open error
+// window, so no part of a tree is left out without a word: "Znova" tries again, "Zrušiť
+// otváranie" and Esc leave its contents uncopied.
+bool EnterSourceDirectory() {
+  FileOpState& f = FileOps();
+  for (;;) {
+    if (dos::ChangeDirectory(f.SourcePath) == dos::Error::None) {
+      dos::FindRecord probe;
+      if (dos::FindFirst("*.*", 0x37, probe) != dos::Error::PathNotFound) return true;
+    }
+    if (AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, "Znova",
+                     "Zrušiť otváranie") != 1)
+      return false;
+  }
 }
 
 }  // namespace
@@ -272,7 +308,14 @@ void CopyFile() {
   const std::string source = f.SourcePath + f.NameBuf;
   FileTarget target;
   target.Shown = f.TargetPath + f.NameBuf;
-  target.HostName = HostNameOf(source);
+  auto sourceHost = dos::HostPath(source);
+  if (sourceHost.Ok()) target.HostName = LastHostComponent(sourceHost.Value);
+  // Only a file's content is copied: a device (also behind a link) would be read without end,
+  // so it is refused like a file that cannot be opened.
+  auto readable = [&] {
+    std::error_code ec;
+    return !sourceHost.Ok() || std::filesystem::is_regular_file(sourceHost.Value, ec);
+  };
   if (target.HostName.empty()) target.Existing = target.Shown;
   else if (!f.TargetFresh) target.Existing = DosPathIn(f.TargetPath, target.HostName).value_or("");
   auto attr = dos::GetAttributes(source);
@@ -280,7 +323,8 @@ void CopyFile() {
   bool copied = false;
   bool open = false;
   for (;;) {
-    auto opened = dos::Open(source, dos::kOpenRead);
+    auto opened = readable() ? dos::Open(source, dos::kOpenRead)
+                             : dos::Result<uint16_t>{0, dos::Error::AccessDenied};
     if (opened.Ok()) {
       f.SourceFile = opened.Value;
       open = true;
@@ -316,6 +360,13 @@ void CopyTree() {
   const bool outerFresh = f.TargetFresh;
   const std::string hostName = HostNameOf(f.SourcePath);
   const std::string parent = f.TargetPath.substr(0, f.TargetPath.rfind('\\') + 1);
+  // Inside a directory made by this command nothing can lead back; elsewhere the target may.
+  if (!outerFresh && InsideCopiedTree(parent, hostName)) {
+    if (AskDirectoryError() == 2) f.BreakKey = kEsc;
+    f.SourcePath = StripLastComponent(f.SourcePath + "\\");
+    f.TargetPath = StripLastComponent(f.TargetPath + "\\");
+    return;
+  }
   f.TargetFresh = (hostName.empty() ? dos::MakeDirectory(f.TargetPath)
                                     : dos::MakeDirectoryIn(DirectoryForm(parent), hostName)) ==
                   dos::Error::None;
@@ -333,7 +384,7 @@ void CopyTree() {
     if (auto made = DosPathIn(parent, hostName)) f.TargetPath = *made;
   }
   // The searches work in the current directory: one that cannot be entered is not searched.
-  const bool entered = dos::ChangeDirectory(f.SourcePath) == dos::Error::None;
+  const bool entered = EnterSourceDirectory();
   f.SourcePath += '\\';
   f.TargetPath += '\\';
   if (entered) CopyFilesHere();
@@ -413,11 +464,10 @@ void CopyCommand() {
     if (e[f.ItemScan].Attr & dos::kDirectory) {
       f.SourcePath += f.NameBuf;
       f.TargetPath += f.NameBuf;
-      if (TargetInsideSource()) {
-        if (AskDirectoryError() == 2) f.BreakKey = kEsc;
-      } else {
-        CopyTree();
-      }
+      auto root = dos::HostPath(f.SourcePath);
+      f.SourceRoot = root.Ok() ? CanonicalHost(root.Value) : std::string();
+      CopyTree();
+      f.SourceRoot.clear();
       f.SourcePath = a.Path.Str();
       f.TargetPath = o.Path.Str();
     } else {

@@ -49,7 +49,9 @@ void RemoveOneDirectory() {
 void DeleteFile() {
   FileOpState& f = FileOps();
   const std::string path = f.SourcePath + f.NameBuf;
-  dos::SetAttributes(path, dos::kArchive);
+  // A link goes as the link, whatever it points to; its attributes would be set on the file it
+  // points to, which is not being deleted.
+  if (!dos::IsLink(path).Value) dos::SetAttributes(path, dos::kArchive);
   if (dos::Delete(path) != dos::Error::None)
     AskDeleteError(DeleteError("Mazanie súboru", "Nemôžem zmazať súbor", 0));
   PollBreakKey();

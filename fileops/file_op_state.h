@@ -33,6 +33,9 @@ struct FileOpState {
   // TargetPath names a directory this command has just created: nothing in it can exist yet, so
   // its files need no test for an existing target.
   bool TargetFresh = false;
+  // The host directory (links resolved) of the top-level directory being copied: no directory
+  // of its copy may lie inside it.
+  std::string SourceRoot;
   uint64_t ScanTotal = 0;  // the directory size scan's running total
 };
 

@@ -79,8 +79,8 @@ std::string HostWord(const ResolvedName& name, std::string_view hostCwd, bool co
   if (Parent(path) == hostCwd && BaseName(path) != "") {
     std::string base(BaseName(path));
     // As a command, a bare name would be looked up on PATH; DOS runs the file in the
-    // current directory.
-    if (base[0] == '-' || (commandPosition && name.Executable && !name.Directory))
+    // current directory (one that may not be run is reported as such, naming the file).
+    if (base[0] == '-' || (commandPosition && !name.Directory))
       base = "./" + base;
     path = base;
   }
@@ -195,6 +195,26 @@ Command InterpretCommand(std::string_view line, const NameResolver& resolve,
     }
   }
 
+  // Which characters stand inside quotes the user typed ('...' or "..."). A name there stays as
+  // typed: its quoted host form would end those quotes, or be expanded inside double ones.
+  std::vector<bool> quoted(text.size(), false);
+  {
+    char open = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      quoted[i] = open != 0;
+      if (open == '\'') {
+        if (c == '\'') open = 0;
+      } else if (c == '\\' && i + 1 < text.size()) {
+        quoted[++i] = open != 0;  // the escaped character is taken as it is
+      } else if (open == '"') {
+        if (c == '"') open = 0;
+      } else if (c == '\'' || c == '"') {
+        open = c;
+      }
+    }
+  }
+
   command.Kind = CommandKind::Shell;
   size_t copied = 0;
   bool commandPosition = true;
@@ -202,7 +222,9 @@ Command InterpretCommand(std::string_view line, const NameResolver& resolve,
     std::string_view word = text.substr(w.Begin, w.End - w.Begin);
     command.ShellLine += TypedToHost(text.substr(copied, w.Begin - copied));
     std::optional<ResolvedName> name;
-    if (LooksLikeDosPath(word) && !(commandPosition && IsBareCommandName(word))) name = resolve(word);
+    if (LooksLikeDosPath(word) && !quoted[w.Begin] &&
+        !(commandPosition && IsBareCommandName(word)))
+      name = resolve(word);
     // A batch file runs through the command interpreter, as on DOS, executable or not.
     if (name && commandPosition && !name->Directory && !name->Executable &&
         Extension(word) == "bat")

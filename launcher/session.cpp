@@ -447,6 +447,16 @@ void Session::RunCommandLine(std::string_view line) {
     return name;
   };
   Command command = InterpretCommand(line, resolve, HostCwd());
+  if (command.Kind == CommandKind::PcProgram || command.Kind == CommandKind::Shell) {
+    // A command meant for a directory that is gone (a command before removed it) must not run
+    // in some other directory: the panel shows it the next time in the nearest one left.
+    pc::dos::Result<std::string> host = pc::dos::HostPath(pc::dos::CurrentDosPath());
+    struct stat st {};
+    if (!host.Ok() || stat(host.Value.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      Say("kl: " + pc::dos::CurrentDosPath() + " no longer exists; the command was not run");
+      return;
+    }
+  }
   switch (command.Kind) {
     case CommandKind::Empty:
       return;

@@ -16,8 +16,13 @@ constexpr uint16_t kBufferBytes = 65535;
 
 std::string CommandOfLine(std::string_view line) {
   size_t colon = line.find(':');
-  size_t start = colon == std::string_view::npos ? 0 : colon + 1;
-  while (start < line.size() && line[start] == ' ') ++start;
+  size_t start = 0;
+  if (colon != std::string_view::npos) {
+    // Blanks after the colon are skipped; a line without one starts its word at its first
+    // character, so a blank there leaves the word empty.
+    start = colon + 1;
+    while (start < line.size() && line[start] == ' ') ++start;
+  }
   size_t end = line.find(' ', start);
   if (end == std::string_view::npos) end = line.size();
   return std::string(line.substr(start, end - start));

@@ -15,8 +15,8 @@ enum class AssociationFile : uint8_t { Enter = 0, View = 1 };
 inline constexpr std::string_view kEnterAssociations = "kl.ext";
 inline constexpr std::string_view kViewAssociations = "klprezri.ext";
 
-// The command word of one line (its line end not included): after the first ":" (from the start
-// when there is none), blanks skipped, up to the next blank or the end.
+// The command word of one line (its line end not included): after the first ":" and the blanks
+// that follow it (from the line's start when there is no ":"), up to the next blank or the end.
 std::string CommandOfLine(std::string_view line);
 
 // Walks association text fed in pieces of any size. Lines end at CR (the byte after it is

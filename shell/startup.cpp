@@ -88,6 +88,10 @@ void Startup(const pc::ProgramArgs& args) {
   panels::LoadSides();
   panels::DrawKeyBar();
   if (restored) {
+    // The command may have removed the directory it ran in: read the nearest one that is left.
+    panels::PanelSettings here;
+    here.Path.Set(pc::dos::CurrentDosPath() + "\\");
+    panels::ChangeToPanelDir(here);
     panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
     panels::StoreSides();
     panels::ChangeToPanelDir(s.PassivePanel);

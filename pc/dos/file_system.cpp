@@ -113,7 +113,7 @@ Status Delete(std::string_view dosPath) {
   // A directory (also through a link) is for rmdir; a link to a file goes as the link, and the
   // file it points to is never touched. Read-only is what the attributes show.
   if (S_ISDIR(st.st_mode)) return Error::AccessDenied;
-  if (!S_ISLNK(st.st_mode) && IsReadOnly(st, host.c_str())) return Error::AccessDenied;
+  if (!IsLinkPath(host) && IsReadOnly(st, host.c_str())) return Error::AccessDenied;
   const DirectoryTable* before = TableOf(HostParent(host)).get();
   if (::unlink(host.c_str()) != 0) return ErrorOf(errno);
   NoteRemoved(HostParent(host), before, BaseName(host));

@@ -31,6 +31,7 @@ TEST(Associations, LinesOfTheFile) {
       {"last line without line end", "abc: x\r\ntxt: less", "txt", "less"},
       {"empty command passed over", "txt:\r\ntxt:   \r\ntxt: vi\r\n", "txt", "vi"},
       {"no colon: from the line start", "txtvi\r\n", "txt", "txtvi"},
+      {"no colon: a leading blank ends the word at once", "  c vi\r\n  c: cc\r\n", "  c", "cc"},
       {"only the first colon", "txt: a:b c\r\n", "txt", "a:b"},
       {"byte after CR skipped unseen", "abc: x\rttxt: vi\r\n", "txt", "vi"},
       {"lone LF ends a line too", "abc: x\ntxt: nano\n", "txt", "nano"},

@@ -300,7 +300,9 @@ TEST(Launching, HostNamesWithShellSyntaxReachTheProgramAsOneArgument) {
   Session s;
   s.Write("home/kl.ext", "tst: " + s.logger + "\r\n");
   const std::vector<std::string> names = {"x;touch pwned.tst", "$(touch pwned2).tst",
-                                          "it's a `touch pwned3` b.tst", "-n.tst"};
+                                          "it's a `touch pwned3` b.tst", "-n.tst",
+                                          "two\nlines.tst", "\"q\" 'a' \\b.tst",
+                                          "\xE6\x97\xA5\xE6\x9C\xAC.tst"};
   for (const std::string& name : names) s.Write("work/" + name, "x");
   s.Launch();
   std::string expected;

@@ -3,6 +3,8 @@
 // two cases that would destroy or never end (a file onto itself, a tree into itself).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 
@@ -148,10 +150,8 @@ TEST_F(Copy, EscStopsAfterTheCurrentBlockAndThePartKeepsTheAttributes) {
   fs::permissions(big, fs::perms::owner_read | fs::perms::group_read);
   pc.Root().File("SRC/next.bin", 10);
   pc.Root().Dir("DST");
-  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
-  ASSERT_TRUE(pc.Mark({"big.bin", "next.bin"}));
-  pc.Keys({kF5, kEnter, kEsc});
-  ASSERT_TRUE(pc.Idle());
+  // grey * marks both files; Esc already waits when the first block has been written.
+  ASSERT_TRUE(pc.StartTypedAhead("C:\\SRC\\", "C:\\DST\\", {kGreyStar, kF5, kEnter, kEsc}));
   // The copy stops after the block in which it found the Esc: normally the first, a later one
   // when the machine is so loaded that the Esc reached the keyboard late.
   const auto copied = fs::file_size(pc.Host("DST/big.bin"));
@@ -230,6 +230,95 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE/tree")));
   EXPECT_EQ(ReadAll(pc.Host("SRC/TREE/a.txt")), Pattern(5));
+}
+
+// A device in a tree (here one that never ends) is refused like a file that cannot be opened.
+TEST_F(Copy, ADeviceIsNotReadAsAFile) {
+  pc.Root().File("SRC/TREE/a.txt", 5);
+  if (mknod(pc.Host("SRC/TREE/zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+    GTEST_SKIP() << "cannot make a device node";
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("TREE"));
+  CopyKeys();
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
+  EXPECT_TRUE(pc.ScreenHas("ZERO"));
+  pc.Keys({kRight, kEnter});  // "Zrušiť otváranie"
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/a.txt")), Pattern(5));
+  EXPECT_FALSE(fs::exists(pc.Host("DST/TREE/zero")));
+}
+
+// A directory too deep for DOS to enter is reported, never left out without a word.
+TEST_F(Copy, ADirectoryThatCannotBeEnteredIsReported) {
+  std::string deep = "SRC/TREE";
+  for (int i = 1; i <= 10; ++i) deep += "/DIRNAME" + std::to_string(i);
+  pc.Root().File(deep + "/deep.txt", 5);
+  pc.Root().File("SRC/TREE/top.txt", 6);
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("TREE"));
+  CopyKeys();
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
+  EXPECT_TRUE(pc.ScreenHas("DIRNAME"));
+  pc.Keys({kEnter});  // "Znova" meets it again
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
+  pc.Keys({kRight, kEnter});  // "Zrušiť otváranie": the rest of the tree is copied
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/top.txt")), Pattern(6));
+}
+
+// A tree whose copy would land in the tree itself is refused at its directory window, before
+// anything is created or overwritten: "Opäť" leaves it, and the source stays as it was.
+TEST_F(Copy, ATreeIsNeverCopiedOntoItselfByAnotherWay) {
+  struct Case {
+    const char* what;
+    const char* passive;
+    const char* link;    // a link made before the start: host path -> where it points
+    const char* target;
+    int windows;         // directory windows before the command ends
+  };
+  const Case cases[] = {
+      {"both panels in one directory", "C:\\SRC\\", nullptr, nullptr, 1},
+      {"the other panel through a link", "C:\\VIA\\", "VIA", "SRC", 1},
+      // TREE exists in DST (merged); its SUB leads back into the source.
+      {"a link in the existing copy", "C:\\DST\\", "DST/TREE/SUB", "SRC/TREE", 2},
+  };
+  auto anyWindow = [](FileOpsPc& p) {
+    return p.ScreenHas("Nemôžem") || p.ScreenHas("Chyba") || p.ScreenHas("uz existuje");
+  };
+  for (const Case& c : cases) {
+    FileOpsPc run;
+    run.Root().File("SRC/TREE/f1", 11);
+    run.Root().File("SRC/TREE/SUB/f1", 22);
+    run.Root().File("SRC/TREE/SUB/DEEP/f3", 33);
+    if (c.link) {
+      fs::create_directories(run.Host(c.link).parent_path());
+      fs::create_directory_symlink(run.Host(c.target), run.Host(c.link));
+    }
+    ASSERT_TRUE(run.Start("C:\\SRC\\", c.passive)) << c.what;
+    ASSERT_TRUE(run.CursorTo("TREE")) << c.what;
+    run.Keys({kF5, kEnter});
+    ASSERT_TRUE(run.Idle());
+    for (int i = 0; i < c.windows; ++i) {
+      EXPECT_TRUE(run.ScreenHas("Nemôžem vytvoriť adresár")) << c.what << " window " << i;
+      run.Keys({kEnter});  // "Opäť"
+      ASSERT_TRUE(run.Idle());
+    }
+    EXPECT_FALSE(anyWindow(run)) << c.what;
+    // Whatever still asks gets its first button, as a hurried user would answer.
+    for (int i = 0; i < 8 && anyWindow(run); ++i) {
+      run.Keys({kEnter});
+      ASSERT_TRUE(run.Idle());
+    }
+    EXPECT_EQ(ReadAll(run.Host("SRC/TREE/f1")), Pattern(11)) << c.what;
+    EXPECT_EQ(ReadAll(run.Host("SRC/TREE/SUB/f1")), Pattern(22)) << c.what;
+    EXPECT_FALSE(fs::exists(run.Host("SRC/TREE/DEEP"))) << c.what;
+    EXPECT_FALSE(fs::exists(run.Host("SRC/TREE/tree"))) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "pc/dos/dos.h"
 #include "tests/fileops/fixture.h"
 
 namespace fotest {
@@ -53,11 +54,17 @@ TEST_F(Delete, ATreeWithReadOnlyHiddenSystemEntriesAndHiddenDirectories) {
   pc.Root().File("SRC/TREE/SUB/y.txt", 5);
   fs::create_directory_symlink(pc.Host("KEEP"), pc.Host("SRC/TREE/link"));
   pc.Root().File("KEEP/kept.txt", 6);
+  // A link to a read-only file elsewhere goes as the link; the file keeps its read-only mark.
+  fs::path kept = pc.Root().File("KEEP/ro.txt", 7);
+  fs::permissions(kept, fs::perms::owner_read);
+  fs::create_symlink(kept, pc.Host("SRC/TREE/filelink"));
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
   ASSERT_TRUE(pc.CursorTo("TREE"));
   DeleteKeys();
   EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE")));
   EXPECT_TRUE(fs::exists(pc.Host("KEEP/kept.txt")));  // a link is removed, never followed
+  EXPECT_EQ(ReadAll(kept), Pattern(7));
+  EXPECT_FALSE(OwnerCanWrite(kept));
   EXPECT_FALSE(pc.ScreenHas("Nemôžem"));
 }
 
@@ -94,13 +101,14 @@ TEST_F(DirectorySizes, TreesAreSummedWithHiddenFilesButNotHiddenDirectories) {
 TEST_F(DirectorySizes, EscKeepsThePartialTotal) {
   for (int i = 0; i < 50; ++i) pc.Root().File("SRC/A/f" + std::to_string(i), 10);
   pc.Root().File("SRC/B/g", 7);
-  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
-  const int64_t before = SizeOf("B");
-  pc.Keys({kAltF6, kEsc});
-  ASSERT_TRUE(pc.Idle());
+  // Esc already waits when Alt-F6 is read.
+  ASSERT_TRUE(pc.StartTypedAhead("C:\\SRC\\", "C:\\", {kAltF6, kEsc}));
   EXPECT_GT(SizeOf("A"), 0);
   EXPECT_LT(SizeOf("A"), 500);
-  EXPECT_EQ(SizeOf("B"), before);
+  // B keeps the size its listing gave it.
+  pc::dos::FindRecord listed;
+  ASSERT_EQ(pc::dos::FindFirst("C:\\SRC\\B", pc::dos::kDirectory, listed), pc::dos::Error::None);
+  EXPECT_EQ(SizeOf("B"), static_cast<int64_t>(listed.Size));
 }
 
 TEST_F(DirectorySizes, ARootsOnlyDirectoryIsMeasured) {

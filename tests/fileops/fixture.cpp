@@ -52,6 +52,11 @@ FileOpsPc::FileOpsPc() = default;
 FileOpsPc::~FileOpsPc() = default;
 
 bool FileOpsPc::Start(const std::string& left, const std::string& right) {
+  return StartTypedAhead(left, right, {});
+}
+
+bool FileOpsPc::StartTypedAhead(const std::string& left, const std::string& right,
+                                std::initializer_list<uint16_t> keys) {
   pc::dos::ResetProcessState();
   pc::dos::InitDrives("C=" + root_.Path().string());
   pc::dos::MapDrive('T', temp_.Path().string());
@@ -83,6 +88,7 @@ bool FileOpsPc::Start(const std::string& left, const std::string& right) {
   }
   std::string dir = left.size() > 3 ? left.substr(0, left.size() - 1) : left;
   pc::dos::ChangeDirectory(dir);
+  if (keys.size() != 0) pc_.Keys(keys);
   pc_.Start(shell::KlPanelMain, {"2", std::to_string(seg), "0"});
   return Idle();
 }

@@ -46,6 +46,10 @@ class FileOpsPc {
   // Starts the program with the left panel (active) on `left` and the right one on `right`
   // (DOS paths ending in "\"); waits until it is idle.
   bool Start(const std::string& left = "C:\\", const std::string& right = "C:\\");
+  // The same with keys typed ahead: they wait in the keyboard ring before the program starts, so
+  // a command among them finds the keys after it already waiting (Esc during a scan, say).
+  bool StartTypedAhead(const std::string& left, const std::string& right,
+                       std::initializer_list<uint16_t> keys);
 
   void Keys(std::initializer_list<uint16_t> codes) { pc_.Keys(codes); }
   void Type(const std::string& text) { pc_.Type(text); }

@@ -53,13 +53,18 @@ j_require_key() {
 }
 
 # j_start [ROWS [DIR]]: kl in an 80 x ROWS pane (25 by default), started in DIR (default $J_C).
+# J_KL_DRIVES, when set, becomes KL_DRIVES; J_KL_ARGS holds more kl arguments (one word each).
+J_KL_DRIVES=""
+J_KL_ARGS=()
 j_start() {
-  local rows=${1:-25} dir=${2:-$J_C}
+  local rows=${1:-25} dir=${2:-$J_C} args="" a
+  for a in "${J_KL_ARGS[@]}"; do args="$args '$a'"; done
   cat > "$J_ROOT/run.sh" <<SCRIPT
 export TERM=$J_TERM HOME=$J_ROOT/home TMPDIR=$J_ROOT/tmp LC_ALL=C.UTF-8
 unset KL_DRIVES XDG_RUNTIME_DIR
+[ -n "$J_KL_DRIVES" ] && export KL_DRIVES="$J_KL_DRIVES"
 cd "$dir"
-"$J_KL" --drive "C=$J_C" 2> "$J_ROOT/kl.err"
+"$J_KL" --drive "C=$J_C"$args 2> "$J_ROOT/kl.err"
 echo \$? > "$J_ROOT/status"
 echo "KL ENDED"
 exec sleep 600

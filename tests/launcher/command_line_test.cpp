@@ -27,6 +27,8 @@ std::optional<ResolvedName> Resolve(std::string_view word) {
       {"MAKE.BAT", {"/w/make.bat", false, false}},
       {"RUN.BAT", {"/w/run.bat", false, true}},
       {"LS", {"/w/ls", false, true}},
+      {"NOTES.SH", {"/w/notes.sh", false, false}},
+      {"DOLLAR~1", {"/w/$(touch pwned)", false, false}},
   };
   std::string key;
   for (char c : word) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -52,10 +54,19 @@ TEST(CommandLine, ShellLinesReplaceNamedFilesAndKeepTheRest) {
       {"cat SUB\\A~1.TXT", "cat '/w/sub/a b.txt'"},
       {"wc C:\\ETC\\PASSWD", "wc /etc/passwd"},
       {"echo $HOME 'a  b'  \"c\"", "echo $HOME 'a  b'  \"c\""},
+      // Inside quotes typed around it, a name stays as typed: its quoted host form would end
+      // the user's quotes (or be expanded within double ones).
+      {"echo \"a DOLLAR~1 b\"", "echo \"a DOLLAR~1 b\""},
+      {"echo 'a DOLLAR~1 b'", "echo 'a DOLLAR~1 b'"},
+      {"echo \"it's\" DOLLAR~1 'x\"y' DOLLAR~1", "echo \"it's\" '$(touch pwned)' 'x\"y' '$(touch pwned)'"},
+      {"echo \\\" DOLLAR~1", "echo \\\" '$(touch pwned)'"},
       {"cat IT'S", "cat IT'S"},
       {"  ls  -l  ", "ls  -l"},
       {"ls . ..", "ls . .."},
-      {"DATA.EXE x", "data.exe x"},
+      // A named file in command position is that file, never a program of the same name on
+      // PATH; one that may not be run says so itself.
+      {"DATA.EXE x", "./data.exe x"},
+      {"NOTES.SH", "./notes.sh"},
       {"MAKE.BAT all", "/bin/sh /w/make.bat all"},
       {"RUN.BAT", "./run.bat"},
       {"cat MAKE.BAT", "cat make.bat"},

@@ -132,6 +132,25 @@ TEST(Handoff, CommandsRunInTheDirectoryTheProgramLeftAndSeeNewFiles) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+TEST(Handoff, NothingRunsWhenTheCurrentDirectoryIsGone) {
+  Fixture f;
+  f.scratch.Make("work/sub");
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("@cd SUB");
+  f.kl.Line("true");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  fs::remove(f.work + "/sub");
+  // Run anywhere else (kl's own directory), this would act on files the user does not see.
+  f.kl.Line("touch planted");
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_TRUE(f.kl.PageHas("was not run")) << f.kl.PageText();
+  EXPECT_FALSE(fs::exists(f.work + "/planted"));
+  EXPECT_FALSE(fs::exists("/planted"));
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
 TEST(Handoff, ComposedFileNamesAreOneArgumentAndNeverOptions) {
   Fixture f;
   std::ofstream(f.work + "/x;touch pwned") << "inside\n";

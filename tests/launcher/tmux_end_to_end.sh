@@ -75,9 +75,11 @@ wait_for 20 starts 3 || fail "no restart after cat"
 wait_for 20 pane_has '^hello from vi' || fail "cat's output is not on the page"
 
 # A child killed with SIGKILL: kl goes on and starts the program again.
-tm send-keys -t t "sleep 4242" Enter
-wait_for 20 pgrep -f "sleep 4242" >/dev/null || fail "sleep did not start"
-pkill -KILL -f "sleep 4242"
+# The exact command line of this run's own sleep, so parallel runs never touch each other's.
+sleeper="sleep 4242.$$"
+tm send-keys -t t "$sleeper" Enter
+wait_for 20 pgrep -x -f "$sleeper" >/dev/null || fail "sleep did not start"
+pkill -KILL -x -f "$sleeper"
 wait_for 20 starts 4 || fail "kl did not go on after the child was killed"
 
 tm send-keys -t t "@quit" Enter

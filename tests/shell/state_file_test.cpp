@@ -151,6 +151,19 @@ TEST(StateFile, TheActivePanelFollowsTheDirectoryTheCommandLeft) {
   EXPECT_EQ(p.Text(0, 41, 5), " C:\\ ");
 }
 
+TEST(StateFile, ADirectoryTheCommandRemovedGivesWayToItsParent) {
+  PanelPc p;
+  SomeEntries(p.Root());
+  p.Root().Dir("ALPHA/GONE");
+  ASSERT_TRUE(p.Start({.StartDir = "C:\\ALPHA\\GONE\\"}));
+  p.Key(0x6C00);
+  ASSERT_EQ(p.WaitExit(), 0);
+  fs::remove_all(p.Root().Path() / "ALPHA" / "GONE");  // as "cd .. && rm -r GONE" would
+  ASSERT_TRUE(p.Restart(2));
+  EXPECT_EQ(p.Text(0, 1, 11), " C:\\ALPHA\\ ");
+  EXPECT_EQ(pc::dos::CurrentDosPath(), "C:\\ALPHA");
+}
+
 TEST(StateFile, ShortOrMissingFileGivesAFreshStart) {
   for (int size : {-1, 0, 100, 1231}) {
     PanelPc p;

@@ -10,6 +10,8 @@
 // screen (a known fault, see PageFault).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -255,6 +257,21 @@ TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
   std::optional<int> status = run.WaitExit();
   ASSERT_TRUE(status.has_value()) << "kl did not end\n" << run.PageText();
   EXPECT_EQ(*status, 0);
+
+  // Every hand-off is one command line as the panel composes it: at most 255 characters of
+  // the code page, no control characters.
+  int recorded = 0;
+  {
+    std::ifstream in(record, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      ++recorded;
+      EXPECT_LE(line.size(), 255u) << "recorded command " << recorded;
+      for (unsigned char c : line) EXPECT_GE(c, 32) << "recorded command " << recorded << ": " << line;
+    }
+  }
+  std::printf("soak: %d keys from seed %u, %d commands handed over and recorded\n", keyCount, seed,
+              recorded);
 
   EXPECT_EQ(soak::TreeManifest(sentinel), sentinelBefore) << "the sentinel tree changed";
   EXPECT_EQ(soak::TreeManifest(userHome), userHomeBefore) << "HOME changed";
