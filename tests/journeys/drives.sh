@@ -28,7 +28,7 @@ j_keys F5
 j_wait "Kopírujem \"old.zip\" do :"
 j_wait "D:\\"
 j_keys Enter
-j_wait_row 4 "║old      zip│"
+j_wait_left "old      zip│"
 cmp -s "$J_ROOT/e/old.zip" "$J_ROOT/d/old.zip" || j_fail "old.zip did not reach D:"
 
 # The information panel (on the other side) describes the active panel's drive and label.

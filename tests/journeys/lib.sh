@@ -95,6 +95,7 @@ j_until() {
 }
 j_has() { j_screen | grep -qF -- "$1"; }
 j_lacks() { ! j_screen | grep -qF -- "$1"; }
+j_left_has() { j_screen | grep -q -- "^║$1"; }
 j_row_has() { j_row "$1" | grep -qF -- "$2"; }
 j_row_matches() { j_row "$1" | grep -qE -- "$2"; }
 
@@ -102,6 +103,8 @@ j_row_matches() { j_row "$1" | grep -qE -- "$2"; }
 j_wait() { j_until "${2:-20}" j_has "$1" || j_fail "\"$1\" did not appear"; }
 # j_wait_gone TEXT [SECONDS]: until TEXT is nowhere on the page.
 j_wait_gone() { j_until "${2:-20}" j_lacks "$1" || j_fail "\"$1\" did not go away"; }
+# j_wait_left TEXT [SECONDS]: until a row of the left panel begins with TEXT (plain, no regex).
+j_wait_left() { j_until "${2:-20}" j_left_has "$(printf '%s' "$1" | sed 's/[][\\.*^$]/\\&/g')" || j_fail "the left panel did not show \"$1\""; }
 # j_wait_row N TEXT [SECONDS]: until row N holds TEXT.
 j_wait_row() { j_until "${3:-20}" j_row_has "$1" "$2" || j_fail "row $1 did not show \"$2\""; }
 # j_wait_row_re N REGEX [SECONDS]

@@ -7,6 +7,12 @@ j_start 50
 
 j_wait_row 24 "$J_KEYBAR"
 j_wait_row 22 "╚══════"
+# By name, so the columns can be checked whatever order the file system lists them in.
+j_keys S-F1
+j_wait "Typ usporiadania"
+j_keys m
+j_wait_gone "Typ usporiadania"
+j_wait_row 3 "║f01      txt│f18      txt│f35      txt║"
 j_keys M-F9
 j_wait_row 49 "$J_KEYBAR"
 j_wait_row 47 "╚══════════════════════════════════════╝╚"

@@ -5,17 +5,25 @@
 # "Mazanie" and a click on its "Zrušiť" closes it with nothing deleted.
 . "$(dirname "$0")/lib.sh"
 [ "$J_TERM" = linux ] && j_skip "the Linux console reports no mouse, so kl asks for none"
+# A directory too: in a root of files only the panel does not look for the remembered name.
+mkdir "$J_C/dir"
 echo one > "$J_C/a.txt"
 echo two > "$J_C/b.txt"
 printf 'third file\r\n' > "$J_C/c.txt"
 j_start
 
-# click COLUMN ROW: a left-button press at a 0-based cell, held for a moment as a hand does
-# (the programs look at the button state when they poll), and its release.
+# press / release COLUMN ROW: the left button at a 0-based cell. The programs look at the
+# button's state when they poll, so a click holds the button until its effect shows:
+# click COLUMN ROW COMMAND...: press, wait until COMMAND succeeds, release.
+press() { j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))M" || j_fail "send-keys"; }
+release() { j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))m" || j_fail "send-keys"; }
 click() {
-  j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))M" || j_fail "send-keys"
-  sleep 0.15
-  j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))m" || j_fail "send-keys"
+  local column=$1 row=$2 ok=0
+  shift 2
+  press "$column" "$row"
+  j_until 20 "$@" && ok=1
+  release "$column" "$row"
+  [ $ok -eq 1 ] || j_fail "no effect of a click at column $column, row $row: $*"
 }
 # The row (0-based) on which NAME stands in the panels.
 row_of() { j_screen | grep -n -m1 -F -- "$1" | cut -d: -f1 | awk '{ print $1 - 1 }'; }
@@ -24,36 +32,32 @@ right_status_has() { status_right | grep -qF -- "$1"; }
 
 j_wait "c        txt"
 crow=$(row_of "c        txt")
-# Into the right panel (the first click only makes it active), then on c.txt: the right
-# panel's status row follows.
-click 50 "$crow"
-click 50 "$crow"
-j_until 20 right_status_has "c        txt" || j_fail "the clicks did not put the right panel's cursor on c.txt"
+# Into the right panel, on c.txt: the first pass makes the panel active, the next passes with
+# the button held move its cursor there, which the right panel's status row shows.
+click 50 "$crow" right_status_has "c        txt"
 # The left panel kept its cursor on its first entry.
-j_row 21 | grep -q '^║a        txt' || j_fail "the left panel's cursor moved"
+first=$(j_row 3 | sed 's/^║\(.\{12\}\).*/\1/')
+j_row 21 | grep -qF -- "║$first" || j_fail "the left panel's cursor moved"
 
 # A click on the top row above the active (right) panel opens its drive window.
-click 60 0
-j_wait "Nastav disk"
+click 60 0 j_has "Nastav disk"
 j_keys Escape
 j_wait_gone "Nastav disk"
 
 # "F3 Prezri" on the key bar (columns 10 to 20) views c.txt.
-click 14 24
-j_wait "Prezeram : c.txt"
+click 14 24 j_has "Prezeram : c.txt"
 j_wait "third file"
 j_keys Escape
 j_wait_keybar
-j_wait "c        txt"
+# The panel program started again with its cursor on the file it stood on.
+j_until 20 right_status_has "c        txt" || j_fail "after the viewer the cursor left c.txt"
 
 # "F8 Zmaž" asks; its "Zrušiť" button (column 41, row 12) closes the window.
-click 58 24
+click 58 24 j_has "Zrušiť"
 j_wait "Mazanie"
-j_wait "Zrušiť"
 zrow=$(row_of "Zrušiť")
 zcol=$(j_row "$zrow" | sed 's/Zrušiť.*//' | wc -m)
-click "$(( zcol ))" "$zrow"
-j_wait_gone "Mazanie"
+click "$zcol" "$zrow" j_lacks "Mazanie"
 [ -f "$J_C/c.txt" ] || j_fail "c.txt was deleted"
 
 j_quit
