@@ -232,6 +232,29 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
   EXPECT_EQ(ReadAll(pc.Host("SRC/TREE/a.txt")), Pattern(5));
 }
 
+// The field of the question only confirms: an edited path still copies into the other panel's
+// directory, an emptied one copies nothing.
+TEST_F(Copy, TheTypedTargetIsNotUsedAndAnEmptiedOneCancels) {
+  pc.Root().File("SRC/a.txt", 7);
+  pc.Root().Dir("DST");
+  pc.Root().Dir("ELSE");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  pc.Keys({kF5});
+  for (int i = 0; i < 8; ++i) pc.Keys({kBackspace});
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(fs::exists(pc.Host("DST/a.txt")));
+  EXPECT_FALSE(pc.ScreenHas("Kopírovanie"));
+  pc.Keys({kF5});
+  for (int i = 0; i < 8; ++i) pc.Keys({kBackspace});
+  pc.Type("C:\\ELSE\\");
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(ReadAll(pc.Host("DST/a.txt")), Pattern(7));
+  EXPECT_FALSE(fs::exists(pc.Host("ELSE/a.txt")));
+}
+
 // A device in a tree (here one that never ends) is refused like a file that cannot be opened.
 TEST_F(Copy, ADeviceIsNotReadAsAFile) {
   pc.Root().File("SRC/TREE/a.txt", 5);
