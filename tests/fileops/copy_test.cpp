@@ -37,6 +37,21 @@ TEST_F(Copy, OneFileOfEachBlockBoundarySize) {
   EXPECT_EQ(pc.Passive().Count, 1 + std::size(sizes));
 }
 
+TEST_F(Copy, ScriptsStayRunnable) {
+  fs::path script = pc.Root().File("SRC/run.sh", 10);
+  fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  pc.Root().File("SRC/plain.txt", 10);
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.Mark({"run.sh", "plain.txt"}));
+  CopyKeys();
+  const auto copied = fs::status(pc.Host("DST/run.sh")).permissions();
+  EXPECT_NE(copied & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_NE(copied & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(fs::status(pc.Host("DST/plain.txt")).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+}
+
 TEST_F(Copy, ASelectionUnmarksWhatWasCopiedAndKeepsFailuresMarked) {
   pc.Root().File("SRC/a.txt", 10);
   pc.Root().File("SRC/b.txt", 20);
