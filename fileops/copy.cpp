@@ -239,6 +239,7 @@ bool CopyOpenFile(FileTarget& target) {
     if (count == 0 || Stopped()) break;
   }
 
+  dos::CopyExecuteBits(f.SourceFile, f.TargetFile);
   if (!CloseBoth()) return false;
   // Of the attributes only read-only can differ from those of a freshly written file.
   if (!(f.FileAttr & dos::kReadOnly)) return true;

@@ -14,8 +14,34 @@
 
 namespace panels {
 
+namespace {
+
+// The host directory under the current DOS directory may have been removed by another program
+// since it was entered; the panel then shows the nearest directory above it that still exists,
+// instead of an empty listing without "..".
+void LeaveVanishedDirectory() {
+  namespace dos = pc::dos;
+  auto cur = dos::CurrentDirectory(0);
+  if (!cur.Ok() || cur.Value.empty()) return;
+  std::string path;
+  path += static_cast<char>('A' + dos::CurrentDrive());
+  path += ":\\";
+  path += cur.Value;
+  while (dos::ChangeDirectory(path) != dos::Error::None) {
+    const size_t slash = path.rfind('\\');
+    if (slash == std::string::npos || slash <= 2) {
+      dos::ChangeDirectory(path.substr(0, 3));
+      return;
+    }
+    path.resize(slash);
+  }
+}
+
+}  // namespace
+
 void ReadEntries(PanelSettings& p, EntryArray& e) {
   namespace dos = pc::dos;
+  LeaveVanishedDirectory();
   std::string path;
   path += static_cast<char>('A' + dos::CurrentDrive());
   path += ":\\";

@@ -52,6 +52,7 @@ void MouseMoved(uint16_t column, uint16_t row) {
 
 void MouseButtonsChanged(uint16_t mask) {
   HostArea& h = M().Host();
+  h.MousePressed.fetch_or(mask & 7u, std::memory_order_release);
   h.MouseButtons.store(mask & 7u, std::memory_order_release);
   h.MouseSeq.fetch_add(1, std::memory_order_release);
   Signal();
@@ -60,6 +61,7 @@ void MouseButtonsChanged(uint16_t mask) {
 void MouseReport(uint16_t column, uint16_t row, uint16_t buttons) {
   HostArea& h = M().Host();
   h.MouseCell.store(uint32_t{column} | uint32_t{row} << 16, std::memory_order_relaxed);
+  h.MousePressed.fetch_or(buttons & 7u, std::memory_order_relaxed);
   h.MouseButtons.store(buttons & 7u, std::memory_order_relaxed);
   h.MouseSeq.fetch_add(1, std::memory_order_release);
   Signal();

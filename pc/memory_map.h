@@ -77,6 +77,8 @@ struct HostArea {
   std::atomic<uint32_t> MouseSeq{0};        // bumped on every mouse report
   std::atomic<uint32_t> MouseCell{0};       // column in the low 16 bits, row in the high 16 bits
   std::atomic<uint32_t> MouseButtons{0};    // bit 0 left, bit 1 right, bit 2 middle
+  std::atomic<uint32_t> MousePressed{0};    // buttons pressed since the driver last reported
+                                            // them, so a click shorter than a poll still counts
 
   // --- mouse driver state (written by the driver, in the program) ---
   int32_t MouseShowCount = -1;   // pointer visible while >= 0 (the driver's show/hide counter)
@@ -109,7 +111,7 @@ struct HostArea {
 };
 
 inline constexpr uint32_t kHostMagic = 0x4B4C5043;  // "CPLK"
-inline constexpr uint32_t kHostVersion = 1;
+inline constexpr uint32_t kHostVersion = 2;
 inline constexpr size_t kMachineBytes =
     ((kConventionalBytes + sizeof(HostArea)) + 0xFFFF) & ~size_t{0xFFFF};
 

@@ -23,6 +23,7 @@ void Reset() {
   h.MouseX = 320;
   h.MouseY = static_cast<uint16_t>(ScreenRows() * 8 / 2);
   h.MouseSeenSeq = h.MouseSeq.load(std::memory_order_acquire);
+  h.MousePressed.store(0, std::memory_order_release);  // clicks from before the reset are gone
   h.MickeyX = 8;
   h.MickeyY = 8;
 }
@@ -79,7 +80,10 @@ void MouseInterrupt(MouseRegs& r) {
       NoteMousePoll();  // after the sleep: what this call returns is what the program has seen
       uint16_t x = 0, y = 0;
       Position(true, x, y);
-      r.bx = static_cast<uint16_t>(h.MouseButtons.load(std::memory_order_acquire) & 7);
+      // A button pressed and released again between two status calls is reported as down once,
+      // so a quick click reaches a program that only polls the status.
+      const uint32_t pressed = h.MousePressed.exchange(0, std::memory_order_acq_rel);
+      r.bx = static_cast<uint16_t>((h.MouseButtons.load(std::memory_order_acquire) | pressed) & 7);
       r.cx = x;
       r.dx = y;
       break;

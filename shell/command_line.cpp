@@ -22,7 +22,9 @@ bool CommandLineOverflows() {
 
 void TypeCharacter(uint8_t ch) {
   auto& sh = panels::Program().Shell;
-  if (ch < 32 || ch > 122 || sh.CmdLen >= 255) return;
+  // Every printable ASCII character can be typed: the line goes to the host shell, where the
+  // vertical bar, the tilde and the braces are everyday syntax (pipes, home, lists).
+  if (ch < 32 || ch > 126 || sh.CmdLen >= 255) return;
   std::string text = sh.CmdLine.Str();
   text += static_cast<char>(ch);
   sh.CmdLine.Set(text);

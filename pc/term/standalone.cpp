@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,9 @@ std::string ProgramName(char** argv) {
 int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
   pc::ProgramArgs args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  // A write past the file-size limit is a full disk to a PC program (a short write it reports),
+  // not a signal that kills it in the middle of a copy.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (std::getenv("KL_MACHINE") != nullptr) {
     std::unique_ptr<pc::Machine> machine = pc::Machine::AttachFromEnvironment();

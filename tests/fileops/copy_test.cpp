@@ -37,6 +37,21 @@ TEST_F(Copy, OneFileOfEachBlockBoundarySize) {
   EXPECT_EQ(pc.Passive().Count, 1 + std::size(sizes));
 }
 
+TEST_F(Copy, ScriptsStayRunnable) {
+  fs::path script = pc.Root().File("SRC/run.sh", 10);
+  fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  pc.Root().File("SRC/plain.txt", 10);
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.Mark({"run.sh", "plain.txt"}));
+  CopyKeys();
+  const auto copied = fs::status(pc.Host("DST/run.sh")).permissions();
+  EXPECT_NE(copied & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_NE(copied & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(fs::status(pc.Host("DST/plain.txt")).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+}
+
 TEST_F(Copy, ASelectionUnmarksWhatWasCopiedAndKeepsFailuresMarked) {
   pc.Root().File("SRC/a.txt", 10);
   pc.Root().File("SRC/b.txt", 20);
@@ -230,6 +245,29 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE/tree")));
   EXPECT_EQ(ReadAll(pc.Host("SRC/TREE/a.txt")), Pattern(5));
+}
+
+// The field of the question only confirms: an edited path still copies into the other panel's
+// directory, an emptied one copies nothing.
+TEST_F(Copy, TheTypedTargetIsNotUsedAndAnEmptiedOneCancels) {
+  pc.Root().File("SRC/a.txt", 7);
+  pc.Root().Dir("DST");
+  pc.Root().Dir("ELSE");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  pc.Keys({kF5});
+  for (int i = 0; i < 8; ++i) pc.Keys({kBackspace});
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(fs::exists(pc.Host("DST/a.txt")));
+  EXPECT_FALSE(pc.ScreenHas("Kopírovanie"));
+  pc.Keys({kF5});
+  for (int i = 0; i < 8; ++i) pc.Keys({kBackspace});
+  pc.Type("C:\\ELSE\\");
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(ReadAll(pc.Host("DST/a.txt")), Pattern(7));
+  EXPECT_FALSE(fs::exists(pc.Host("ELSE/a.txt")));
 }
 
 // A device in a tree (here one that never ends) is refused like a file that cannot be opened.

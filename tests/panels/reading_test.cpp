@@ -140,5 +140,19 @@ TEST(Reading, ChangeToPanelDirEndsInTheNearestExistingParent) {
   EXPECT_EQ(pc::dos::CurrentDosPath(), "C:\\");
 }
 
+TEST(Reading, AVanishedCurrentDirectoryIsReadAsItsNearestExistingParent) {
+  Reader r;
+  r.root.Dir("A/B/C");
+  r.root.File("A/keep.txt", 4);
+  r.Map();
+  pc::dos::ChangeDirectory("C:\\A\\B\\C");
+  fs::remove_all(r.root.Path() / "A" / "B");  // deleted by someone else meanwhile
+  panels::PanelSettings p = r.Read("C:\\A\\B\\C");
+  EXPECT_EQ(p.Path.Str(), "C:\\A\\");
+  EXPECT_EQ(pc::dos::CurrentDosPath(), "C:\\A");
+  ASSERT_EQ(p.Count, 2);  // ".." and keep.txt: the user is not left in an empty panel
+  EXPECT_EQ(r.Entry(1).Name.View(), panels::kParentName);
+}
+
 }  // namespace
 }  // namespace kltest

@@ -68,6 +68,24 @@ TEST_F(MouseDriverTest, ResetPutsPointerInTheMiddleUntilTheNextReport) {
   EXPECT_EQ(r.bx, 3);
 }
 
+TEST_F(MouseDriverTest, ClickBetweenTwoStatusCallsIsReportedOnce) {
+  SetMouseAvailable(true);
+  Call(0x00);
+  MouseButtonsChanged(1);  // press and release before the program looks
+  MouseButtonsChanged(0);
+  EXPECT_EQ(Call(0x03).bx, 1) << "the quick click is seen as a press";
+  EXPECT_EQ(Call(0x03).bx, 0) << "and as released at the next call";
+  MouseButtonsChanged(2);
+  EXPECT_EQ(Call(0x03).bx, 2);
+  EXPECT_EQ(Call(0x03).bx, 2) << "a held button stays down";
+  MouseButtonsChanged(0);
+  EXPECT_EQ(Call(0x03).bx, 0);
+  MouseButtonsChanged(1);
+  MouseButtonsChanged(0);
+  Call(0x00);
+  EXPECT_EQ(Call(0x03).bx, 0) << "a reset forgets a click it has not reported";
+}
+
 TEST_F(MouseDriverTest, PositionStaysOnTheScreen) {
   SetMouseAvailable(true);
   struct Case {

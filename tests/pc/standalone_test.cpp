@@ -61,10 +61,10 @@ TEST(Standalone, PrivateMachineMapsTheDrivesWithTheShellsDirectoryCurrent) {
   const std::string withD = "D=" + root.string();
   struct Case {
     const char* drives;    // KL_DRIVES; null = unset
-    std::string expected;  // current DOS path, then the mapped letters
+    std::string expected;  // current DOS path, the mapped letters, the file-size signal
   } const cases[] = {
-      {withD.c_str(), "D:\\SUB\nC:\nD:\n"},
-      {nullptr, "C:" + rootDos + "\\SUB\nC:\n"},
+      {withD.c_str(), "D:\\SUB\nC:\nD:\nSIGXFSZ ignored\n"},
+      {nullptr, "C:" + rootDos + "\\SUB\nC:\nSIGXFSZ ignored\n"},
   };
   const fs::path out = root / "report.txt";
   for (const Case& c : cases) {

@@ -33,13 +33,15 @@ TEST(CommandLine, TypingBackspaceAndEsc) {
   EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
 }
 
-TEST(CommandLine, BracesAndAccentedLettersCannotBeTyped) {
+TEST(CommandLine, ShellSyntaxCanBeTypedButNotAccentedLettersOrDelete) {
   PanelPc p;
   ASSERT_TRUE(p.Start());
-  p.Type("a{|}~b");
+  p.Type("ls ~ {a} | wc");
   p.Key(0x00A0);  // á has no key, its byte alone
+  p.Key(0x007F);  // DEL is no character
+  p.Type("b");
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\ab");
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\ls ~ {a} | wcb");
 }
 
 TEST(CommandLine, HoldsAtMost255CharactersAndScrollsToKeepTheCursorOnTheRow) {
