@@ -113,7 +113,9 @@ void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
     const DirEntry& entry = e[p.Cursor];
     PutText(x + 1, r, kPanelAttr, entry.Name.View());
     std::string size;
-    if (!(entry.Attr & 0x10)) size = SizeColumn(entry.Size, 11);
+    // Ten columns after a blank: a longer size is shortened as in the full listing, so it never
+    // runs into the name's extension.
+    if (!(entry.Attr & 0x10)) size = " " + SizeColumn(entry.Size, 10);
     else if (entry.Size == 0) size = dirMark;
     else size = FittedSize(entry.Size, 7, 10) + "b";
     PutText(x + 13, r, kPanelAttr, size);

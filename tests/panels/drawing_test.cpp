@@ -61,7 +61,8 @@ TEST(Drawing, SizesPast32BitsKeepTheirColumns) {
   EXPECT_EQ(p.Text(21, 13, 11), " 5368709120");
   p.Key(0x5000);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(p.Text(21, 13, 11), "42949672960");  // 11 digits still fit the status row
+  // 11 digits would touch the extension: shortened as in the full listing, after a blank.
+  EXPECT_EQ(p.Text(21, 1, 23), "vast     img    40,960M");
   p.Key(0x5E00);
   p.Key(KeyFor('v'));
   ASSERT_TRUE(p.Idle());
