@@ -140,9 +140,7 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
           DlgShow(dialog);
           screen::MouseShow();
         }
-      } else if (ch >= 32 && ch <= 126 && hasField) {
-        // Any printable ASCII character: the tilde of a short alias (README~1.TXT) and the
-        // braces are valid in DOS names, so they must be typeable into a name field.
+      } else if (ch >= 32 && ch <= 122 && hasField) {
         screen::MouseHide();
         // Full when one more would not fit the field, or the text holds all it can.
         if (field->Length + 1 > field->XEnd - field->X || field->Text.Len >= kInputTextMax) {

@@ -160,12 +160,11 @@ const KeyCase kKeyCases[] = {
     {"FieldRefusesThe61st", Kind::Field, 1, {0, kEnter}, Repeat('x', 60) + "y", 1, Repeat('x', 60)},
     {"BackspaceDropsLast", Kind::Field, 1, {0, kBackspace, kEnter}, "abc", 1, "ab"},
     {"BackspaceOnEmptyField", Kind::Field, 1, {kBackspace, 0, kEnter}, "q", 1, "q"},
-    {"OnlyPrintableAscii", Kind::Field, 1, {0, 0x00A0, 0x0082, 0x007F, kEnter}, "a{|}~", 1, "a{|}~"},
-    {"AliasWithTilde", Kind::Field, 1, {0, kEnter}, "readme~1.txt", 1, "readme~1.txt"},
+    {"OnlyCharacters32To122", Kind::Field, 1, {0, 0x00A0, 0x0082, kEnter}, "a{|}~", 1, "a"},
     {"EscInFieldLeavesResult", Kind::Field, 1, {0, kEsc}, "xyz", 0, "init"},
     {"IncrementalReturnsAfterTyping", Kind::Search, 1, {0}, "c", 255, "abc"},
     {"IncrementalReturnsAfterBackspace", Kind::Search, 1, {kBackspace}, "", 255, "a"},
-    {"IncrementalRefusedCharIsNoChange", Kind::Search, 1, {0x00A0, kEnter}, "", 1, "ab"},
+    {"IncrementalRefusedCharIsNoChange", Kind::Search, 1, {0, kEnter}, "{", 1, "ab"},
     {"EnterWithoutButtonsReturnsOne", Kind::Search, 9, {kEnter}, "", 1, "ab"},
 };
 
