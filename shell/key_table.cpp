@@ -69,6 +69,27 @@ void SortKey() {
   panels::SortDialog();
 }
 void SysInfoKey() { RunSysInfo(); }
+// The file commands draw both panels when they end: the panels come back first.
+void CopyKey() {
+  panels::ShowPanels();
+  fileops::CopyCommand();
+}
+void RenameKey() {
+  panels::ShowPanels();
+  fileops::RenameCommand();
+}
+void CreateKey() {
+  panels::ShowPanels();
+  fileops::CreateCommand();
+}
+void DeleteKey() {
+  panels::ShowPanels();
+  fileops::DeleteCommand();
+}
+void MeasureKey() {
+  panels::ShowPanels();
+  fileops::MeasureDirectories();
+}
 void ViewKey() { ViewFile(0); }
 void ViewNamedKey() { ViewFile(1); }
 
@@ -90,14 +111,14 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x3B00, 0}, "F1", DoNothing},
     {{0x3D00, 0}, "ViewFile(0)", ViewKey},
     {{0x5600, 0}, "ViewFile(1)", ViewNamedKey},
-    {{0x3F00, 0}, "CopyCommand", fileops::CopyCommand},
-    {{0x4000, 0}, "RenameCommand", fileops::RenameCommand},
-    {{0x4100, 0}, "CreateCommand", fileops::CreateCommand},
-    {{0x4200, 0}, "DeleteCommand", fileops::DeleteCommand},
+    {{0x3F00, 0}, "CopyCommand", CopyKey},
+    {{0x4000, 0}, "RenameCommand", RenameKey},
+    {{0x4100, 0}, "CreateCommand", CreateKey},
+    {{0x4200, 0}, "DeleteCommand", DeleteKey},
     {{0x4400, 0}, "QuitProgram", QuitProgram},
     {{0x6800, 0x6900}, "DriveDialog", panels::DriveDialog},
     {{0x6C00, 0}, "RunSysInfo", SysInfoKey},
-    {{0x6D00, 0}, "MeasureDirectories", fileops::MeasureDirectories},
+    {{0x6D00, 0}, "MeasureDirectories", MeasureKey},
     {{0x6F00, 0}, "HistoryDialog", HistoryDialog},
     {{0x7000, 0}, "ToggleLines", panels::ToggleLines},
     {{0x2E00, 0}, "CdPlayer", cdplayer::CdPlayerCommand},
