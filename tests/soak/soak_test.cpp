@@ -133,8 +133,8 @@ std::string PageFault(pc::Machine& machine, bool strict) {
   constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
   constexpr uint8_t kVertical = 0xBA, kTeeRight = 0xCC, kTeeLeft = 0xB9;
   bool left = cell(0, 0) == kTopLeft, right = cell(79, 0) == kTopRight;
-  // Known fault, checked with KL_SOAK_STRICT=1: commands that draw panels while the user screen
-  // is shown (Alt-F1/F2 then Esc, Alt-F6, ...) leave one panel's drawing on the user screen.
+  // A command that drew one panel over the user screen would leave one corner without the
+  // other (KL_SOAK_STRICT=0 turns this check off).
   if (left != right && strict)
     return left ? "the left frame without the right one" : "the right frame alone";
   if (!left || !right) return {};
@@ -152,7 +152,7 @@ std::string PageFault(pc::Machine& machine, bool strict) {
 TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
   const int keyCount = EnvNumber("KL_SOAK_KEYS", 2000);
   const unsigned seed = static_cast<unsigned>(EnvNumber("KL_SOAK_SEED", 20261222));
-  const bool strict = EnvNumber("KL_SOAK_STRICT", 0) != 0;
+  const bool strict = EnvNumber("KL_SOAK_STRICT", 1) != 0;
   Scratch scratch;
   const fs::path root = scratch.Path();
   const fs::path drive = root / "c", sentinel = root / "sentinel", userHome = root / "userhome",
