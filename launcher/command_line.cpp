@@ -215,10 +215,24 @@ Command InterpretCommand(std::string_view line, const NameResolver& resolve,
     }
   }
 
+  // Shell operators typed against a word (`a.txt;ls`, `>out`, `x&&y`) stand apart from it, so
+  // the name next to them is still found and the word after them starts a command.
+  auto isOperator = [](char c) { return std::string_view(";&|<>()").find(c) != std::string_view::npos; };
+  std::vector<Word> pieces;
+  for (const Word& w : words) {
+    size_t i = w.Begin;
+    while (i < w.End) {
+      const size_t begin = i;
+      const bool op = isOperator(text[i]) && !quoted[i];
+      while (i < w.End && (isOperator(text[i]) && !quoted[i]) == op) ++i;
+      pieces.push_back({begin, i});
+    }
+  }
+
   command.Kind = CommandKind::Shell;
   size_t copied = 0;
   bool commandPosition = true;
-  for (const Word& w : words) {
+  for (const Word& w : pieces) {
     std::string_view word = text.substr(w.Begin, w.End - w.Begin);
     command.ShellLine += TypedToHost(text.substr(copied, w.Begin - copied));
     std::optional<ResolvedName> name;

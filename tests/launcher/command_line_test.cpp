@@ -75,6 +75,12 @@ TEST(CommandLine, ShellLinesReplaceNamedFilesAndKeepTheRest) {
       {"ls -l", "ls -l"},
       {"cat x | ls", "cat x | ls"},
       {"file ls", "file ls"},
+      // Names typed against shell operators are found all the same.
+      {"cat X_TOUC~1;echo x", "cat 'x;touch pwned';echo x"},
+      {"cat README.TXT>/dev/null&&RUN.SH", "cat ReadMe.txt>/dev/null&&./run.sh"},
+      {"(cat README.TXT)|wc", "(cat ReadMe.txt)|wc"},
+      {"echo 'a;README.TXT'", "echo 'a;README.TXT'"},
+      {"ls 2>&1", "ls 2>&1"},
   };
   for (const Case& c : cases) {
     Command command = Interpret(c.Line);
