@@ -85,12 +85,12 @@ Options ParseOptions(int argc, const char* const* argv) {
 }
 
 std::string DriveSpec(const Options& options, std::string_view environment) {
-  std::string spec(environment);
+  std::string driveMap(environment);
   for (const std::string& entry : options.Drives) {
-    if (!spec.empty()) spec += ';';
-    spec += entry;
+    if (!driveMap.empty()) driveMap += ';';
+    driveMap += entry;
   }
-  return spec;
+  return driveMap;
 }
 
 std::string UsageText() {

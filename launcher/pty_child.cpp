@@ -61,18 +61,18 @@ PtyChild::~PtyChild() {
   if (pidfd_ >= 0) close(pidfd_);
 }
 
-bool PtyChild::Start(const ChildSpec& spec, std::string& error) {
+bool PtyChild::Start(const ChildSetup& setup, std::string& error) {
   // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
   std::vector<char*> argv;
-  for (const std::string& a : spec.Argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : setup.Argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (const std::string& e : spec.Env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const std::string& e : setup.Env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   struct winsize size {};
-  size.ws_row = static_cast<unsigned short>(spec.Rows);
-  size.ws_col = static_cast<unsigned short>(spec.Columns);
-  std::string failure = "kl: cannot run " + spec.Path + ": ";
+  size.ws_row = static_cast<unsigned short>(setup.Rows);
+  size.ws_col = static_cast<unsigned short>(setup.Columns);
+  std::string failure = "kl: cannot run " + setup.Path + ": ";
 
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
@@ -103,12 +103,12 @@ bool PtyChild::Start(const ChildSpec& spec, std::string& error) {
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
                     SIGWINCH})
       signal(sig, SIG_DFL);
-    for (int fd : spec.InheritFds)
+    for (int fd : setup.InheritFds)
       if (fd >= 0) fcntl(fd, F_SETFD, 0);
-    if (!spec.WorkingDir.empty() && chdir(spec.WorkingDir.c_str()) != 0) {
+    if (!setup.WorkingDir.empty() && chdir(setup.WorkingDir.c_str()) != 0) {
       // Keep the directory kl is in; the command still runs.
     }
-    execve(spec.Path.c_str(), argv.data(), envp.data());
+    execve(setup.Path.c_str(), argv.data(), envp.data());
     int code = errno;
     const char* reason = strerror(code);
     ssize_t ignored = write(2, failure.data(), failure.size());

@@ -12,7 +12,7 @@
 
 namespace launcher {
 
-struct ChildSpec {
+struct ChildSetup {
   std::string Path;                    // executable, absolute
   std::vector<std::string> Argv;       // argv[0] first
   std::vector<std::string> Env;        // NAME=VALUE
@@ -37,7 +37,7 @@ class PtyChild {
 
   // Starts the child. False (and a reason) when no pty or process could be made; a program that
   // cannot be executed is reported by the child on the pty and ends with 127.
-  bool Start(const ChildSpec& spec, std::string& error);
+  bool Start(const ChildSetup& setup, std::string& error);
   pid_t Pid() const { return pid_; }
   int Master() const { return master_; }
   // Readable when the child has ended (a pidfd); -1 when the kernel has none (poll with Reap).

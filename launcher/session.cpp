@@ -232,17 +232,17 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
   VtermPage page(machine_, [&child](const char* bytes, size_t n) {
     WriteAll(child.Master(), std::string_view(bytes, n));
   });
-  ChildSpec spec;
-  spec.Path = path;
-  spec.Argv = argv;
-  spec.Env = ChildEnvironment();
-  spec.WorkingDir = HostCwd();
-  spec.InheritFds = {machine_.Fd(), machine_.WakeFd()};
-  spec.Rows = page.Rows();
-  spec.Columns = page.Columns();
+  ChildSetup setup;
+  setup.Path = path;
+  setup.Argv = argv;
+  setup.Env = ChildEnvironment();
+  setup.WorkingDir = HostCwd();
+  setup.InheritFds = {machine_.Fd(), machine_.WakeFd()};
+  setup.Rows = page.Rows();
+  setup.Columns = page.Columns();
   host.AttachedPid.store(0);
   std::string error;
-  if (!child.Start(spec, error)) {
+  if (!child.Start(setup, error)) {
     Say("kl: " + error);
     return std::nullopt;
   }

@@ -54,10 +54,10 @@ inline constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolu
                          kDirectory = 0x10, kArchive = 0x20;
 
 // ---- drives ----
-// Sets up the drive map: from `spec` ("C=/;D=/mnt/data:LABEL;..."), or KL_DRIVES, or C: = "/".
+// Sets up the drive map: from `driveMap` ("C=/;D=/mnt/data:LABEL;..."), or KL_DRIVES, or C: = "/".
 // Makes the current drive and directory the host's current directory on the drive with the
-// longest matching root (C: root when none matches). Returns false for a malformed spec.
-bool InitDrives(std::string_view spec);
+// longest matching root (C: root when none matches). Returns false for a malformed map.
+bool InitDrives(std::string_view driveMap);
 // Maps one letter (either case) to an absolute host directory (its real path when it exists);
 // the label is UTF-8, kept upper-cased in the code page, at most 11 characters. The drive's
 // current directory becomes its root.

@@ -113,9 +113,9 @@ bool MapDrive(char letter, std::string_view hostRoot, std::string_view label) {
   return true;
 }
 
-bool InitDrives(std::string_view spec) {
+bool InitDrives(std::string_view driveMap) {
   Activity();
-  std::string text(spec);
+  std::string text(driveMap);
   if (text.empty()) {
     if (const char* env = std::getenv("KL_DRIVES")) text = env;
   }

@@ -97,9 +97,9 @@ int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
   pc::SetCurrentMachine(machine.get());
   // The drives as kl maps them: KL_DRIVES, or C: = /, with the shell's directory current.
   if (!pc::dos::InitDrives("")) {
-    const char* spec = std::getenv("KL_DRIVES");
+    const char* driveMap = std::getenv("KL_DRIVES");
     std::fprintf(stderr, "%s: the drive map \"%s\" in KL_DRIVES is not valid\n",
-                 ProgramName(argv).c_str(), spec != nullptr ? spec : "");
+                 ProgramName(argv).c_str(), driveMap != nullptr ? driveMap : "");
     pc::SetCurrentMachine(nullptr);
     return 255;
   }

@@ -1,4 +1,4 @@
-// Drives and paths: the drive map from its spec, selecting drives, the current directory and
+// Drives and paths: the drive map from its text, selecting drives, the current directory and
 // its limits, resolution of relative and absolute DOS paths, and the launcher's helpers.
 #include "tests/dos/dos_fixture.h"
 
@@ -21,7 +21,7 @@ class DosPaths : public DosTest {
 
 TEST_F(DosPaths, DriveSpecsMapLettersLabelsAndTheDefault) {
   ASSERT_TRUE(pc::dos::InitDrives("E=" + root_ + "/work:my disk;h=" + root_ + "//work/sub/"));
-  EXPECT_TRUE(pc::dos::DriveMapped(2));  // C: = / unless the spec maps C itself
+  EXPECT_TRUE(pc::dos::DriveMapped(2));  // C: = / unless the map names C itself
   EXPECT_EQ(pc::dos::HostPath("C:\\").Value, "/");
   EXPECT_EQ(pc::dos::HostPath("E:\\FILE.TXT").Value, root_ + "/work/file.txt");
   EXPECT_EQ(pc::dos::HostPath("H:\\").Value, root_ + "/work/sub");

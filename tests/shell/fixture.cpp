@@ -53,10 +53,10 @@ PanelPc::PanelPc() = default;
 PanelPc::~PanelPc() = default;
 
 bool PanelPc::Start(const PanelOptions& o) {
-  std::string spec = "C=" + root_.Path().string();
-  if (!o.Label.empty()) spec += ":" + o.Label;
-  if (!o.ExtraDrives.empty()) spec += ";" + o.ExtraDrives;
-  pc::dos::InitDrives(spec);
+  std::string driveMap = "C=" + root_.Path().string();
+  if (!o.Label.empty()) driveMap += ":" + o.Label;
+  if (!o.ExtraDrives.empty()) driveMap += ";" + o.ExtraDrives;
+  pc::dos::InitDrives(driveMap);
   pc::dos::ChangeDirectory(o.StartDir);
   std::string temp;
   if (o.TempOnC) {
