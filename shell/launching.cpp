@@ -148,6 +148,9 @@ void ViewFile(uint8_t argument) {
   }
   if (viewer.empty()) viewer = sh.HomeDir.Str() + "ROREDIDO.EXE";
   screen::RestoreScreen(sh.UserScreen.data());
+  // The viewer starts without an echo; whatever it reports on the user screen goes on the
+  // command-line row, below the earlier output, not where the name dialog left the cursor.
+  pc::console::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 1));
   RunCommand(Cut(viewer + " " + file));
 }
 

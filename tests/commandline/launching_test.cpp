@@ -367,6 +367,31 @@ TEST(Launching, F3OpensTheAssociatedViewerOrRoredido) {
   s.Quit();
 }
 
+TEST(Launching, AViewerReportLandsBelowTheUserScreenNotWhereTheDialogLeftTheCursor) {
+  Session s;
+  s.Write("work/a.tst", "x");
+  s.Launch();
+  s.Run("echo earlier-output");
+  s.Key(kShiftF3);
+  ASSERT_TRUE(s.kl.PageHas("Prečítanie súboru")) << s.kl.PageText();
+  s.Type("chyba.txt");
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  s.Key(kCtrlO);
+  std::vector<std::string> page = s.kl.Page();
+  int reportRow = -1, earlierRow = -1;
+  for (int r = 0; r < static_cast<int>(page.size()); ++r) {
+    if (page[r].find("sa neda precitat") != std::string::npos) reportRow = r;
+    if (page[r].find("earlier-output") != std::string::npos && page[r].find("echo") == std::string::npos)
+      earlierRow = r;
+  }
+  ASSERT_GE(reportRow, 0) << s.kl.PageText();
+  EXPECT_EQ(page[reportRow].rfind("Subor chyba.txt sa neda precitat, chyba DOS 2", 0), 0u) << s.kl.PageText();
+  EXPECT_GT(reportRow, earlierRow) << s.kl.PageText();
+  s.Key(kCtrlO);
+  s.Quit();
+}
+
 TEST(Launching, CtrlEnterPutsTheEntryNameOnTheCommandLine) {
   Session s;
   s.scratch.Make("work/sub");
