@@ -395,7 +395,7 @@ void Session::ChangeDirectory(const std::string& argument) {
     if (dir.Ok())
       WriteToPage(std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir.Value + "\r\n");
     else
-      WriteToPage("Invalid drive specification\r\n");
+      WriteToPage("Invalid drive\r\n");
     return;
   }
   if (argument[0] == '/' || argument[0] == '~') {
@@ -471,7 +471,7 @@ void Session::RunCommandLine(std::string_view line) {
       if (pc::dos::DriveMapped(drive))
         pc::dos::SelectDrive(drive);
       else
-        WriteToPage("Invalid drive specification\r\n");
+        WriteToPage("Invalid drive\r\n");
       return;
     }
     case CommandKind::PcProgram: {

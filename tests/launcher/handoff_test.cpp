@@ -83,7 +83,7 @@ TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
   EXPECT_TRUE(f.kl.PageHas(deeper)) << f.kl.PageText();
   f.kl.Line("cd Q:");
   ASSERT_TRUE(f.kl.WaitStart(++starts));
-  EXPECT_TRUE(f.kl.PageHas("Invalid drive specification")) << f.kl.PageText();
+  EXPECT_TRUE(f.kl.PageHas("Invalid drive")) << f.kl.PageText();
   f.kl.Line("@quit");
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
