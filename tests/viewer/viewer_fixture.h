@@ -25,7 +25,9 @@ namespace viewer_test {
 class ViewerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kl-viewer-XXXXXX";
+    // A valid 8.3 name of its own: no alias, so tests running beside it in /tmp cannot shift
+    // the DOS name of this directory while a test uses it.
+    char pattern[] = "/tmp/kvXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     pc_ = std::make_unique<pc::testing::HeadlessPc>();
