@@ -393,11 +393,7 @@ void CopyTree() {
   dos::Status st = !entered || Stopped() ? dos::Error::NoMoreFiles
                                          : dos::FindFirst("*.*", dos::kDirectory, rec);
   while (st == dos::Error::None) {
-    const bool plainDirectory = (rec.Attr & dos::kDirectory) &&
-                                !(rec.Attr & (dos::kHidden | dos::kSystem)) &&
-                                !rec.Name.empty() && rec.Name[0] != '.';
-    // A linked directory is not followed: it could lead back into the tree being copied.
-    if (plainDirectory && !dos::IsLink(f.SourcePath + rec.Name).Value) {
+    if (FollowsIntoSubtree(rec)) {
       f.NameBuf = rec.Name;
       f.SourcePath += rec.Name;
       f.TargetPath += rec.Name;

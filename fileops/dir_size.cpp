@@ -41,10 +41,7 @@ void MeasureTree() {
     dos::FindRecord rec;
     dos::Status st = Stopped() ? dos::Error::NoMoreFiles : dos::FindFirst("*.*", dos::kDirectory, rec);
     while (st == dos::Error::None) {
-      const bool plainDirectory = (rec.Attr & dos::kDirectory) &&
-                                  !(rec.Attr & (dos::kHidden | dos::kSystem)) &&
-                                  !rec.Name.empty() && rec.Name[0] != '.';
-      if (plainDirectory && !dos::IsLink(f.SourcePath + rec.Name).Value) {
+      if (FollowsIntoSubtree(rec)) {
         f.NameBuf = rec.Name;
         f.SourcePath += rec.Name;
         MeasureTree();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos/dos.h"
+
 namespace fileops {
 
 inline constexpr uint8_t kEsc = 27;
@@ -52,5 +54,10 @@ bool Stopped();
 std::string StripLastComponent(const std::string& pathWithSlash);
 // The directory a path names, in the form ChangeDirectory takes ("C:\A\" -> "C:\A", "C:\" stays).
 std::string DirectoryForm(const std::string& path);
+
+// True when a tree walk (copy, size scan) goes down into the entry found in SourcePath: a
+// directory that is neither hidden nor system, not "." or "..", and not a link (a linked
+// directory could lead back into the tree being walked).
+bool FollowsIntoSubtree(const pc::dos::FindRecord& rec);
 
 }  // namespace fileops
