@@ -2,7 +2,6 @@
 # A typed command runs in the active panel's directory: its output is on the user screen, which
 # Ctrl-O shows (key bar over it) and Ctrl-O hides again; the file it wrote is in the panel.
 . "$(dirname "$0")/lib.sh"
-j_require_key "EnterKey"
 mkdir -p "$J_C/work"
 j_start "" "$J_C/work"
 

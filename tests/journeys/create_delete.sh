@@ -2,8 +2,6 @@
 # F7 creates a directory, a directory inside it and a file inside that; F8 on the top directory
 # deletes the whole tree, on disk and in the panel.
 . "$(dirname "$0")/lib.sh"
-j_require_key "CreateCommand"
-j_require_key "DeleteCommand"
 echo keep > "$J_C/keep.txt"
 j_start
 

@@ -3,7 +3,9 @@
 #   journey.sh KL_BINARY [TERM] [SOURCE_DIR]
 # It gets a scratch tree $J_ROOT with the drive C: in $J_C, HOME in $J_ROOT/home and TMPDIR in
 # $J_ROOT/tmp; kl runs with `--drive C=$J_C`, so nothing outside the scratch tree is in reach.
-# Exit status 77 means skipped (CTest SKIP_RETURN_CODE); the message says why.
+# Exit status 77 means skipped (CTest SKIP_RETURN_CODE) and is kept for what the platform cannot
+# do (a key or a mouse report that the terminal type has no bytes for); the message says why. A
+# missing tool, terminal entry or feature of kl is a failure.
 set -u
 
 J_KL=$(realpath -m "${1:?usage: journey.sh KL_BINARY [TERM] [SOURCE_DIR]}")
@@ -40,17 +42,9 @@ j_fail() {
   exit 1
 }
 
-command -v tmux >/dev/null || j_skip "tmux is not installed"
-infocmp "$J_TERM" >/dev/null 2>&1 || j_skip "no terminfo entry for $J_TERM"
+command -v tmux >/dev/null || j_fail "tmux is not installed (tools/setup-deps installs it)"
+infocmp "$J_TERM" >/dev/null 2>&1 || j_fail "no terminfo entry for $J_TERM (package ncurses-term)"
 [ -x "$J_KL" ] || j_fail "no kl binary at $J_KL"
-
-# j_require_key ROW: skips the journey while the key table still binds ROW to nothing.
-j_require_key() {
-  local table=$J_SRC/shell/key_table.cpp
-  if [ -f "$table" ] && grep -q "\"$1\", NotYetBound" "$table"; then
-    j_skip "$1 is not bound to its key yet (shell/key_table.cpp)"
-  fi
-}
 
 # j_start [ROWS [DIR]]: kl in an 80 x ROWS pane (25 by default), started in DIR (default $J_C).
 # J_KL_DRIVES, when set, becomes KL_DRIVES; J_KL_ARGS holds more kl arguments (one word each).

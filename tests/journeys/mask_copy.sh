@@ -4,8 +4,6 @@
 # while a 64 MiB file is copied, the copies are exact, the other files stay behind and the
 # selection is gone afterwards.
 . "$(dirname "$0")/lib.sh"
-j_require_key "SelectByMask"
-j_require_key "CopyCommand"
 # With the Linux console's TERM kl leaves the keypad in numeric mode, so tmux sends the
 # keypad's + as a plain "+", which types into the command line; grey + cannot be sent.
 [ "$J_TERM" = linux ] && j_skip "tmux sends keypad + as a plain '+' without application keypad mode"

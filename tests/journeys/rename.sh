@@ -2,7 +2,6 @@
 # F6 renames the entry under the cursor: a file and a directory get their new names on disk and
 # in the panel; a name with a drive ("x:...") is refused with "KL 1.00 nevie este presúvať".
 . "$(dirname "$0")/lib.sh"
-j_require_key "RenameCommand"
 mkdir -p "$J_C/proj"
 echo "kept contents" > "$J_C/old.txt"
 j_start

@@ -2,7 +2,6 @@
 # F3 on a file: the viewer shows it under its header ("Prezeram : name    Dlzka : size"),
 # Down scrolls one row at a time, Up back, the percentage grows; Esc returns to the panels.
 . "$(dirname "$0")/lib.sh"
-j_require_key "ViewFile(0)"
 for i in $(seq -w 1 100); do printf 'line %s of the journey\r\n' "$i"; done > "$J_C/lines.txt"
 size=$(stat -c %s "$J_C/lines.txt")
 j_start
