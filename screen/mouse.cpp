@@ -1,5 +1,6 @@
 // The mouse layer: detection by software reset then reset, show and hide, the pointer's cell and
-// buttons, and the button test that answers false without a mouse.
+// buttons (with the new-press edge and a forgotten press), and the button test that answers
+// false without a mouse.
 #include "screen/mouse.h"
 
 #include "pc/mouse_driver.h"
@@ -36,6 +37,8 @@ bool MouseDetect() {
   pc::MouseRegs soft = Call(0x21);
   pc::MouseRegs reset = Call(0x00);
   State().MousePresent = soft.ax == 0xFFFF && soft.bx == 2 && reset.ax == 0xFFFF;
+  State().MouseLastButtons = 0;
+  State().MousePressForgotten = false;
   return State().MousePresent;
 }
 
@@ -45,7 +48,19 @@ void MouseHide() { Call(0x02); }
 
 MouseStatus MouseState() {
   pc::MouseRegs r = Call(0x03);
-  return {static_cast<uint16_t>(r.cx / 8), static_cast<uint16_t>(r.dx / 8), r.bx};
+  ScreenState& st = State();
+  uint16_t buttons = r.bx;
+  if (st.MousePressForgotten) {
+    if (buttons == 0) st.MousePressForgotten = false;
+    buttons = 0;
+  }
+  const bool pressed = buttons != 0 && st.MouseLastButtons == 0;
+  st.MouseLastButtons = buttons;
+  return {static_cast<uint16_t>(r.cx / 8), static_cast<uint16_t>(r.dx / 8), buttons, pressed};
+}
+
+void MouseForgetPress() {
+  if (State().MouseLastButtons != 0) State().MousePressForgotten = true;
 }
 
 bool MouseButtonDown() { return State().MousePresent && MouseState().Buttons != 0; }

@@ -13,6 +13,7 @@ struct MouseStatus {
   uint16_t Column = 0;   // cell, counted from 0
   uint16_t Row = 0;
   uint16_t Buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+  bool Pressed = false;  // a button is down and none was at the reading before: a new press
 };
 
 bool MouseDetect();
@@ -20,6 +21,10 @@ void MouseShow();
 void MouseHide();
 MouseStatus MouseState();
 bool MouseButtonDown();
+// Called when a dialog closes: a press seen at the last reading has been acted on, so readings
+// report no button until one finds every button up again. A button held when a window closes
+// (or a quick second click in that moment) thus never reaches what lies under the window.
+void MouseForgetPress();
 bool MousePresent();
 // INT 33h function 0Fh: the mickey-to-pixel ratio (8, 8 after a switch between 25 and 50 lines).
 void MouseSetRatio(uint16_t horizontal, uint16_t vertical);

@@ -12,6 +12,8 @@ namespace screen {
 struct ScreenState {
   ScreenSizes Sizes;
   bool MousePresent = false;
+  uint16_t MouseLastButtons = 0;  // the buttons the last reading reported
+  bool MousePressForgotten = false;  // report no button until every button is up
 };
 ScreenState& State();
 

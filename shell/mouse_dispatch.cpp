@@ -13,6 +13,7 @@
 #include "screen/mouse.h"
 #include "screen/saver.h"
 #include "screen/screen.h"
+#include "shell/command_line.h"
 #include "shell/key_table.h"
 
 namespace shell {
@@ -65,11 +66,13 @@ void DispatchMouse() {
         a.Cursor = static_cast<uint16_t>(index);
         panels::DrawActive();
       }
-      if (r == 0 && c >= a.Column && c <= a.Column + sz.ScreenColumns / 2 - 3) {
+      // The top row and the key bar open windows: they act once per press, not on every pass
+      // while the button is held.
+      if (m.Pressed && r == 0 && c >= a.Column && c <= a.Column + sz.ScreenColumns / 2 - 3) {
         s.Shell.LastKey = s.Shell.ActiveSide == 0 ? 0x6800 : 0x6900;
         if (const KeyRow* row = FindKeyRow(s.Shell.LastKey)) row->Handler();
       }
-      if (r == sz.ScreenRows - 1) {
+      if (m.Pressed && r == sz.ScreenRows - 1) {
         if (uint16_t key = KeyBarKeyAt(c)) {
           if (const KeyRow* row = FindKeyRow(key)) row->Handler();
         }
@@ -78,6 +81,9 @@ void DispatchMouse() {
   }
   con::GotoXY(cx, cy);
   screen::ShowCursor();
+  // A panel switch draws the other prompt over the row: the text that Enter would run is shown
+  // again, and the cursor stands after it.
+  RedrawCommandLine();
   screen::MouseShow();
 }
 

@@ -1,6 +1,6 @@
-// The modal dialog loop. Each pass looks at the mouse (a press on a button's face chooses it,
-// shown focused for half a second), reads one key from the console (0 introduces an extended key)
-// and handles it: focus moves, typing and Backspace in the input field, first-letter choice in a
+// The modal dialog loop. Each pass takes one mouse reading (a press on a button's face chooses it,
+// shown focused for half a second), then reads one key from the console when one is waiting (0
+// introduces an extended key) and handles it: focus moves, typing and Backspace in the input field, first-letter choice in a
 // dialog without a field, Enter and Esc.
 #include "toolkit/dialog_run.h"
 
@@ -95,6 +95,8 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
   }
   DlgShow(dialog);
   screen::MouseShow();
+  // A press still held from before (the click that opened the window) chooses nothing here.
+  screen::MouseForgetPress();
 
   auto moveFocus = [&](int to) {
     DrawButton(d, focus, false);
@@ -102,25 +104,33 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
     DrawButton(d, focus, true);
   };
 
+  // Every return forgets a press still seen, so it never acts on what lies under the window.
+  auto finish = [](uint8_t value) {
+    screen::MouseForgetPress();
+    return value;
+  };
+
   for (;;) {
     bool escRead = false;
-    const bool keyWaiting = pc::console::KeyPressed();
-    if (keyWaiting || screen::MouseButtonDown()) {
-      // Mouse: a press on a button's face chooses that button.
-      if (screen::MousePresent()) {
-        const screen::MouseStatus mouse = screen::MouseState();
-        if (mouse.Buttons != 0 && d.ButtonCount > 0) {
-          const int hit = ButtonAt(d, mouse.Column, mouse.Row);
-          if (hit == 0) continue;  // held outside the buttons: keys wait
-          moveFocus(hit);
-          screen::MouseHide();
-          DlgShow(dialog);
-          pc::Delay(kMouseChoiceShowMs);
-          SetChoiceResult(d, hit, result);
-          return static_cast<uint8_t>(hit);
-        }
+    // One look at the mouse per pass: a press on a button's face chooses that button. The
+    // reading also reports a press and release that both came in since the last one, so a quick
+    // tap is never lost between two readings.
+    if (screen::MousePresent()) {
+      const screen::MouseStatus mouse = screen::MouseState();
+      if (mouse.Buttons != 0 && d.ButtonCount > 0) {
+        const int hit = ButtonAt(d, mouse.Column, mouse.Row);
+        if (hit == 0) continue;  // held outside the buttons: keys wait
+        moveFocus(hit);
+        screen::MouseHide();
+        DlgShow(dialog);
+        pc::Delay(kMouseChoiceShowMs);
+        SetChoiceResult(d, hit, result);
+        return finish(static_cast<uint8_t>(hit));
       }
+    }
 
+    // A key is read only when one is waiting, so the loop goes on looking at the mouse.
+    if (pc::console::KeyPressed()) {
       uint8_t ch = pc::console::ReadKey();
       if (ch == 0) {
         const uint8_t scan = pc::console::ReadKey();
@@ -152,7 +162,7 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
           field->Text.Data[field->Text.Len++] = static_cast<char>(ch);
           if (field->Kind == kInputIncremental) {
             result = field->Text.Str();
-            return kRunFieldChanged;
+            return finish(kRunFieldChanged);
           }
           DlgShow(dialog);
           screen::MouseShow();
@@ -165,7 +175,7 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
           screen::MouseHide();
           SetChoiceResult(d, focus, result);
           screen::ShowCursor();
-          return static_cast<uint8_t>(focus);
+          return finish(static_cast<uint8_t>(focus));
         }
       } else if (ch == kKeyBackspace && hasField) {
         screen::MouseHide();
@@ -175,7 +185,7 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
           PutFieldCell(d, field->X + field->Length, field->Y, ' ');
           if (field->Kind == kInputIncremental) {
             result = field->Text.Str();
-            return kRunFieldChanged;
+            return finish(kRunFieldChanged);
           }
         }
         DlgShow(dialog);
@@ -184,7 +194,7 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
         screen::MouseHide();
         SetChoiceResult(d, focus, result);
         if (!hasField) screen::ShowCursor();
-        return static_cast<uint8_t>(focus);
+        return finish(static_cast<uint8_t>(focus));
       } else if (ch == kKeyEsc) {
         escRead = true;
       }
@@ -193,7 +203,7 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
     if (hasField) PlaceFieldCursor(*field);
     if (escRead) {
       screen::MouseHide();
-      return kRunCancelled;
+      return finish(kRunCancelled);
     }
   }
 }

@@ -75,6 +75,75 @@ TEST(Mouse, TopRowOpensTheDriveWindowOfTheActiveSide) {
   EXPECT_EQ(p.Attr(41, 0), 0x30);
 }
 
+bool ScreenHas(PanelPc& p, const std::string& text) {
+  for (int row = 0; row < p.Rows(); ++row)
+    if (p.Row(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A press held over several passes acts once on the top row and the key bar.
+TEST(Mouse, HeldPressOnTheTopRowOrKeyBarActsOnce) {
+  PanelPc p;
+  ManyFiles(p.Root(), 5);
+  ASSERT_TRUE(p.Start());
+  // Above the other panel: the first pass switches panels, the later ones open nothing.
+  p.Pc().Mouse(50, 0, 1);
+  ASSERT_TRUE(p.Idle());
+  p.Pc().Mouse(51, 0, 1);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(41, 0), 0x30);
+  EXPECT_FALSE(ScreenHas(p, "Nastav disk"));
+  p.Pc().Mouse(51, 0, 0);
+  ASSERT_TRUE(p.Idle());
+  // "F8 Zmaž" held, the window closed with Esc: it does not open again under the held button.
+  p.Pc().Mouse(58, 24, 1);
+  ASSERT_TRUE(p.WaitFor([&p] { return ScreenHas(p, "Mazanie"); }));
+  p.Key(0x011B);
+  p.Pc().Mouse(59, 24, 1);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_FALSE(ScreenHas(p, "Mazanie"));
+  p.Pc().Mouse(59, 24, 0);
+}
+
+// The click that chooses a dialog's button, still held when the window is gone, reaches nothing
+// beneath it: "Zrušiť" of "Mazanie" lies over the right panel.
+TEST(Mouse, PressHeldWhenADialogClosesDoesNotReachThePanels) {
+  PanelPc p;
+  ManyFiles(p.Root(), 5);
+  ASSERT_TRUE(p.Start());
+  p.Key(0x4200);  // F8
+  ASSERT_TRUE(p.Idle());
+  ASSERT_EQ(p.Text(12, 42, 6), "Zrušiť");
+  p.Pc().Mouse(43, 12, 1);
+  ASSERT_TRUE(p.WaitFor([&p] { return !ScreenHas(p, "Mazanie"); }));
+  p.Pc().Mouse(44, 12, 1);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(1, 0), 0x30) << "the left panel stays active";
+  EXPECT_EQ(p.Attr(41, 0), 0x1B);
+  p.Pc().Mouse(44, 12, 0);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_TRUE(fs::exists(p.Root().Path() / "g01.txt"));
+  // The next press acts again.
+  p.Click(60, 10);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Attr(41, 0), 0x30);
+}
+
+// The command line is drawn again after a click, so what Enter would run is always shown.
+TEST(Mouse, CommandLineStaysShownAfterAClick) {
+  PanelPc p;
+  ManyFiles(p.Root(), 5);
+  ASSERT_TRUE(p.Start());
+  p.Type("echo INVISIBLE");
+  ASSERT_TRUE(p.Idle());
+  p.Click(60, 10);  // the right panel becomes active: its path is the prompt
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(23, 0, 17), "C:\\echo INVISIBLE");
+  p.Click(14, 4);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(23, 0, 17), "C:\\echo INVISIBLE");
+}
+
 TEST(Mouse, KeyBarLabelsMapToTheirKeys) {
   PanelPc p;
   ASSERT_TRUE(p.Start());

@@ -81,6 +81,7 @@ void Build(DialogVar& d, Kind kind) {
 // What the program saw, read after it ended.
 struct Outcome {
   int returned = -1;
+  int again = -1;  // what a second DlgRun on the same dialog returned, when asked for
   std::string result;
   int fieldLength = -1;
   std::string fieldText;
@@ -91,9 +92,10 @@ struct RunFixture {
   HeadlessPc pc;
   Outcome out;
 
-  void Start(Kind kind, uint8_t focus, bool mouse = false) {
+  // runAgain: DlgRun once more on the same open dialog afterwards, as the CD panel does.
+  void Start(Kind kind, uint8_t focus, bool mouse = false, bool runAgain = false) {
     pc::SetMouseAvailable(mouse);
-    pc.Start([this, kind, focus, mouse](const pc::ProgramArgs&) {
+    pc.Start([this, kind, focus, mouse, runAgain](const pc::ProgramArgs&) {
       pc::console::ResetConsole();
       screen::ResetScreenState();
       screen::ReadScreenSize();
@@ -105,6 +107,7 @@ struct RunFixture {
       Build(d, kind);
       std::string result = "init";
       out.returned = DlgRun(d, focus, result);
+      if (runAgain) out.again = DlgRun(d, focus, result);
       out.result = result;
       if (d->InputCount > 0) {
         out.fieldLength = d->Inputs[0].Length;
@@ -288,6 +291,63 @@ TEST(DialogRun, MouseClicks) {
     EXPECT_FALSE(pc::MousePointerVisible());
     pc::ResetClock();
   }
+}
+
+// A tap: press and release both reach the machine before the program looks (one terminal
+// report batch, as a touchpad sends them).
+TEST(DialogRun, QuickTapsChooseTheButtonTapped) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint16_t, uint16_t>> before;  // taps that choose nothing first
+    uint16_t column, row;
+    int returned;
+  };
+  const Case cases[] = {
+      {"FirstTap", {}, 42, 9, 3},
+      {"AfterATapBesideTheButtons", {{5, 2}}, 32, 9, 2},
+      {"AfterTwoTapsOnTheShadow", {{25, 9}, {22, 10}}, 20, 9, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    pc::SetClock(pc::LocalTime{2024, 5, 1, 12, 0, 0, 0, 3}, true);
+    f.Start(Kind::Question, 1, true);
+    ASSERT_TRUE(f.pc.WaitIdle());
+    for (const auto& [column, row] : c.before) {
+      f.pc.Mouse(column, row, 1);
+      f.pc.Mouse(column, row, 0);
+      ASSERT_TRUE(f.WaitMouseSeen());
+      ASSERT_TRUE(f.pc.WaitIdle());
+    }
+    f.pc.Mouse(c.column, c.row, 1);
+    f.pc.Mouse(c.column, c.row, 0);
+    ASSERT_TRUE(f.Finish());
+    EXPECT_EQ(f.out.returned, c.returned);
+    pc::ResetClock();
+  }
+}
+
+// The CD panel runs its dialog again after each choice: a button still held must not choose
+// again, and a new press afterwards does.
+TEST(DialogRun, PressHeldAfterAChoiceChoosesNothingMore) {
+  RunFixture f;
+  pc::SetClock(pc::LocalTime{2024, 5, 1, 12, 0, 0, 0, 3}, true);
+  f.Start(Kind::Question, 1, true, true);
+  ASSERT_TRUE(f.pc.WaitIdle());
+  f.pc.Mouse(32, 9, 1);
+  ASSERT_TRUE(f.WaitMouseSeen());
+  ASSERT_TRUE(f.pc.WaitIdle());
+  f.pc.Mouse(33, 9, 1);  // still held, moved on the same button
+  ASSERT_TRUE(f.WaitMouseSeen());
+  ASSERT_TRUE(f.pc.WaitIdle());
+  EXPECT_TRUE(f.pc.Running()) << "the held press chose again";
+  f.pc.Mouse(33, 9, 0);
+  ASSERT_TRUE(f.WaitMouseSeen());
+  f.pc.Mouse(42, 9, 1);
+  ASSERT_TRUE(f.Finish());
+  EXPECT_EQ(f.out.returned, 2);
+  EXPECT_EQ(f.out.again, 3);
+  pc::ResetClock();
 }
 
 TEST(DialogRun, MouseChoiceShowsChosenButtonFocused) {
