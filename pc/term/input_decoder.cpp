@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kMaxSequenceBytes = 64;
 constexpr int64_t kPasteIdleMs = 2000;  // a paste whose end marker never comes ends after this
+// A paste gives at most this many characters: what the command line holds. The rest is dropped
+// as it arrives, so a huge paste never queues keys ahead of what the user types next.
+constexpr int kPasteMaxCharacters = 255;
 
 // Modifier bits of the xterm / CSI-u modifier parameter (value - 1).
 constexpr int kShift = 1;
@@ -347,7 +350,8 @@ void InputDecoder::Reset() {
   ToGround();
   paste_ = false;
   pasteMatch_.clear();
-  pasteCr_ = false;
+  pasteKept_ = 0;
+  pasteCut_ = false;
   buttons_ = 0;
 }
 
@@ -589,29 +593,34 @@ void InputDecoder::PasteByte(uint8_t b) {
     for (char c : rest) PasteByte(static_cast<uint8_t>(c));
     return;
   }
+  if (pasteCut_) return;  // past the first line end or the limit: nothing more is text
   if (utf8Left_ > 0) {
     if ((b & 0xC0) == 0x80) {
       utf8Char_ = (utf8Char_ << 6) | (b & 0x3F);
-      if (--utf8Left_ == 0 && Utf8Valid()) Character(utf8Char_, false);
+      if (--utf8Left_ == 0 && Utf8Valid()) {
+        if (auto byte = pc::UnicodeToCodePage(utf8Char_)) PasteCharacter(*byte);
+      }
       return;
     }
     utf8Left_ = 0;  // broken character: dropped
   }
-  bool cr = false;
-  if (b == 0x0D) {
-    EmitKey(0x1C0D);
-    cr = true;
-  } else if (b == 0x0A) {
-    if (!pasteCr_) EmitKey(0x1C0D);  // a line end, as Enter; CR LF counts once
+  if (b == 0x0D || b == 0x0A) {
+    // Pasted text is text: a line end never confirms a command or a window. The first line
+    // is kept and the rest dropped, so a copied snippet with a hidden line end cannot run.
+    pasteCut_ = true;
   } else if (b == 0x09) {
-    EmitKey(0x0F09);
+    PasteCharacter(' ');  // a tab in text is a blank, never the panel switch
   } else if (b >= 0x20 && b < 0x7F) {
-    EmitKey(PlainCode(b));
+    PasteCharacter(b);
   } else if (b >= 0xC2 && b <= 0xF4) {
     StartUtf8(b);
   }
   // Other control bytes in pasted text are dropped.
-  pasteCr_ = cr;
+}
+
+void InputDecoder::PasteCharacter(uint8_t ch) {
+  EmitKey(ch < 0x80 ? PlainCode(ch) : ch);  // code-page letters come without a scan code
+  if (++pasteKept_ >= kPasteMaxCharacters) pasteCut_ = true;
 }
 
 void InputDecoder::FinishCsi(uint8_t final) {
@@ -669,7 +678,8 @@ void InputDecoder::FinishCsi(uint8_t final) {
       int mods = ModsFromParam(csi.Param(1, 1)) | extraMods;
       if (n == 200) {
         paste_ = true;
-        pasteCr_ = false;
+        pasteKept_ = 0;
+        pasteCut_ = false;
         return;
       }
       if (n == 27 && count >= 3) {  // xterm modifyOtherKeys: CSI 27 ; m ; c ~

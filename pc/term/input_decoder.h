@@ -73,6 +73,7 @@ class InputDecoder {
   void Byte(uint8_t b, int64_t nowMs);
   void GroundByte(uint8_t b, bool alt);
   void PasteByte(uint8_t b);
+  void PasteCharacter(uint8_t ch);
   void FinishCsi(uint8_t final);
   void FinishSs3(uint8_t final);
   void FinishX10();
@@ -94,7 +95,8 @@ class InputDecoder {
   int utf8Left_ = 0;
   bool paste_ = false;          // between ESC [ 200 ~ and ESC [ 201 ~
   std::string pasteMatch_;      // partial match of the paste end inside a paste
-  bool pasteCr_ = false;        // the last pasted byte was CR (a following LF is the same line end)
+  int pasteKept_ = 0;           // characters given by the paste so far
+  bool pasteCut_ = false;       // a line end or the limit came: the rest of the paste is dropped
   uint16_t buttons_ = 0;
   int escTimeoutMs_ = 50;
   bool kitty_ = false;

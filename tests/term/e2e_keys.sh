@@ -119,6 +119,18 @@ if ! wait_for "$(printf 'KEY #%04d' "$count") 1579" 5 ||
   failures=$((failures + 1))
 fi
 
+# A line end inside a paste is no Enter: the first line is kept and the rest dropped (the check
+# below then finds that no key of the dropped lines came late).
+tm set-buffer -b kl $'pq\nrm -r x\n'
+tm paste-buffer -p -d -b kl -t t
+count=$((count + 2))
+if ! wait_for "$(printf 'KEY #%04d' "$count") 1071" 5 ||
+   ! screen_text | grep -q '^1071 1970 '; then
+  echo "FAIL: paste with line ends"
+  screen_text | grep -E 'KEY #|^[0-9A-F]{4} ' || true
+  failures=$((failures + 1))
+fi
+
 # Nothing more than one key per key may have arrived.
 tm send-keys -t t x
 wait_for "$(printf 'KEY #%04d' $((count + 1))) 2D78" 5 || { echo "FAIL: extra keys arrived"; failures=$((failures + 1)); }

@@ -325,8 +325,11 @@ TEST(InputDecoder, BracketedPasteIsLiteralText) {
   ExpectAll({
       {"\x1b[200~ab\x1b[201~", "1E61 3062"},
       {"\x1b[200~\x1b[A\x1b[201~", "1A5B 1E41"},          // keys in pasted text stay text
-      {"\x1b[200~a\r\nb\nc\x1b[201~", "1E61 1C0D 3062 1C0D 2E63"},
-      {"\x1b[200~\tx\x03\x1b[201~", "0F09 2D78"},         // control bytes dropped
+      // A line end never becomes Enter: the first line is kept, the rest dropped.
+      {"\x1b[200~a\r\nb\nc\x1b[201~", "1E61"},
+      {"\x1b[200~ls\nrm -r x\n\x1b[201~" "d", "266C 1F73 2064"},
+      {"\x1b[200~\rq\x1b[201~\r", "1C0D"},              // Enter after the paste is a key
+      {"\x1b[200~\tx\x03\x1b[201~", "3920 2D78"},        // a tab is a blank; control bytes dropped
       {"\x1b[200~\xc5\xa1\x1b[201~", "00E7"},
       {"\x1b[200~\x1b[20x\x1b[201~\x1b[A", "1A5B 0332 0B30 2D78 48E0"},
   });
@@ -343,6 +346,25 @@ TEST(InputDecoder, BracketedPasteIsLiteralText) {
   col.decoder.Feed("\x1b", 5000);
   col.decoder.Expire(6000);
   EXPECT_EQ(col.Join(), "2D78 011B");
+}
+
+// A paste gives at most what the command line holds (255 characters) and drops the rest as it
+// arrives, so a huge paste queues no keys in front of what is typed after it.
+TEST(InputDecoder, LargePasteIsCutToOneCommandLine) {
+  Collector col;
+  col.decoder.Feed("\x1b[200~", 0);
+  const std::string chunk(65536, 'a');
+  for (int i = 0; i < 16; ++i) col.decoder.Feed(chunk, i);
+  col.decoder.Feed(std::string(200, '\xc5') , 20);  // broken UTF-8 in the dropped part
+  col.decoder.Feed("\x1b[201~\x1b", 30);
+  col.decoder.Feed("[21~", 31);  // F10 right after the paste
+  const std::string keys = col.Join();
+  std::string expected;
+  for (int i = 0; i < 255; ++i) expected += "1E61 ";
+  EXPECT_EQ(keys, expected + "4400");
+  // The next paste gives text again, code-page letters counted like the rest.
+  col.out.clear();
+  EXPECT_EQ(col.Decode("\x1b[200~\xc5\xa1x\x1b[201~"), "00E7 2D78");
 }
 
 TEST(InputDecoder, ManyKeysInOneRead) {
