@@ -1,12 +1,13 @@
-// Listing a host directory into its DOS names, and the per-process cache of those listings.
-// Path resolution asks for a directory's table at every component, so a table is built once
-// (readdir plus the alias numbering) and reused until the directory changes.
+// Listing a host directory and naming its entries through the alias registry, and the
+// per-process cache of those listings. The cache is a speed-up only: what an alias means is the
+// registry's, so a listing read again, or patched, never gives a listed name another meaning.
 #include "pc/dos/directory_table.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "pc/codepage.h"
@@ -39,12 +40,9 @@ bool IsRacy(const timespec& changed) {
   return ageNs < kRacyNs;
 }
 
-constexpr size_t kMaxListings = 16;
-
 struct TableCache {
   std::mutex Lock;
   std::unordered_map<std::string, CachedTable> Tables;
-  std::unordered_map<std::string, std::shared_ptr<const DirectoryTable>> Listings;
 };
 
 TableCache& Cache() {
@@ -56,30 +54,100 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-std::shared_ptr<const DirectoryTable> ReadTable(const std::string& hostDir) {
+bool HasTilde(std::string_view name) { return name.find('~') != std::string_view::npos; }
+
+// A new alias for hostName: the lowest number never used for its stem in the directory that no
+// registered alias and no entry's own 8.3 name holds. Empty when the numbers are used up or the
+// registry is full.
+std::string NewAlias(RegistryLock& reg, const DirectoryTable& t, const std::string& hostName) {
+  const AliasParts parts = AliasPartsOf(hostName);
+  const std::string stem = parts.Base + "." + parts.Ext;
+  uint32_t n = std::max<uint32_t>(reg.NextNumber(t.Dir, stem), 1);
+  for (; n <= kMaxAliasNumber; ++n) {
+    std::string alias = MakeAlias(parts, n);
+    if (reg.HostOf(t.Dir, alias)) continue;
+    if (const auto it = t.DirectCount.find(alias); it != t.DirectCount.end() && it->second == 1) continue;
+    if (!reg.Add(t.Dir, hostName, alias, false)) return {};
+    reg.SetNextNumber(t.Dir, stem, n + 1);
+    return alias;
+  }
+  reg.SetNextNumber(t.Dir, stem, n);
+  return {};
+}
+
+// The DOS name of entry i if it needs no new alias: its registered alias, or its own 8.3 name
+// when no other host name has that name and no alias holds it (one that looks like an alias is
+// recorded, so no alias is ever made equal to it). False: it needs a new alias.
+bool NameKnown(RegistryLock& reg, DirectoryTable& t, size_t i) {
+  NameEntry& e = t.Entries[i];
+  bool reserved = false;
+  if (auto alias = reg.AliasOf(t.Dir, e.HostName, &reserved)) {
+    e.DosName = std::move(*alias);
+    e.Aliased = !reserved;
+    return true;
+  }
+  const std::string& direct = t.Direct[i];
+  if (!direct.empty() && t.DirectCount[direct] == 1 && !(HasTilde(direct) && reg.HostOf(t.Dir, direct))) {
+    e.DosName = direct;
+    e.Aliased = false;
+    if (HasTilde(direct)) reg.Add(t.Dir, e.HostName, direct, true);
+    return true;
+  }
+  return false;
+}
+
+// Names every entry: known names first, then new aliases in sorted host-name order, so the
+// first listing of a directory in a session numbers its aliases as a fresh listing always did.
+void NameAll(DirectoryTable& t) {
+  RegistryLock reg;
+  t.Dir = reg.DirOf(t.Dev, t.Ino);
+  std::vector<size_t> pending;
+  for (size_t i = 0; i < t.Entries.size(); ++i) {
+    if (t.Entries[i].HostName.empty()) continue;
+    if (!NameKnown(reg, t, i)) pending.push_back(i);
+  }
+  std::sort(pending.begin(), pending.end(),
+            [&](size_t a, size_t b) { return t.Entries[a].HostName < t.Entries[b].HostName; });
+  for (const size_t i : pending) {
+    t.Entries[i].DosName = NewAlias(reg, t, t.Entries[i].HostName);
+    t.Entries[i].Aliased = true;
+  }
+  t.ByFoldedDos.clear();
+  t.ByFoldedDos.reserve(t.Entries.size());
+  for (size_t i = 0; i < t.Entries.size(); ++i) {
+    if (!t.Entries[i].DosName.empty()) t.ByFoldedDos.emplace(t.Entries[i].DosName, i);
+  }
+  t.Version = RegistryVersion(t.Dir);
+  t.Generation = RegistryGeneration();
+}
+
+void AddEntry(DirectoryTable& t, std::string hostName) {
+  std::string direct = DirectDosName(hostName);
+  if (!direct.empty()) ++t.DirectCount[direct];
+  t.ByHost.emplace(hostName, t.Entries.size());
+  t.Entries.push_back(NameEntry{std::move(hostName), {}, false});
+  t.Direct.push_back(std::move(direct));
+}
+
+std::shared_ptr<DirectoryTable> ReadTable(const std::string& hostDir, const struct stat& st) {
   DIR* dir = opendir(hostDir.c_str());
   if (!dir) return nullptr;
-  std::vector<std::string> names;
+  auto table = std::make_shared<DirectoryTable>();
+  table->HostDir = hostDir;
+  table->Dev = st.st_dev;
+  table->Ino = st.st_ino;
   while (const dirent* d = readdir(dir)) {
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    AddEntry(*table, std::string(name));
   }
   closedir(dir);
-  auto table = std::make_shared<DirectoryTable>();
-  table->Entries = DosNamesOf(names);
-  table->ByFoldedDos.reserve(table->Entries.size());
-  table->ByHost.reserve(table->Entries.size());
-  for (size_t i = 0; i < table->Entries.size(); ++i) {
-    const auto& e = table->Entries[i];
-    if (!e.DosName.empty()) table->ByFoldedDos.emplace(e.DosName, i);
-    table->ByHost.emplace(e.HostName, i);
-    if (e.Aliased) {
-      if (std::string direct = DirectDosName(e.HostName); !direct.empty()) table->TwinFolds.insert(std::move(direct));
-      if (!e.DosName.empty()) table->AliasKeys.insert(AliasKeyOf(e.DosName));
-    }
-  }
+  NameAll(*table);
   return table;
+}
+
+bool Current(const DirectoryTable& t) {
+  return t.Generation == RegistryGeneration() && t.Version == RegistryVersion(t.Dir);
 }
 
 }  // namespace
@@ -96,6 +164,33 @@ const NameEntry* DirectoryTable::FindHost(std::string_view hostName) const {
   return it == ByHost.end() ? nullptr : &Entries[it->second];
 }
 
+NameLookup LookupName(const DirectoryTable& table, std::string_view component, NameEntry& entry) {
+  const std::string folded = FoldName(component);
+  // Only a name with a tilde can be an alias; others need not ask the registry.
+  if (HasTilde(folded) && table.Dir != 0) {
+    std::optional<std::string> host;
+    {
+      RegistryLock reg;
+      host = reg.HostOf(table.Dir, folded);
+    }
+    if (host) {
+      if (const NameEntry* e = table.FindHost(*host)) {
+        entry = *e;
+        return NameLookup::Found;
+      }
+      entry = NameEntry{std::move(*host), folded, true};
+      struct stat st{};
+      // Made by another process since this listing: still the name's own file.
+      return lstat(JoinHost(table.HostDir, entry.HostName).c_str(), &st) == 0 ? NameLookup::Found
+                                                                             : NameLookup::Vanished;
+    }
+  }
+  const NameEntry* e = table.Find(component);
+  if (!e || e->DosName.empty()) return NameLookup::Missing;
+  entry = *e;
+  return NameLookup::Found;
+}
+
 std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir) {
   struct stat st{};
   if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
@@ -104,15 +199,20 @@ std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir) {
     std::lock_guard lock(cache.Lock);
     const auto it = cache.Tables.find(hostDir);
     if (it != cache.Tables.end()) {
-      const auto& c = it->second;
+      auto& c = it->second;
       if (!c.Racy && c.Dev == st.st_dev && c.Ino == st.st_ino && SameTime(c.Mtime, st.st_mtim) &&
           SameTime(c.Ctime, st.st_ctim) && c.Size == st.st_size) {
-        return c.Table;
+        if (Current(*c.Table)) return c.Table;
+        // Another program gave names here since: the same listing, named again.
+        auto renamed = std::make_shared<DirectoryTable>(*c.Table);
+        NameAll(*renamed);
+        c.Table = renamed;
+        return renamed;
       }
     }
   }
   const bool racy = IsRacy(st.st_mtim) || IsRacy(st.st_ctim);
-  auto table = ReadTable(hostDir);
+  auto table = ReadTable(hostDir, st);
   if (!table) return nullptr;
   std::lock_guard lock(cache.Lock);
   if (cache.Tables.size() >= kMaxCachedTables) cache.Tables.clear();
@@ -128,7 +228,8 @@ CachedTable* Patchable(TableCache& cache, const std::string& hostDir, const Dire
                        struct stat& st) {
   const auto it = cache.Tables.find(hostDir);
   if (it == cache.Tables.end()) return nullptr;
-  if (!before || it->second.Table.get() != before || stat(hostDir.c_str(), &st) != 0) {
+  if (!before || it->second.Table.get() != before || stat(hostDir.c_str(), &st) != 0 ||
+      st.st_ino != before->Ino || st.st_dev != before->Dev) {
     cache.Tables.erase(it);
     return nullptr;
   }
@@ -145,56 +246,78 @@ void Store(CachedTable& c, const struct stat& st, std::shared_ptr<DirectoryTable
   c = CachedTable{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size, false, std::move(table)};
 }
 
-}  // namespace
+void Remove(DirectoryTable& t, const std::string& hostName) {
+  const auto found = t.ByHost.find(hostName);
+  if (found == t.ByHost.end()) return;
+  const size_t i = found->second;
+  t.ByHost.erase(found);
+  NameEntry& e = t.Entries[i];
+  if (const auto it = t.ByFoldedDos.find(e.DosName); it != t.ByFoldedDos.end() && it->second == i) {
+    t.ByFoldedDos.erase(it);
+  }
+  if (!t.Direct[i].empty() && --t.DirectCount[t.Direct[i]] == 0) t.DirectCount.erase(t.Direct[i]);
+  // Kept as a gap, so the other indexes stay. A twin left alone keeps its registered alias.
+  e = NameEntry{};
+  t.Direct[i].clear();
+}
 
-void NoteCreated(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName,
-                 const std::string& dosName) {
+// Adds and names one entry. A new twin of an entry that had its own 8.3 name takes that name
+// from it: the whole listing is named again then.
+void Add(DirectoryTable& t, const std::string& hostName) {
+  if (t.ByHost.count(hostName)) return;
+  AddEntry(t, hostName);
+  const size_t i = t.Entries.size() - 1;
+  const std::string& direct = t.Direct[i];
+  if (!direct.empty() && t.DirectCount[direct] > 1) {
+    NameAll(t);
+    return;
+  }
+  RegistryLock reg;
+  const bool wasCurrent = t.Generation == RegistryGeneration() && t.Version == RegistryVersion(t.Dir);
+  NameEntry& e = t.Entries[i];
+  if (!NameKnown(reg, t, i)) {
+    e.DosName = NewAlias(reg, t, e.HostName);
+    e.Aliased = true;
+  }
+  if (!e.DosName.empty()) t.ByFoldedDos.emplace(e.DosName, i);
+  // The names this process gave are in the table; others given meanwhile are named next time.
+  if (wasCurrent) t.Version = RegistryVersion(t.Dir);
+}
+
+template <class Change>
+void Patch(const std::string& hostDir, const DirectoryTable* before, Change change) {
   auto& cache = Cache();
   std::lock_guard lock(cache.Lock);
   struct stat st{};
   CachedTable* c = Patchable(cache, hostDir, before, st);
   if (!c) return;
-  const DirectoryTable& old = *c->Table;
-  // A new direct name that no alias holds and no other host name folds to leaves every other
-  // name as it was; anything else is left to a fresh listing.
-  if (dosName.empty() || old.ByFoldedDos.count(dosName) || old.TwinFolds.count(dosName) || old.ByHost.count(hostName) ||
-      DirectDosName(hostName) != dosName) {
-    cache.Tables.erase(hostDir);
-    return;
-  }
   auto table = Writable(*c);
-  table->Entries.push_back(NameEntry{hostName, dosName, false});
-  table->ByFoldedDos.emplace(dosName, table->Entries.size() - 1);
-  table->ByHost.emplace(hostName, table->Entries.size() - 1);
+  change(*table);
   Store(*c, st, std::move(table));
 }
 
-std::string AliasKeyOf(std::string_view dosName) {
-  const size_t dot = dosName.find('.');
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : dosName.substr(dot + 1);
-  return std::string(dosName.substr(0, 1)) + "|" + std::string(ext);
+}  // namespace
+
+void NoteCreated(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName) {
+  Patch(hostDir, before, [&](DirectoryTable& t) { Add(t, hostName); });
 }
 
 void NoteRemoved(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName) {
-  auto& cache = Cache();
-  std::lock_guard lock(cache.Lock);
-  struct stat st{};
-  CachedTable* c = Patchable(cache, hostDir, before, st);
-  if (!c) return;
-  const auto found = c->Table->ByHost.find(hostName);
-  // Only an entry with its own name, and one no alias could move into once it is free.
-  const NameEntry* e = found == c->Table->ByHost.end() ? nullptr : &c->Table->Entries[found->second];
-  if (!e || e->Aliased || e->DosName.empty() ||
-      (e->DosName.find('~') != std::string::npos && c->Table->AliasKeys.count(AliasKeyOf(e->DosName)))) {
-    cache.Tables.erase(hostDir);
-    return;
-  }
-  auto table = Writable(*c);
-  const size_t index = table->ByHost.at(hostName);
-  table->ByFoldedDos.erase(table->Entries[index].DosName);
-  table->ByHost.erase(hostName);
-  table->Entries[index].DosName.clear();  // kept as a gap, so the other indexes stay
-  Store(*c, st, std::move(table));
+  Patch(hostDir, before, [&](DirectoryTable& t) { Remove(t, hostName); });
+}
+
+void NoteRenamed(const std::string& hostDir, const DirectoryTable* before, const std::string& from,
+                 const std::string& to) {
+  Patch(hostDir, before, [&](DirectoryTable& t) {
+    Remove(t, from);
+    Add(t, to);
+  });
+}
+
+void NoteDirectoryRemoved(const std::string& hostDir, uint64_t dev, uint64_t ino) {
+  InvalidateTable(hostDir);
+  RegistryLock reg;
+  reg.Retire(dev, ino);
 }
 
 void InvalidateTable(const std::string& hostDir) {
@@ -207,21 +330,6 @@ void ClearTables() {
   auto& cache = Cache();
   std::lock_guard lock(cache.Lock);
   cache.Tables.clear();
-  cache.Listings.clear();
-}
-
-void RememberListing(const std::string& hostDir, std::shared_ptr<const DirectoryTable> table) {
-  auto& cache = Cache();
-  std::lock_guard lock(cache.Lock);
-  if (cache.Listings.size() >= kMaxListings && !cache.Listings.count(hostDir)) cache.Listings.clear();
-  cache.Listings[hostDir] = std::move(table);
-}
-
-std::shared_ptr<const DirectoryTable> ListingOf(const std::string& hostDir) {
-  auto& cache = Cache();
-  std::lock_guard lock(cache.Lock);
-  const auto it = cache.Listings.find(hostDir);
-  return it == cache.Listings.end() ? nullptr : it->second;
 }
 
 std::string JoinHost(std::string_view dir, std::string_view name) {

@@ -1,7 +1,8 @@
-// The DOS names of one host directory, listed once and kept while the directory is unchanged:
-// lookup of a typed component (DOS name, alias, or the host name itself) and the DOS name of a
-// host name. Tables are cached per process by host path and dropped when the directory's
-// identity or change time moves, and at once after this process changes the directory.
+// The DOS names of one host directory: its listing, named through the session's alias registry.
+// The registry alone decides what an alias means; the listing is a per-process cache of the
+// host names (so a typed 8.3 name can be matched against them case-insensitively), kept while
+// the directory is unchanged and patched by this process's own creates and removals, so copying
+// into or deleting from a large directory never lists it again per file.
 #pragma once
 
 #include <memory>
@@ -9,49 +10,56 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "pc/dos/alias_registry.h"
 #include "pc/dos/dos.h"
 
 namespace pc::dos {
 
 struct DirectoryTable {
-  std::vector<NameEntry> Entries;  // host directory order ("." and ".." left out)
+  std::string HostDir;
+  uint64_t Dev = 0, Ino = 0;
+  RegistryDir Dir = 0;          // the directory's registry record (0: the registry is full)
+  uint64_t Generation = 0;      // the registry mapping and version the names were given at
+  uint64_t Version = 0;
+  std::vector<NameEntry> Entries;  // host directory order; an empty HostName is a removed entry
+  std::vector<std::string> Direct; // per entry: the 8.3 name it has by itself, or empty
   std::unordered_map<std::string, size_t> ByFoldedDos;   // folded DOS name -> entry
   std::unordered_map<std::string, size_t> ByHost;        // host name -> entry
-  std::unordered_set<std::string> TwinFolds;             // 8.3 names two host names share
-  std::unordered_set<std::string> AliasKeys;             // first character and extension of aliases
+  std::unordered_map<std::string, uint32_t> DirectCount; // 8.3 name -> host names that have it
 
-  // The entry a typed component (code page) names: its DOS name or alias, case-insensitively,
-  // else a host name spelt exactly. Names are not cut to 8.3 as old DOS did: "A.TXT.BAK" typed
-  // into a command must not reach A.TXT.
+  // The entry of the listing a typed component (code page) names: its DOS name or alias,
+  // case-insensitively, else a host name spelt exactly. Names are not cut to 8.3 as old DOS did
+  // ("A.TXT.BAK" typed into a command must not reach A.TXT). Registered aliases of names gone
+  // from the listing are the caller's to check first (LookupName).
   const NameEntry* Find(std::string_view component) const;
   const NameEntry* FindHost(std::string_view hostName) const;
 };
 
+// What a typed component names in a directory.
+enum class NameLookup { Found, Missing, Vanished };
+// A registered alias means its own host name and nothing else: when that name is gone the
+// result is Vanished (with the host name it stood for in `entry.HostName`), never a sibling.
+// Otherwise the listing's DOS names, then host names spelt exactly.
+NameLookup LookupName(const DirectoryTable& table, std::string_view component, NameEntry& entry);
+
 // The table of a host directory; null when it cannot be listed.
 std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir);
-// The table a search of this process last walked in a directory, and recording it. Names a
-// program took from a listing keep meaning the entries it showed, even when a deletion since has
-// moved the aliases of the rest (the second of two selected files must not become a third one).
-void RememberListing(const std::string& hostDir, std::shared_ptr<const DirectoryTable> table);
-std::shared_ptr<const DirectoryTable> ListingOf(const std::string& hostDir);
-// This process has just made `hostName` (a valid DOS name's host form) in hostDir, whose table
-// was `before` just before. The cached table takes the new entry when that provably changes no
-// other name (no twin, no alias it could displace), so copying many files into a large
-// directory does not list it again for every file; otherwise the table is dropped.
-// `before` identifies the table (TableOf just before the change); the caller holds no reference
-// to it then, so a table nobody else walks is changed in place.
-void NoteCreated(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName,
-                 const std::string& dosName);
-// This process has just removed `hostName` from hostDir: the cached table drops it when no
-// other name can move because of it (an entry that kept its own name, which no alias of the
-// directory could take over).
+// This process has just made `hostName` in hostDir, whose table was `before` just before (taken
+// with TableOf; the caller holds no reference to it then, so a table nobody else walks is changed
+// in place). The new name gets its DOS name (a new alias: the lowest number never used for its
+// stem there) and the cached listing takes it.
+void NoteCreated(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName);
+// This process has just removed `hostName` from hostDir. Its alias stays registered.
 void NoteRemoved(const std::string& hostDir, const DirectoryTable* before, const std::string& hostName);
-// The key an alias and the names it could take share: first character and extension.
-std::string AliasKeyOf(std::string_view dosName);
-// Forgets the table of a directory this process has just changed.
+// Both in one directory: `from` renamed to `to`.
+void NoteRenamed(const std::string& hostDir, const DirectoryTable* before, const std::string& from,
+                 const std::string& to);
+// A directory this process has just removed: its cached listing goes, and a new directory that
+// gets its inode starts with fresh aliases.
+void NoteDirectoryRemoved(const std::string& hostDir, uint64_t dev, uint64_t ino);
+// Forgets the cached listing of a host path (a directory moved away from it).
 void InvalidateTable(const std::string& hostDir);
 void ClearTables();
 

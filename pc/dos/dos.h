@@ -1,5 +1,5 @@
 // DOS services of the machine over the host file system: drives mapped to host directories, 8.3
-// names with stable aliases, path resolution, file handles, find-first/next with attribute masks,
+// names with aliases that keep their meaning for the whole session, path resolution, file handles, find-first/next with attribute masks,
 // attributes, directories, disk figures, memory blocks in the machine's arena, the environment and
 // the time of day. Every call keeps DOS semantics and returns DOS error numbers as values; nothing
 // throws. Paths and names are code-page byte strings. Drive state (map, current drive, current
@@ -90,9 +90,13 @@ std::optional<std::string> DosPathOf(std::string_view hostPath);
 // substitution); nullopt when it names nothing.
 std::optional<std::string> ExistingHostPath(std::string_view dosPath);
 bool PathExists(std::string_view dosPath);
+// The host name (UTF-8, spelt as the host has it) of the existing file or directory a DOS path
+// names, for showing next to its DOS name; nullopt when it names nothing or a drive's root.
+std::optional<std::string> HostNameOf(std::string_view dosPath);
 
 // ---- names ----
-// The DOS names of one host directory: host name -> 8.3 name (upper case, aliases where needed).
+// The DOS names of one host directory as a fresh session numbers them: host name -> 8.3 name
+// (upper case, aliases where needed). Within a session the alias registry keeps every alias given.
 struct NameEntry {
   std::string HostName;
   std::string DosName;  // code page, "NAME.EXT"

@@ -141,11 +141,11 @@ Status Rename(std::string_view from, std::string_view to) {
   }
   if (toBefore) {
     NoteRemoved(HostParent(a), fromBefore, BaseName(a));
-    NoteCreated(HostParent(b), toBefore, BaseName(b), dst.Value.Dos.back());
+    NoteCreated(HostParent(b), toBefore, BaseName(b));
   } else {
-    InvalidateTable(HostParent(a));  // both in one directory: listed afresh
+    NoteRenamed(HostParent(a), fromBefore, BaseName(a), BaseName(b));
   }
-  InvalidateTable(a);
+  InvalidateTable(a);  // a directory moved: its listing is cached under its new path next time
   return Error::None;
 }
 
@@ -189,7 +189,7 @@ Status MakeDirectory(std::string_view dosPath) {
   const std::string parent = HostParent(r.Value.Host);
   const DirectoryTable* before = TableOf(parent).get();
   if (::mkdir(r.Value.Host.c_str(), 0777) != 0) return ErrorOf(errno, Error::PathNotFound);
-  NoteCreated(parent, before, r.Value.Host.substr(r.Value.Host.rfind('/') + 1), r.Value.Dos.back());
+  NoteCreated(parent, before, BaseName(r.Value.Host));
   return Error::None;
 }
 
@@ -198,11 +198,10 @@ Status MakeDirectoryIn(std::string_view dosDir, std::string_view hostName) {
   if (!IsPlainHostName(hostName)) return Error::AccessDenied;
   const auto dir = Resolve(dosDir, LastComponent::MustExist);
   if (!dir.Ok()) return Error::PathNotFound;
-  std::string host = dir.Value.Host;
-  if (host.empty() || host.back() != '/') host += '/';
-  host += hostName;
+  const std::string host = JoinHost(dir.Value.Host, hostName);
+  const DirectoryTable* before = TableOf(dir.Value.Host).get();
   if (::mkdir(host.c_str(), 0777) != 0) return ErrorOf(errno, Error::PathNotFound);
-  InvalidateTable(HostParent(host));
+  NoteCreated(dir.Value.Host, before, std::string(hostName));
   return Error::None;
 }
 
@@ -225,7 +224,7 @@ Status RemoveDirectory(std::string_view dosPath) {
   const DirectoryTable* before = TableOf(HostParent(host)).get();
   if (::rmdir(host.c_str()) != 0) return ErrorOf(errno, Error::PathNotFound);
   NoteRemoved(HostParent(host), before, BaseName(host));
-  InvalidateTable(host);
+  NoteDirectoryRemoved(host, st.st_dev, st.st_ino);
   return Error::None;
 }
 

@@ -1,4 +1,4 @@
-// Find-first / find-next (functions 4Eh / 4Fh). A search walks one snapshot of a directory's
+// Find-first / find-next (functions 4Eh / 4Fh). A search walks one listing of a directory's
 // DOS names in the host's directory order, after the volume label (root, mask 08h) or "." and
 // ".." (subdirectory), and keeps the entries that match the 8.3 pattern and the attribute mask:
 // hidden, system and directory entries only when the mask holds each of those bits they have.
@@ -102,7 +102,6 @@ Status FindFirst(std::string_view pattern, uint8_t attrMask, FindRecord& record)
   state->Who = ViewerFor(state->DirFd);
   state->Table = TableOf(dir.Value.Host);
   if (!state->Table) return Error::PathNotFound;
-  RememberListing(dir.Value.Host, state->Table);
   if (namePart.empty()) return Error::NoMoreFiles;
   state->Pattern = FieldsOfPattern(namePart);
   state->Mask = attrMask;

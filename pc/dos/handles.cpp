@@ -86,8 +86,7 @@ bool OpenableType(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
 
 // Opens the host file; the value is the descriptor. `create`: make it when missing and empty
 // it when not; `exclusive`: fail when it exists.
-Result<int> OpenResolved(const std::string& host, const std::string& dosName, uint8_t mode, bool create,
-                         bool exclusive, uint8_t attr) {
+Result<int> OpenResolved(const std::string& host, uint8_t mode, bool create, bool exclusive, uint8_t attr) {
   struct stat st{};
   const bool exists = stat(host.c_str(), &st) == 0;
   if (exists) {
@@ -110,7 +109,7 @@ Result<int> OpenResolved(const std::string& host, const std::string& dosName, ui
     if (errno == EEXIST) return {0, exclusive ? Error::FileExists : Error::AccessDenied};
     return {0, ErrorOf(errno, Error::FileNotFound)};
   }
-  if (create && !exists) NoteCreated(parent, before, host.substr(host.rfind('/') + 1), dosName);
+  if (create && !exists) NoteCreated(parent, before, host.substr(host.rfind('/') + 1));
   struct stat opened{};
   if (fstat(fd, &opened) != 0 || !OpenableType(opened.st_mode)) {
     ::close(fd);
@@ -128,8 +127,7 @@ Result<uint16_t> OpenHost(std::string_view dosPath, uint8_t mode, bool create, b
   if (!r.Ok()) return {0, r.Err};
   const auto slot = Reserve();
   if (!slot.Ok()) return slot;
-  const std::string dosName = r.Value.Dos.empty() ? std::string() : r.Value.Dos.back();
-  auto result = OpenResolved(r.Value.Host, dosName, mode, create, exclusive, attr);
+  auto result = OpenResolved(r.Value.Host, mode, create, exclusive, attr);
   if (!result.Ok()) {
     Release(slot.Value);
     return {0, result.Err};
@@ -169,8 +167,7 @@ Result<uint16_t> CreateIn(std::string_view dosDir, std::string_view hostName, ui
   std::string host = dir.Value.Host;
   if (host.empty() || host.back() != '/') host += '/';
   host += hostName;
-  // A host name of the caller's choosing may be one DOS must alias: the listing is made afresh.
-  auto result = OpenResolved(host, std::string(), kOpenReadWrite, true, exclusive, attr);
+  auto result = OpenResolved(host, kOpenReadWrite, true, exclusive, attr);
   if (!result.Ok()) {
     Release(slot.Value);
     return {0, result.Err};

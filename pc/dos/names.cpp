@@ -16,8 +16,6 @@
 namespace pc::dos {
 namespace {
 
-constexpr uint32_t kMaxAliasNumber = 999999;  // "X~999999": the base keeps one character
-
 // One character of UTF-8, or nullopt for a malformed sequence (overlong, surrogate, cut short).
 std::optional<char32_t> NextUtf8(std::string_view s, size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i++]);

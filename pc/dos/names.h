@@ -29,6 +29,7 @@ struct AliasParts {
   std::string Ext;
 };
 AliasParts AliasPartsOf(std::string_view hostName);
+inline constexpr uint32_t kMaxAliasNumber = 999999;  // "X~999999": the base keeps one character
 // BASE~N.EXT with the base shortened so the whole base stays at 8 characters.
 std::string MakeAlias(const AliasParts& parts, uint32_t number);
 

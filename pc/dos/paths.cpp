@@ -98,24 +98,17 @@ std::optional<std::vector<std::string>> SplitHost(std::string_view path) {
   return out;
 }
 
-// The table entry a component names: first as the last listing this process walked there
-// showed it (a name it showed for an entry gone since names nothing, not whichever entry took
-// the alias over), then by the directory as it is now.
-const NameEntry* Lookup(const std::string& hostDir, std::string_view component,
-                        std::shared_ptr<const DirectoryTable>& table, bool byHostName) {
-  if (auto listing = ListingOf(hostDir)) {
-    const NameEntry* e = byHostName ? listing->FindHost(component) : listing->Find(component);
-    if (e && !e->DosName.empty()) {
-      struct stat st{};
-      const bool exists = lstat(JoinHost(hostDir, e->HostName).c_str(), &st) == 0;
-      table = std::move(listing);
-      return exists ? e : nullptr;
-    }
-  }
+// The entry a component names in hostDir (a DOS name, or a host name when byHostName), with the
+// directory's table; Vanished: a registered alias whose host name is gone.
+NameLookup Lookup(const std::string& hostDir, std::string_view component,
+                  std::shared_ptr<const DirectoryTable>& table, bool byHostName, NameEntry& entry) {
   table = TableOf(hostDir);
-  if (!table) return nullptr;
-  const NameEntry* e = byHostName ? table->FindHost(component) : table->Find(component);
-  return e && !e->DosName.empty() ? e : nullptr;
+  if (!table) return NameLookup::Missing;
+  if (!byHostName) return LookupName(*table, component, entry);
+  const NameEntry* e = table->FindHost(component);
+  if (!e || e->DosName.empty()) return NameLookup::Missing;
+  entry = *e;
+  return NameLookup::Found;
 }
 
 // The DOS form of host components below a drive root, when every one is listed.
@@ -124,11 +117,11 @@ std::optional<std::string> DosFormBelow(uint8_t drive, const std::string& root,
   std::string host = root;
   std::vector<std::string> dos;
   std::shared_ptr<const DirectoryTable> table;
+  NameEntry e;
   for (const auto& part : below) {
-    const NameEntry* e = Lookup(host, part, table, true);
-    if (!e) return std::nullopt;
-    dos.push_back(e->DosName);
-    host = JoinHost(host, e->HostName);
+    if (Lookup(host, part, table, true, e) != NameLookup::Found) return std::nullopt;
+    dos.push_back(e.DosName);
+    host = JoinHost(host, e.HostName);
   }
   std::string form = DosForm(drive, dos);
   if (form.size() > kMaxDosPath) return std::nullopt;
@@ -235,15 +228,23 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
   for (size_t i = first; i < parts.size(); ++i) {
     const bool isLast = i + 1 == parts.size();
     if (HasWildcard(parts[i])) return {r, isLast ? Error::FileNotFound : Error::PathNotFound};
-    const NameEntry* e = Lookup(r.Host, parts[i], table, false);
-    if (e) {
-      r.Dos.push_back(e->DosName);
-      r.Host = JoinHost(r.Host, e->HostName);
+    NameEntry e;
+    const NameLookup found = Lookup(r.Host, parts[i], table, false, e);
+    if (found == NameLookup::Found) {
+      r.Dos.push_back(e.DosName);
+      r.Host = JoinHost(r.Host, e.HostName);
       if (inCurrent && i + 1 == current.size() && IsDirectory(r.Host)) Pin(r.Drive, CurrentDirField(r.Drive), r.Host);
       continue;
     }
     if (!table || !isLast) return {r, Error::PathNotFound};
     if (last == LastComponent::MustExist) return {r, Error::FileNotFound};
+    if (found == NameLookup::Vanished) {
+      // The alias of a name that is gone still means that name: a file made under it gets it back.
+      r.Dos.push_back(e.DosName);
+      r.Host = JoinHost(r.Host, e.HostName);
+      if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {r, Error::PathNotFound};
+      return {std::move(r), Error::None};
+    }
     const std::string name = FoldName(parts[i]);
     if (!IsValidDosName(name)) return {r, Error::PathNotFound};
     // The host form may already be taken by an entry DOS shows under an alias (a case twin):
@@ -322,6 +323,15 @@ std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
 }
 
 bool PathExists(std::string_view dosPath) { return ExistingHostPath(dosPath).has_value(); }
+
+std::optional<std::string> HostNameOf(std::string_view dosPath) {
+  Activity();
+  auto r = Resolve(dosPath, LastComponent::MustExist);
+  if (!r.Ok() || !r.Value.Exists || r.Value.Dos.empty()) return std::nullopt;
+  struct stat st{};
+  if (lstat(r.Value.Host.c_str(), &st) != 0) return std::nullopt;
+  return r.Value.Host.substr(r.Value.Host.rfind('/') + 1);
+}
 
 std::optional<std::string> DosPathOf(std::string_view hostPath) {
   Activity();

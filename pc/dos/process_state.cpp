@@ -1,5 +1,6 @@
-// A fresh DOS for this process: handles closed, cached directory listings dropped. Drive state
-// lives in the machine and is set up again with InitDrives.
+// A fresh DOS for this process: handles closed, cached directory listings dropped, the alias
+// registry mapped afresh. Drive state and the registry live in the machine: the aliases given
+// so far keep their meaning, as for a program restarted within a session.
 #include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/handles.h"
@@ -10,6 +11,7 @@ namespace pc::dos {
 void ResetProcessState() {
   ResetHandles();
   ClearTables();
+  DropRegistryMapping();
   ForgetPinnedDirectories();
 }
 

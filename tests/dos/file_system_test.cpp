@@ -42,7 +42,7 @@ TEST_F(DosFileSystem, DeleteRemovesFilesOnly) {
   for (const auto& [path, err] : failures) EXPECT_EQ(pc::dos::Delete(path), err) << path;
 }
 
-TEST_F(DosFileSystem, NamesFromAListingKeepTheirFilesWhileAliasesMove) {
+TEST_F(DosFileSystem, AliasesKeepTheirFilesWhenSiblingsGoAndCome) {
   MakeDir("photos");
   for (int i = 1; i <= 9; ++i) WriteFile("photos/holiday picture " + std::to_string(i) + ".jpg", std::to_string(i));
   ASSERT_EQ(pc::dos::ChangeDirectory("\\PHOTOS"), Error::None);
@@ -53,21 +53,24 @@ TEST_F(DosFileSystem, NamesFromAListingKeepTheirFilesWhileAliasesMove) {
   }
   ASSERT_EQ(names.size(), 9u);
   // Two files selected in the panel, deleted one after the other: the second name still means
-  // the file that was shown under it, though a fresh listing would now number it one lower.
+  // the file that was shown under it.
   ASSERT_EQ(pc::dos::Delete("HOLIDA~2.JPG"), Error::None);
   ASSERT_EQ(pc::dos::Delete("D:\\PHOTOS\\HOLIDA~5.JPG"), Error::None);
   for (int i = 1; i <= 9; ++i) {
     EXPECT_EQ(HostExists("photos/holiday picture " + std::to_string(i) + ".jpg"), i != 2 && i != 5) << i;
   }
   EXPECT_EQ(pc::dos::Delete("HOLIDA~2.JPG"), Error::FileNotFound);
-  // The next listing numbers afresh, and its names are the ones that count from then on.
+  // A later listing keeps every alias; a new name takes the lowest number never used.
+  WriteFile("photos/holiday picture 0.jpg", "0");
   std::vector<std::string> after;
   for (Error e = pc::dos::FindFirst("*.*", 0x27, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
     after.push_back(rec.Name);
   }
-  EXPECT_EQ(after.size(), 7u);
-  EXPECT_EQ(pc::dos::HostPath("HOLIDA~2.JPG").Value, Host("photos/holiday picture 3.jpg"));
-  EXPECT_EQ(pc::dos::DosPathOf(Host("photos/holiday picture 3.jpg")).value_or(""), "D:\\PHOTOS\\HOLIDA~2.JPG");
+  EXPECT_EQ(after.size(), 8u);
+  EXPECT_EQ(pc::dos::HostPath("HOLIDA~3.JPG").Value, Host("photos/holiday picture 3.jpg"));
+  EXPECT_EQ(pc::dos::DosPathOf(Host("photos/holiday picture 3.jpg")).value_or(""), "D:\\PHOTOS\\HOLIDA~3.JPG");
+  EXPECT_EQ(pc::dos::DosPathOf(Host("photos/holiday picture 0.jpg")).value_or(""), "D:\\PHOTOS\\HOLID~10.JPG");
+  EXPECT_EQ(pc::dos::GetAttributes("HOLIDA~2.JPG").Err, Error::FileNotFound);
 }
 
 TEST_F(DosFileSystem, DeletingALinkLeavesItsTarget) {

@@ -137,18 +137,17 @@ TEST_F(DosPaths, ChangeDirectoryKeepsDosFormsAndItsLimits) {
   EXPECT_EQ(pc::dos::CurrentDosPath().size(), 78u);
 }
 
-TEST_F(DosPaths, TheCurrentDirectoryStaysWhenItsAliasMoves) {
+TEST_F(DosPaths, TheCurrentDirectoryKeepsItsAliasWhenASiblingAppears) {
   MakeDir("longname_b");
   WriteFile("longname_b/mine.txt", "mine");
   ASSERT_EQ(pc::dos::ChangeDirectory("\\LONGNA~1"), Error::None);
-  // A sibling that sorts first takes ~1; the directory entered keeps being the current one.
+  // A sibling that sorts first comes later: it takes the next number, nothing moves.
   MakeDir("longname_a");
   WriteFile("longname_a/mine.txt", "theirs");
   EXPECT_EQ(pc::dos::HostPath("MINE.TXT").Value, Host("longname_b/mine.txt"));
   EXPECT_EQ(pc::dos::HostPath("D:\\LONGNA~1\\MINE.TXT").Value, Host("longname_b/mine.txt"));
-  EXPECT_EQ(pc::dos::CurrentDosPath(), "D:\\LONGNA~2");  // its DOS form follows
-  EXPECT_EQ(pc::dos::HostPath("MINE.TXT").Value, Host("longname_b/mine.txt"));
-  EXPECT_EQ(pc::dos::HostPath("D:\\LONGNA~1\\MINE.TXT").Value, Host("longname_a/mine.txt"));
+  EXPECT_EQ(pc::dos::HostPath("D:\\LONGNA~2\\MINE.TXT").Value, Host("longname_a/mine.txt"));
+  EXPECT_EQ(pc::dos::CurrentDosPath(), "D:\\LONGNA~1");
   // Remapping the drive drops what was pinned on it.
   ASSERT_TRUE(pc::dos::MapDrive('D', Host("longname_a")));
   EXPECT_EQ(pc::dos::HostPath("MINE.TXT").Value, Host("longname_a/mine.txt"));

@@ -1,0 +1,62 @@
+// The session's alias registry: which alias each aliased host name of a directory has been
+// given, shared by `kl` and every program it starts. It lives in the machine's shared memory
+// (past the machine's own bytes, in the same memfd), so it survives the restarts of the panel
+// program and every process of the session sees one registry; a program started from a plain
+// shell has a private machine and so a registry of its own. Records are only ever added: an
+// alias, once given, keeps its host name for the whole session, also after that name is gone,
+// and no number is given twice for one stem of one directory.
+//
+// Directories are known by device and inode; host names and aliases are looked up by hash in
+// O(1). Memory grows with the aliased names registered (pages of the memfd are touched as they
+// are filled), not with the directories listed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc::dos {
+
+// A directory's record in the registry (its offset there; never reused). 0 = none.
+using RegistryDir = uint64_t;
+
+// Holds the registry's lock for its lifetime; every call goes through one. Taking it maps the
+// current machine's registry when this process has not yet (or the machine changed).
+class RegistryLock {
+ public:
+  RegistryLock();
+  ~RegistryLock();
+  RegistryLock(const RegistryLock&) = delete;
+  RegistryLock& operator=(const RegistryLock&) = delete;
+
+  // The record of a directory, made when it has none. 0 when the registry is full.
+  RegistryDir DirOf(uint64_t dev, uint64_t ino);
+  // The alias a host name of dir was given (folded, code page); `reserved` tells a valid 8.3
+  // name that looks like an alias and was recorded only so no alias is ever made equal to it.
+  std::optional<std::string> AliasOf(RegistryDir dir, std::string_view hostName, bool* reserved = nullptr);
+  // The host name a folded alias of dir stands for.
+  std::optional<std::string> HostOf(RegistryDir dir, std::string_view foldedAlias);
+  // Records hostName -> alias in dir and moves the directory's version on. False when full.
+  bool Add(RegistryDir dir, std::string_view hostName, std::string_view foldedAlias, bool reserved);
+  // The next number to try for a stem ("BASE.EXT") in dir; 1 for a new stem.
+  uint32_t NextNumber(RegistryDir dir, std::string_view stem);
+  void SetNextNumber(RegistryDir dir, std::string_view stem, uint32_t next);
+  // A directory that was removed: a new one that gets its inode starts with a fresh record.
+  void Retire(uint64_t dev, uint64_t ino);
+
+ private:
+  struct Region* region_ = nullptr;
+};
+
+// The version of a directory's names (moves on with every record added to it; also when it was
+// retired), read without the lock. A listing named at one version keeps its names while the
+// version stays. The generation tells which registry the record belongs to: it changes when
+// this process maps another machine's registry (in-process tests) or maps it afresh.
+uint64_t RegistryVersion(RegistryDir dir);
+uint64_t RegistryGeneration();
+// Forgets this process's mapping (a fresh process for an in-process test); the registry itself,
+// being the session's, stays.
+void DropRegistryMapping();
+
+}  // namespace pc::dos
