@@ -47,6 +47,13 @@ int main(int argc, char** argv) {
   const char* environmentDrives = std::getenv("KL_DRIVES");
   config.DriveSpec = launcher::DriveSpec(options, environmentDrives ? environmentDrives : "");
   config.RecordCommandsFile = options.RecordCommandsFile;
+  {
+    const char* environmentRows = std::getenv("KL_ROWS");
+    std::string error;
+    if (!launcher::NormalRows(options, environmentRows ? environmentRows : "", config.NormalRows,
+                              error))
+      return Fail(error, 2);
+  }
   if (!options.HomeDir.empty()) {
     config.HomeHostDir = options.HomeDir;
   } else if (std::optional<std::string> home =

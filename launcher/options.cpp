@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "pc/bios.h"
+
 namespace launcher {
 namespace {
 
@@ -71,6 +73,9 @@ Options ParseOptions(int argc, const char* const* argv) {
         fail("--home wants an absolute directory");
       else
         options.HomeDir = text;
+    } else if (value("--rows", text)) {
+      if (!pc::ParseTextRows(text)) fail("--rows wants auto or a number from 20 to 50");
+      options.Rows = text;
     } else if (value("--record-commands", text)) {
       if (text.empty())
         fail("--record-commands wants a file name");
@@ -93,6 +98,20 @@ std::string DriveSpec(const Options& options, std::string_view environment) {
   return driveMap;
 }
 
+bool NormalRows(const Options& options, std::string_view environment, uint8_t& rows,
+                std::string& error) {
+  rows = 25;
+  std::string_view text = !options.Rows.empty() ? std::string_view(options.Rows) : environment;
+  if (text.empty()) return true;
+  std::optional<uint8_t> parsed = pc::ParseTextRows(text);
+  if (!parsed) {
+    error = "KL_ROWS wants auto or a number from 20 to 50, not \"" + std::string(text) + "\"";
+    return false;
+  }
+  rows = *parsed;
+  return true;
+}
+
 std::string UsageText() {
   return "Usage: kl [options]\n"
          "Starts the KL file manager in this terminal, in the current directory.\n"
@@ -100,6 +119,9 @@ std::string UsageText() {
          "  --drive X=/path[:LABEL]  map DOS drive X: to a host directory (repeatable);\n"
          "                           C: is / unless mapped otherwise, KL_DRIVES\n"
          "                           (\"D=/mnt/data:LABEL;H=/home/ann\") maps more first\n"
+         "  --rows N                 rows of the screen, 20 to 50, or auto (the\n"
+         "                           terminal's height); also KL_ROWS; default 25.\n"
+         "                           Alt-F9 switches to 50 lines and back\n"
          "  --help                   show this text and end\n"
          "  --version                show the version and end\n"
          "\n"

@@ -2,6 +2,7 @@
 // every option and every mistake is tested without starting anything.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ struct Options {
   std::vector<std::string> Drives;   // "X=/path[:LABEL]", in the order given
   std::string HomeDir;               // host directory of KL's own files; empty = found beside kl
   std::string RecordCommandsFile;    // handed-over command lines are appended here, not run
+  std::string Rows;                  // --rows as given ("" = not given; KL_ROWS then, or 25)
   std::string Error;                 // what was wrong with the command line, empty when fine
 };
 
@@ -25,6 +27,10 @@ Options ParseOptions(int argc, const char* const* argv);
 // The drive map for pc::dos::InitDrives: the map from KL_DRIVES, then the --drive entries (a
 // later entry for the same letter wins), joined with ';'.
 std::string DriveSpec(const Options& options, std::string_view environment = {});
+// The rows of the normal text mode from --rows, else KL_ROWS, else 25 (0 = the terminal's
+// height); false with a message when the value is not auto or 20..50.
+bool NormalRows(const Options& options, std::string_view environment, uint8_t& rows,
+                std::string& error);
 std::string UsageText();
 std::string VersionText();
 

@@ -23,6 +23,7 @@
 #include "launcher/key_bytes.h"
 #include "launcher/input_filter.h"
 #include "launcher/vterm_page.h"
+#include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/dos/dos.h"
 #include "pc/memory_map.h"
@@ -505,6 +506,13 @@ void Session::RecordCommandLine(std::string_view line) {
 }
 
 int Session::Run() {
+  // The screen of the first start: the rows asked for, or those of a shorter terminal.
+  pc::HostArea& host = machine_.Host();
+  host.NormalRows = config_.NormalRows;
+  const uint16_t modeWord = pc::CurrentModeWord();
+  if (pc::TextModeRows(modeWord, host.NormalRows, host.TerminalRows, host.Headless != 0) !=
+      machine_.BdaByte(pc::bda::kRowsMinusOne) + 1)
+    pc::SetVideoMode(modeWord);
   std::string panelHost = config_.HomeHostDir + "/" + config_.PanelProgram;
   std::string panelDos = homeDos_ + config_.PanelProgram;
   uint8_t mode = 1;

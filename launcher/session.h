@@ -33,6 +33,7 @@ struct SessionConfig {
   std::string PanelProgram = "KLPANEL.EXE";
   int MaxFailedStarts = 3;   // abnormal ends in a row after which kl stops restarting
   std::string RecordCommandsFile;  // non-empty: handed-over commands are appended here, not run
+  uint8_t NormalRows = 25;   // rows of text mode 3 (20..50; 0 = the terminal's height)
 };
 
 class Session {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "panels/formatting.h"
+#include "panels/host_names.h"
 #include "panels/info_panel.h"
+#include "panels/panel_modes.h"
 #include "panels/program_state.h"
 #include "panels/text.h"
 #include "pc/console.h"
@@ -119,6 +121,15 @@ void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
     else if (entry.Size == 0) size = dirMark;
     else size = FittedSize(entry.Size, 7, 10) + "b";
     PutText(x + 13, r, kPanelAttr, size);
+    // An alias gives its place to the host name, which also takes the blanks in front of the
+    // size; a longer one loses its middle.
+    if (std::optional<std::string> host = AliasedHostName(p, entry)) {
+      size_t sizeStart = size.find_first_not_of(' ');
+      size_t width = 12 + (sizeStart == std::string::npos ? size.size() : sizeStart) - 1;
+      std::string shown = CutMiddle(*host, width);
+      shown.resize(width, ' ');
+      PutText(x + 1, r, kPanelAttr, shown);
+    }
     PutText(x + 25, r, kPanelAttr, DateText(entry.Time));
     PutText(x + 34, r, kPanelAttr, TimeText(entry.Time));
   } else {
@@ -142,7 +153,14 @@ void DrawPanel(const PanelSettings& p, bool noCursor) {
   s.CurEntries = saved;
 }
 
-void DrawActive() { DrawPanel(Program().ActivePanel, false); }
+void DrawActive() {
+  ProgramState& s = Program();
+  DrawPanel(s.ActivePanel, false);
+  // The information panel names the entry under this cursor when it is an alias.
+  if (s.PassivePanel.Kind == kInfo && !s.Shell.PanelsHidden &&
+      ActiveHostName().value_or(std::string()) != s.InfoHostName)
+    RefreshInfoPanel();
+}
 
 void DrawPassive(bool withPathLine) {
   ProgramState& s = Program();

@@ -1,8 +1,13 @@
 // The information panel's frame, labels and values. The values are recomputed at every drawing;
-// positions of the values are absolute rows 4 to 22 in both screen heights.
+// with 25 rows and more the values stand on rows 4 to 22; a shorter screen closes the blank rows
+// between the groups, and the host name of an aliased entry under the active cursor follows.
 #include "panels/info_panel.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "panels/formatting.h"
+#include "panels/host_names.h"
 #include "panels/program_state.h"
 #include "panels/text.h"
 #include "pc/bios.h"
@@ -18,22 +23,61 @@ void DrawInfoFrame(const PanelSettings& p) {
   static const std::string top = Cp("╔══════════════════════════════════════╗");
   static const std::string side = Cp("║                                      ║");
   static const std::string bottom = Cp("╚══════════════════════════════════════╝");
-  static const struct { int Row; std::string Text; } labels[] = {
-      {3, Cp("Celková pamäť :")},
-      {5, Cp("Voľná pamäť :")},
-      {7, Cp("Aktuálny adresár na disku  :")},
-      {10, Cp("Celkové miesto na disku  :")},
-      {13, Cp("Voľné miesto na disku  :")},
-      {16, Cp("Aktuálny adresár obsahuje")},
-      {18, Cp("na disku to zaberá")},
-      {21, Cp("Oznacenie(label) disku :")},
+  static const std::string labels[] = {
+      Cp("Celková pamäť :"),         Cp("Voľná pamäť :"),         Cp("Aktuálny adresár na disku  :"),
+      Cp("Celkové miesto na disku  :"), Cp("Voľné miesto na disku  :"), Cp("Aktuálny adresár obsahuje"),
+      Cp("na disku to zaberá"),      Cp("Oznacenie(label) disku :"),
   };
+  static const int labelLines[] = {kInfoTotalMemory, kInfoFreeMemory, kInfoDirectoryLabel,
+                                   kInfoTotalLabel,  kInfoFreeLabel,   kInfoContentsLabel,
+                                   kInfoBytesLabel,  kInfoVolumeLabel};
+  static const std::string nameLabel = Cp("Celé meno :");
   const auto& sz = screen::Sizes();
   int x = p.Column, y = p.Row;
+  InfoLayout layout = LayOutInfoPanel(sz.ScreenRows, ActiveHostName());
   PutText(x, y, kPanelAttr, top);
   for (int row = y + 1; row <= y + sz.ScreenRows - 4; ++row) PutText(x, row, kPanelAttr, side);
   PutText(x, y + sz.ScreenRows - 3, kPanelAttr, bottom);
-  for (const auto& label : labels) PutText(x + 2, y + label.Row, kPanelAttr, label.Text);
+  for (size_t i = 0; i < std::size(labels); ++i)
+    PutText(x + 2, layout.Rows[labelLines[i]], kPanelAttr, labels[i]);
+  if (!layout.NameLines.empty()) PutText(x + 2, layout.NameRow, kPanelAttr, nameLabel);
+}
+
+std::optional<std::string> ActiveHostName() {
+  const PanelSettings& a = Program().ActivePanel;
+  if (a.Count == 0 || a.Cursor < 1 || a.Cursor > a.Count) return std::nullopt;
+  return AliasedHostName(a, EntriesOf(a)[a.Cursor]);
+}
+
+InfoLayout LayOutInfoPanel(int screenRows, const std::optional<std::string>& hostName) {
+  // The rows of 25 lines; the blank rows between the groups go, the lowest first, when the
+  // screen is shorter or the host name needs room.
+  static const int baseRows[kInfoLines] = {4, 6, 8, 9, 11, 12, 14, 15, 17, 18, 19, 20, 22};
+  static const int gapsFromBottom[] = {kInfoVolumeLabel, kInfoContentsLabel, kInfoFreeLabel,
+                                       kInfoTotalLabel, kInfoDirectoryLabel, kInfoFreeMemory};
+  constexpr int kWidth = 36;
+  const int available = screenRows - 6;  // rows 4 .. screenRows - 3, above the bottom border
+  int nameRows = 0;
+  if (hostName && !hostName->empty())
+    nameRows = static_cast<int>((hostName->size() + kWidth - 1) / kWidth);
+  int gaps = static_cast<int>(std::size(gapsFromBottom));
+  auto needed = [&] { return kInfoLines + gaps + (nameRows > 0 ? 1 + nameRows : 0); };
+  while (needed() > available && gaps > 0) --gaps;
+  if (needed() > available) nameRows = std::max(0, available - kInfoLines - gaps - 1);
+  InfoLayout layout;
+  int shift = 0;
+  for (int line = 0; line < kInfoLines; ++line) {
+    const int dropped = static_cast<int>(std::size(gapsFromBottom)) - gaps;
+    for (int g = 0; g < dropped; ++g)
+      if (gapsFromBottom[g] == line) ++shift;
+    layout.Rows[line] = baseRows[line] - shift;
+  }
+  if (nameRows > 0) {
+    layout.NameRow = layout.Rows[kInfoVolumeLabel] + 1;
+    std::string text = CutMiddle(*hostName, static_cast<size_t>(nameRows * kWidth));
+    for (size_t at = 0; at < text.size(); at += kWidth) layout.NameLines.push_back(text.substr(at, kWidth));
+  }
+  return layout;
 }
 
 InfoFigures ComputeInfoFigures() {
@@ -64,19 +108,24 @@ InfoFigures ComputeInfoFigures() {
 
 void DrawInfoValues(const PanelSettings& p) {
   InfoFigures f = ComputeInfoFigures();
+  InfoLayout layout = LayOutInfoPanel(screen::Sizes().ScreenRows, ActiveHostName());
+  const auto& row = layout.Rows;
   int x = p.Column;
   std::string drive(1, f.Drive);
-  PutText(x + 18, 4, kValueAttr, RightAlign(FormatSize(f.TotalMemory, 6), 7) + "b");
-  PutText(x + 16, 6, kValueAttr, RightAlign(FormatSize(f.FreeMemory, 6), 7) + "b");
-  PutText(x + 28, 8, kValueAttr, drive);
-  PutText(x + 2, 9, kValueAttr, ShortenPath(Program().ActivePanel.Path.View(), 34));
-  PutText(x + 26, 11, kValueAttr, drive);
-  PutText(x + 5, 12, kValueAttr, RightAlign(FormatSize(f.DiskTotal, 10), 10) + "bytov");
-  PutText(x + 24, 14, kValueAttr, drive);
-  PutText(x + 5, 15, kValueAttr, RightAlign(FormatSize(f.DiskFree, 10), 10) + "bytov");
-  PutText(x + 3, 18, kValueAttr, f.Summary);
-  PutText(x + 3, 20, kValueAttr, RightAlign(FormatSize(f.BytesInDirectory, 10), 10) + "b");
-  PutText(x + 27, 22, kValueAttr, f.Label);
+  PutText(x + 18, row[kInfoTotalMemory], kValueAttr, RightAlign(FormatSize(f.TotalMemory, 6), 7) + "b");
+  PutText(x + 16, row[kInfoFreeMemory], kValueAttr, RightAlign(FormatSize(f.FreeMemory, 6), 7) + "b");
+  PutText(x + 28, row[kInfoDirectoryLabel], kValueAttr, drive);
+  PutText(x + 2, row[kInfoDirectory], kValueAttr, ShortenPath(Program().ActivePanel.Path.View(), 34));
+  PutText(x + 26, row[kInfoTotalLabel], kValueAttr, drive);
+  PutText(x + 5, row[kInfoTotal], kValueAttr, RightAlign(FormatSize(f.DiskTotal, 10), 10) + "bytov");
+  PutText(x + 24, row[kInfoFreeLabel], kValueAttr, drive);
+  PutText(x + 5, row[kInfoFree], kValueAttr, RightAlign(FormatSize(f.DiskFree, 10), 10) + "bytov");
+  PutText(x + 3, row[kInfoSummary], kValueAttr, f.Summary);
+  PutText(x + 3, row[kInfoBytes], kValueAttr, RightAlign(FormatSize(f.BytesInDirectory, 10), 10) + "b");
+  PutText(x + 27, row[kInfoVolumeLabel], kValueAttr, f.Label);
+  for (size_t i = 0; i < layout.NameLines.size(); ++i)
+    PutText(x + 2, layout.NameRow + 1 + static_cast<int>(i), kValueAttr, layout.NameLines[i]);
+  Program().InfoHostName = ActiveHostName().value_or(std::string());
 }
 
 }  // namespace panels

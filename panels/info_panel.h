@@ -3,11 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "panels/panel_model.h"
 
 namespace panels {
+
+// The lines of the panel, from the top.
+enum InfoLine : int {
+  kInfoTotalMemory, kInfoFreeMemory, kInfoDirectoryLabel, kInfoDirectory, kInfoTotalLabel,
+  kInfoTotal, kInfoFreeLabel, kInfoFree, kInfoContentsLabel, kInfoSummary, kInfoBytesLabel,
+  kInfoBytes, kInfoVolumeLabel, kInfoLines
+};
+// Where the lines stand for a screen height: rows 4 to 22 of the 25-line screen, closer together
+// when the screen is shorter; the host name (if any) below the volume label, in rows of 36.
+struct InfoLayout {
+  int Rows[kInfoLines] = {};
+  int NameRow = 0;                     // its label; the name on the rows below
+  std::vector<std::string> NameLines;  // empty: no host name shown
+};
+InfoLayout LayOutInfoPanel(int screenRows, const std::optional<std::string>& hostName);
+// The host name of the entry under the active panel's cursor, when it is an alias.
+std::optional<std::string> ActiveHostName();
 
 void DrawInfoFrame(const PanelSettings& p);
 void DrawInfoValues(const PanelSettings& p);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "panels/panel_model.h"
 #include "pc/pstring.h"
@@ -67,6 +68,7 @@ struct ProgramState {
   int64_t HeapUsed = 0;     // bytes of the fixed heap in use
   uint16_t ItemCount = 0;   // DescribeItems: entries the operation will process
   uint16_t ItemScan = 0;    // DescribeItems: where the operation starts its scan
+  std::string InfoHostName;  // the host name the information panel shows now (empty = none)
 };
 
 ProgramState& Program();

@@ -2,6 +2,7 @@
 // always holds the longest text that still names an entry, and the cursor stays on its hit.
 #include "panels/quick_search.h"
 
+#include <algorithm>
 #include <string>
 
 #include "panels/drawing.h"
@@ -9,6 +10,7 @@
 #include "panels/names.h"
 #include "panels/program_state.h"
 #include "panels/text.h"
+#include "screen/screen.h"
 #include "toolkit/toolkit.h"
 
 namespace panels {
@@ -46,10 +48,13 @@ void QuickSearch() {
   PanelSettings& a = s.ActivePanel;
   auto& dlg = s.CommandDialog;
   const int x = a.Column;
-  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, static_cast<uint8_t>(x + 9), 17,
-                   static_cast<uint8_t>(x + 31), 21, Cp("Hladaj meno"));
-  toolkit::DlgInput(dlg, toolkit::kInputIncremental, static_cast<uint8_t>(x + 14), 19,
-                    static_cast<uint8_t>(x + 26), "");
+  // Rows 17 to 21 and the shadow below; a screen of fewer than 24 rows has the window higher.
+  const int top = std::min(17, screen::Sizes().ScreenRows - 7);
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, static_cast<uint8_t>(x + 9),
+                   static_cast<uint8_t>(top), static_cast<uint8_t>(x + 31),
+                   static_cast<uint8_t>(top + 4), Cp("Hladaj meno"));
+  toolkit::DlgInput(dlg, toolkit::kInputIncremental, static_cast<uint8_t>(x + 14),
+                    static_cast<uint8_t>(top + 2), static_cast<uint8_t>(x + 26), "");
   toolkit::DlgShow(dlg);
   std::string text;
   for (;;) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "pc/machine.h"
 
@@ -20,7 +21,18 @@ inline constexpr uint16_t kMode50Lines = kModeColor80 | kModeFont8x8;  // 0103h
 // attribute 07h, cursor at 0,0 with shape 6-7, the adapter's own glyphs back (8 x 8 for 0103h),
 // user glyphs dropped, the console window reset to the whole screen. The machine has only the
 // 80-column colour text mode: any other low byte selects mode 3 (the 0100h flag still counts).
+// Mode 3 has HostArea::NormalRows rows (25 unless kl was told otherwise), 0103h has 50; a
+// terminal with from 20 to fewer rows than that gives the mode its own height (TextModeRows).
 void SetVideoMode(uint16_t modeWord);
+// The rows a mode word selects. normalRows: rows of mode 3 (20..50; 0 = the terminal's height, up
+// to 50). A terminal (not headless) shorter than the mode but with at least kMinTextRows rows
+// gives its height, so the whole page shows in an 80 x 24 terminal; a shorter one leaves the
+// mode's rows (the frontend then shows its notice instead of the page).
+inline constexpr int kMinTextRows = 20;
+inline constexpr int kMaxTextRows = 50;
+uint8_t TextModeRows(uint16_t modeWord, uint8_t normalRows, uint16_t terminalRows, bool headless);
+// "auto" → 0, a number from 20 to 50 → itself, anything else → nothing (kl --rows, KL_ROWS).
+std::optional<uint8_t> ParseTextRows(std::string_view text);
 uint16_t CurrentModeWord();
 // INT 10h function 01h: CH = start line (bit 5 set = cursor off), CL = end line.
 void SetCursorShape(uint8_t start, uint8_t end);

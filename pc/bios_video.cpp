@@ -1,5 +1,7 @@
 // Video services (INT 10h): text-mode selection with its BIOS data and cleared page, the cursor
 // shape and position in the BIOS data area, and user glyph uploads into glyph RAM.
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "pc/adapter_font.h"
@@ -8,11 +10,35 @@
 
 namespace pc {
 
+uint8_t TextModeRows(uint16_t modeWord, uint8_t normalRows, uint16_t terminalRows, bool headless) {
+  const bool font8 = (modeWord & kModeFont8x8) != 0;
+  const bool tall = terminalRows >= kMinTextRows;
+  int rows = 25;
+  if (font8) {
+    rows = kMaxTextRows;
+  } else if (normalRows == 0) {
+    rows = (!headless && tall) ? std::min<int>(terminalRows, kMaxTextRows) : 25;
+  } else {
+    rows = std::clamp<int>(normalRows, kMinTextRows, kMaxTextRows);
+  }
+  if (!headless && tall && terminalRows < rows) rows = terminalRows;
+  return static_cast<uint8_t>(rows);
+}
+
+std::optional<uint8_t> ParseTextRows(std::string_view text) {
+  if (text == "auto") return uint8_t{0};
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < kMinTextRows || value > kMaxTextRows) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
 void SetVideoMode(uint16_t modeWord) {
   Machine& m = M();
   HostArea& h = m.Host();
   const bool font8 = (modeWord & kModeFont8x8) != 0;
-  const uint8_t rows = font8 ? 50 : 25;
+  const uint8_t rows = TextModeRows(modeWord, h.NormalRows, h.TerminalRows, h.Headless != 0);
   const uint8_t height = font8 ? 8 : 16;
 
   m.SetBdaByte(bda::kVideoMode, kModeColor80);

@@ -42,7 +42,7 @@ inline constexpr uint16_t kCursorShape = 0x60;   // word: low byte end line, hig
 inline constexpr uint16_t kActivePage = 0x62;    // byte
 inline constexpr uint16_t kTickCount = 0x6C;     // dword: ticks since midnight, 18.2 Hz
 inline constexpr uint16_t kMidnight = 0x70;      // byte: set when the counter passed midnight
-inline constexpr uint16_t kRowsMinusOne = 0x84;  // byte: last row number (24 or 49)
+inline constexpr uint16_t kRowsMinusOne = 0x84;  // byte: last row number (19..49)
 inline constexpr uint16_t kCharHeight = 0x85;    // word: scan lines per character (16 or 8)
 }  // namespace bda
 
@@ -107,7 +107,8 @@ struct HostArea {
 
   // --- frontend ---
   uint8_t Headless = 0;          // 1 when no terminal is attached (tests)
-  uint16_t TerminalCols = 80, TerminalRows = 25;
+  uint16_t TerminalCols = 0, TerminalRows = 0;  // the frontend's terminal; 0 = none known
+  uint8_t NormalRows = 25;       // rows of text mode 3: 20..50, 0 = the terminal's height
 };
 
 inline constexpr uint32_t kHostMagic = 0x4B4C5043;  // "CPLK"

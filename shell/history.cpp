@@ -1,13 +1,16 @@
 // History of launched commands and its two ways back to the command line. A window for 16 or 17
 // entries would reach row 24, leaving no row for its shadow; it is then one row shorter with its
-// contents one row higher, so window and shadow both stay on the 25 rows.
+// contents one row higher, so window and shadow both stay on the 25 rows. A shorter screen packs
+// the window from the top row and, when even that is too tall, shows the newest entries only.
 #include "shell/history.h"
 
+#include <algorithm>
 #include <string>
 
 #include "panels/program_state.h"
 #include "panels/text.h"
 #include "shell/command_line.h"
+#include "screen/screen.h"
 #include "toolkit/toolkit.h"
 
 namespace shell {
@@ -60,39 +63,56 @@ void RecallHistoryDown() {
   Recall(sh.HistPos + 1);
 }
 
-HistoryLayout LayoutHistory(int count) {
+HistoryLayout LayoutHistory(int count, int screenRows) {
+  const int lastRow = screenRows - 1;  // counted from 0
   int h = count / 2;
   HistoryLayout l;
   l.Top = 8 - h;
   l.Bottom = 16 + h;
   l.FirstEntry = 11 - h;
   l.CancelRow = 13 + h;
-  if (l.Bottom + 1 > 24) {  // the shadow's row must be on the page too
-    int up = l.Bottom + 1 - 24;
+  if (l.Bottom + 1 > lastRow) {  // the shadow's row must be on the page too
+    int up = l.Bottom + 1 - lastRow;
     l.Bottom -= up;
     l.FirstEntry -= up;
     l.CancelRow -= up;
     if (l.Top < 0) l.Top = 0;
+    if (l.FirstEntry < l.Top + 2) {
+      // A short screen: the window from the top row, "Zrušiť" right below the entries.
+      l.Top = 0;
+      l.FirstEntry = 2;
+      l.CancelRow = l.FirstEntry + count;
+      l.Bottom = std::min(lastRow - 1, l.CancelRow + 3);
+    }
   }
   return l;
+}
+
+int HistoryEntriesShown(int count, int screenRows) {
+  return std::max(0, std::min(count, screenRows - 7));
 }
 
 void HistoryDialog() {
   panels::ProgramState& s = panels::Program();
   auto& sh = s.Shell;
   int count = std::min<int>(sh.HistCount, panels::kHistorySize);
-  HistoryLayout l = LayoutHistory(count);
+  // A screen too short for every entry shows the newest ones.
+  const int rows = screen::Sizes().ScreenRows;
+  const int shown = HistoryEntriesShown(count, rows);
+  const int skipped = count - shown;
+  HistoryLayout l = LayoutHistory(shown, rows);
   toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, 25, static_cast<uint8_t>(l.Top), 55,
                    static_cast<uint8_t>(l.Bottom), "Spustene subory");
   toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, 36, static_cast<uint8_t>(l.CancelRow),
                      panels::Cp("Zrušiť"));
-  for (int i = 1; i <= count; ++i)
+  for (int i = 1; i <= shown; ++i)
     toolkit::DlgButton(s.CommandDialog, toolkit::kListItem, 29,
-                       static_cast<uint8_t>(l.FirstEntry + i - 1), sh.History[i - 1].View());
+                       static_cast<uint8_t>(l.FirstEntry + i - 1),
+                       sh.History[skipped + i - 1].View());
   std::string result;
   int r = toolkit::DlgRun(s.CommandDialog, 1, result);
-  if (r > 1 && r <= count + 1) {
-    SetCommandLine(sh.History[r - 2].View());
+  if (r > 1 && r <= shown + 1) {
+    SetCommandLine(sh.History[skipped + r - 2].View());
     KeepScrollFitting();
   }
   toolkit::DlgClose(s.CommandDialog);

@@ -22,6 +22,8 @@ struct HistoryLayout {
   int FirstEntry = 0;       // row of entry 1
   int CancelRow = 0;        // row of "Zrušiť"
 };
-HistoryLayout LayoutHistory(int count);
+HistoryLayout LayoutHistory(int count, int screenRows = 25);
+// How many of count entries the window has room for on a screen of screenRows rows.
+int HistoryEntriesShown(int count, int screenRows);
 
 }  // namespace shell

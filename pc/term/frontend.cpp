@@ -66,20 +66,44 @@ void Frontend::OnInputReadable() {
 }
 
 void Frontend::FeedInput(std::string_view bytes, int64_t nowMs) {
+  ReleaseHeld(nowMs);
   if (passthrough_) {
-    passthrough_(bytes);
+    if (!renderer_.PageFits() || !heldBytes_.empty())
+      heldBytes_.push_back(HeldBytes{std::string(bytes), nowMs});
+    else
+      passthrough_(bytes);
     return;
   }
+  eventMs_ = nowMs;
   decoder_.Feed(bytes, nowMs);
   feeder_.Flush();
+}
+
+void Frontend::ReleaseHeld(int64_t nowMs) {
+  auto expired = [nowMs](int64_t atMs) { return nowMs - atMs > kHeldKeyMs; };
+  while (!heldKeys_.empty() && expired(heldKeys_.front().AtMs)) heldKeys_.pop_front();
+  while (!heldBytes_.empty() && expired(heldBytes_.front().AtMs)) heldBytes_.pop_front();
+  if (!renderer_.PageFits()) return;
+  for (const HeldKey& held : heldKeys_) feeder_.Push(held.Key);
+  heldKeys_.clear();
+  feeder_.Flush();
+  // Bytes for a command that has ended meanwhile have nobody to go to.
+  for (const HeldBytes& held : heldBytes_)
+    if (passthrough_) passthrough_(held.Bytes);
+  heldBytes_.clear();
 }
 
 void Frontend::OnEvent(const InputEvent& event) {
   switch (event.Kind) {
     case InputEventKind::Key:
-      feeder_.Push(event.Key);
+      if (!renderer_.PageFits() || !heldKeys_.empty())
+        heldKeys_.push_back(HeldKey{event.Key, eventMs_});
+      else
+        feeder_.Push(event.Key);
       break;
     case InputEventKind::Mouse: {
+      // The pointer over a notice points at nothing of the page.
+      if (!renderer_.PageFits()) break;
       if (!mouseAvailable_) {
         // Reports arrive although terminfo said nothing: the terminal has a mouse after all.
         mouseAvailable_ = true;
@@ -112,6 +136,7 @@ void Frontend::OnResize() {
   machine_.Host().TerminalCols = static_cast<uint16_t>(size.Columns);
   machine_.Host().TerminalRows = static_cast<uint16_t>(size.Rows);
   Render(true);
+  ReleaseHeld(NowMs());
 }
 
 int Frontend::NextTimeoutMs() const {
@@ -120,15 +145,31 @@ int Frontend::NextTimeoutMs() const {
     timeout = static_cast<int>(std::max<int64_t>(0, *deadline - NowMs()));
   }
   if (!feeder_.Empty()) timeout = timeout < 0 ? kFeederRetryMs : std::min(timeout, kFeederRetryMs);
+  // Held input: look again when the oldest of it is due to be dropped.
+  int64_t oldestMs = -1;
+  if (!heldKeys_.empty()) oldestMs = heldKeys_.front().AtMs;
+  if (!heldBytes_.empty() && (oldestMs < 0 || heldBytes_.front().AtMs < oldestMs))
+    oldestMs = heldBytes_.front().AtMs;
+  if (oldestMs >= 0) {
+    int due = static_cast<int>(std::max<int64_t>(0, oldestMs + kHeldKeyMs + 1 - NowMs()));
+    timeout = timeout < 0 ? due : std::min(timeout, due);
+  }
   return timeout;
 }
 
 void Frontend::OnTimeout() {
-  decoder_.Expire(NowMs());
+  int64_t now = NowMs();
+  eventMs_ = now;
+  decoder_.Expire(now);
+  ReleaseHeld(now);
   feeder_.Flush();
 }
 
-void Frontend::Render(bool force) { renderer_.Render(force); }
+void Frontend::Render(bool force) {
+  renderer_.Render(force);
+  // A mode change (Alt-F9, the end of a command) may have made the page fit again.
+  if (HeldCount() > 0) ReleaseHeld(NowMs());
+}
 
 void Frontend::SetPassthrough(std::function<void(std::string_view)> sink) {
   bool was = static_cast<bool>(passthrough_);

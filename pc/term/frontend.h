@@ -2,11 +2,16 @@
 // (through a KeyFeeder, so keys beyond the ring's 15 wait for room) and mouse reports, the page
 // rendered on the terminal, and a passthrough mode that hands input bytes raw to a host command.
 // The loop polls InputFd() and ResizeFd() with NextTimeoutMs() and calls the matching handler.
+// While the terminal is too small for the page (a notice shows instead), keys are held instead of
+// acted on: nobody should delete a file behind a notice. They act in order once the page shows
+// again, or are dropped when they wait longer than kHeldKeyMs.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "pc/host_input.h"
@@ -19,6 +24,8 @@ namespace pc::term {
 
 class Frontend {
  public:
+  static constexpr int64_t kHeldKeyMs = 3000;
+
   // The terminal must be open. Tells the machine whether there is a mouse and the terminal size.
   Frontend(pc::Machine& machine, Terminal& terminal);
   ~Frontend();
@@ -47,6 +54,9 @@ class Frontend {
   void SetPassthrough(std::function<void(std::string_view)> sink);
   bool Passthrough() const { return static_cast<bool>(passthrough_); }
 
+  // Keys (or passthrough bytes) typed while the page did not fit and not yet handed over.
+  size_t HeldCount() const { return heldKeys_.size() + heldBytes_.size(); }
+
   // True after stdin reached its end or the terminal hung up.
   bool InputClosed() const { return inputClosed_; }
 
@@ -57,7 +67,18 @@ class Frontend {
 
  private:
   void OnEvent(const InputEvent& event);
+  // Hands held input over once the page shows again, after dropping what waited too long.
+  void ReleaseHeld(int64_t nowMs);
   static int64_t NowMs();
+
+  struct HeldKey {
+    uint16_t Key = 0;
+    int64_t AtMs = 0;
+  };
+  struct HeldBytes {
+    std::string Bytes;
+    int64_t AtMs = 0;
+  };
 
   pc::Machine& machine_;
   Terminal& terminal_;
@@ -65,6 +86,9 @@ class Frontend {
   InputDecoder decoder_;
   KeyFeeder feeder_;
   std::function<void(std::string_view)> passthrough_;
+  std::deque<HeldKey> heldKeys_;
+  std::deque<HeldBytes> heldBytes_;
+  int64_t eventMs_ = 0;  // arrival time of the bytes being decoded
   bool inputClosed_ = false;
   bool mouseAvailable_ = false;
   uint16_t mouseColumn_ = 0xFFFF;

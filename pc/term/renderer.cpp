@@ -46,6 +46,11 @@ int Renderer::PageRows() const {
   return std::clamp(rows, 1, 50);
 }
 
+bool Renderer::PageFits() const {
+  TerminalSize size = terminal_.Size();
+  return size.Columns >= kPageColumns && size.Rows >= PageRows();
+}
+
 void Renderer::Invalidate() {
   shadow_.clear();
   shadowRows_ = 0;
@@ -124,8 +129,7 @@ void Renderer::Render(bool force) {
     clearok(curscr, TRUE);  // the terminal itself is repainted, not only what ncurses thinks changed
   }
   int rows = PageRows();
-  TerminalSize size = terminal_.Size();
-  if (size.Columns < kPageColumns || size.Rows < rows) {
+  if (!PageFits()) {
     if (!noticeShown_ || shadow_.empty() || noticeRows_ != rows) {
       DrawNotice(rows);
       noticeShown_ = true;

@@ -26,6 +26,8 @@ class Renderer {
 
   // Rows of the page (BIOS data 84h + 1, kept within 1..50).
   int PageRows() const;
+  // False while the terminal is smaller than the page (the notice shows instead of it).
+  bool PageFits() const;
 
  private:
   struct Cell {

@@ -85,15 +85,19 @@ TEST_F(History, UpAndDownWalkFromHistPos) {
 }
 
 TEST_F(History, WindowAndShadowStayOnThePage) {
-  for (int count = 0; count <= 17; ++count) {
-    shell::HistoryLayout l = shell::LayoutHistory(count);
+  for (int rows : {20, 24, 25, 50})
+  for (int all = 0; all <= 17; ++all) {
+    int count = shell::HistoryEntriesShown(all, rows);
+    EXPECT_EQ(count, rows >= 24 ? all : std::min(all, 13)) << rows;
+    shell::HistoryLayout l = shell::LayoutHistory(count, rows);
     int h = count / 2;
-    EXPECT_GE(l.Top, 0) << count;
-    EXPECT_LE(l.Bottom + 1, 24) << count;  // the shadow's row
-    EXPECT_GT(l.FirstEntry, l.Top + 1) << count;          // below the top frame line
-    EXPECT_GT(l.CancelRow, l.FirstEntry + count - 1) << count;
-    EXPECT_LT(l.CancelRow + 1, l.Bottom - 1) << count;    // the button's shadow above the frame
-    if (count < 16) {
+    std::string what = std::to_string(count) + " entries, " + std::to_string(rows) + " rows";
+    EXPECT_GE(l.Top, 0) << what;
+    EXPECT_LE(l.Bottom + 1, rows - 1) << what;  // the shadow's row
+    EXPECT_GT(l.FirstEntry, l.Top + 1) << what;          // below the top frame line
+    EXPECT_GT(l.CancelRow, l.FirstEntry + count - 1) << what;
+    EXPECT_LT(l.CancelRow + 1, l.Bottom - 1) << what;    // the button's shadow above the frame
+    if (count < 16 && rows >= 25) {
       EXPECT_EQ(l.Top, 8 - h);
       EXPECT_EQ(l.Bottom, 16 + h);
       EXPECT_EQ(l.FirstEntry, 11 - h);

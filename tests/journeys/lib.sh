@@ -48,10 +48,13 @@ infocmp "$J_TERM" >/dev/null 2>&1 || j_fail "no terminfo entry for $J_TERM (pack
 
 # j_start [ROWS [DIR]]: kl in an 80 x ROWS pane (25 by default), started in DIR (default $J_C).
 # J_KL_DRIVES, when set, becomes KL_DRIVES; J_KL_ARGS holds more kl arguments (one word each).
+# The page has 25 rows, or the pane's when it is shorter; J_PAGE_ROWS says otherwise (--rows).
 J_KL_DRIVES=""
 J_KL_ARGS=()
+J_PAGE_ROWS=""
 j_start() {
   local rows=${1:-25} dir=${2:-$J_C} args="" a
+  local page=${J_PAGE_ROWS:-$(( rows < 25 ? rows : 25 ))}
   for a in "${J_KL_ARGS[@]}"; do args="$args '$a'"; done
   cat > "$J_ROOT/run.sh" <<SCRIPT
 export TERM=$J_TERM HOME=$J_ROOT/home TMPDIR=$J_ROOT/tmp LC_ALL=C.UTF-8
@@ -66,7 +69,7 @@ SCRIPT
   j_tm new-session -d -s j -x 80 -y "$rows" "sh $J_ROOT/run.sh" \; \
     set -s escape-time 10 \; set -s extended-keys on >/dev/null 2>&1 ||
     j_fail "tmux did not start"
-  j_wait_keybar
+  j_wait_keybar "$page"
 }
 
 # j_keys KEY...: tmux key names (Enter, Escape, F5, M-F9, C-o, KP+, Up ...) or text with -l.

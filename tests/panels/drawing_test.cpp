@@ -127,5 +127,42 @@ TEST(Drawing, PromptWidthOfPathsAroundTheShorteningLength) {
   }
 }
 
+// APPLIC~1 and APPLIC~2 can be told apart: the status row shows the host name in the alias's
+// place (its middle dropped when it is too long), the information panel shows it whole.
+TEST(Drawing, HostNameOfAnAliasOnTheStatusRowAndInTheInformationPanel) {
+  PanelPc p;
+  p.Root().Dir("Application Support");
+  p.Root().Dir("Application Data");
+  p.Root().File("notes.txt", 5);
+  p.Root().File("a much longer name of a file.txt", 7);
+  ASSERT_TRUE(p.Start());
+  // Sorted: APPLIC~1 (Data), APPLIC~2 (Support), then the files.
+  EXPECT_EQ(p.Text(21, 1, 24), "Appli..n Data ADRESÁR   ");
+  p.Key(0x5000);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 1, 24), "Appli..upport ADRESÁR   ");
+  p.Key(0x5000);  // the long file name: it takes the blanks before its size too
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 1, 23), "a much lo..a file.txt 7");
+  p.Key(0x5000);  // notes.txt is its own DOS name: nothing else to show
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(21, 1, 12), "notes    txt");
+
+  p.Key(0x260C);  // the information panel follows the cursor
+  p.Key(0x4700);
+  ASSERT_TRUE(p.Idle());
+  // Rows counted from 0: the blank rows above the label and the directory's contents make room.
+  EXPECT_EQ(Trimmed(p.Text(19, 42, 36)), "Oznacenie(label) disku : nenájdený");
+  EXPECT_EQ(Trimmed(p.Text(20, 42, 36)), "Celé meno :");
+  EXPECT_EQ(Trimmed(p.Text(21, 42, 36)), "Application Data");
+  EXPECT_EQ(p.Attr(42, 21), 0x1E);
+  EXPECT_EQ(p.Text(22, 40, 40), "╚══════════════════════════════════════╝");
+  p.Key(0x4F00);  // End: notes.txt has no other name, and the rows are those of 25 lines again
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Text(21, 42, 36)), "Oznacenie(label) disku : nenájdený");
+  EXPECT_EQ(Trimmed(p.Text(20, 42, 36)), "");
+  EXPECT_EQ(Trimmed(p.Text(15, 42, 36)), "");
+}
+
 }  // namespace
 }  // namespace kltest

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "panels/formatting.h"
+#include "panels/info_panel.h"
 #include "panels/panel_dialogs.h"
 #include "pc/dos/dos.h"
 #include "pc/testing/headless.h"
@@ -404,6 +405,52 @@ TEST(PanelKinds, DriveThatCannotBeSelectedAsksForAnother) {
   EXPECT_FALSE(ScreenHas(p, "Nastavenie disku"));
   EXPECT_EQ(p.Text(0, 1, 5), " C:\\ ");
   EXPECT_TRUE(ScreenHas(p, "on_c     txt"));
+}
+
+// An 80 x 24 terminal: the page has 24 rows, the panels one row fewer, and every part keeps to
+// them (key bar on the last row, the information panel inside its frame).
+TEST(PanelKinds, TwentyFourRowTerminalGivesA24RowScreen) {
+  PanelPc p;
+  for (int i = 0; i < 30; ++i) p.Root().File("f" + std::to_string(i) + ".txt", 1);
+  PanelOptions o;
+  o.TerminalRows = 24;
+  ASSERT_TRUE(p.Start(o));
+  EXPECT_EQ(p.Pc().Machine().BdaByte(pc::bda::kRowsMinusOne), 23);
+  EXPECT_EQ(p.Text(23, 0, 8), "F1 Pomoc");
+  EXPECT_EQ(Trimmed(p.Text(22, 0, 10)), "C:\\");
+  EXPECT_EQ(p.Text(21, 0, 40), "╚══════════════════════════════════════╝");
+  EXPECT_EQ(p.Text(19, 0, 1), "╠");
+  EXPECT_EQ(p.Text(18, 1, 12), "f22      txt");  // 16 entries in a column (sorted by name)
+  EXPECT_EQ(p.Text(3, 14, 12), "f23      txt");
+  p.Key(0x260C);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Text(20, 42, 36)), "Oznacenie(label) disku : nenájdený");
+  EXPECT_EQ(p.Text(21, 40, 40), "╚══════════════════════════════════════╝");
+}
+
+// Rows of the information panel for every screen height: in order, inside the frame, the rows of
+// 25 lines when there is room, the host name whole when it fits.
+TEST(PanelKinds, InformationPanelLayoutFitsEveryHeight) {
+  const std::string longName(100, 'n');
+  for (int rows : {20, 21, 24, 25, 30, 50}) {
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>(), std::optional<std::string>("Application Data"),
+          std::optional<std::string>(longName)}) {
+      panels::InfoLayout l = panels::LayOutInfoPanel(rows, name);
+      std::string what = std::to_string(rows) + " rows, name " + name.value_or("-");
+      EXPECT_EQ(l.Rows[0], 4) << what;
+      for (int i = 1; i < panels::kInfoLines; ++i) EXPECT_GT(l.Rows[i], l.Rows[i - 1]) << what;
+      int last = l.NameLines.empty() ? l.Rows[panels::kInfoLines - 1]
+                                     : l.NameRow + static_cast<int>(l.NameLines.size());
+      EXPECT_LE(last, rows - 3) << what;  // the frame's bottom is row rows - 2
+      if (rows >= 25 && !name) EXPECT_EQ(l.Rows[panels::kInfoVolumeLabel], 22) << what;
+      if (rows >= 30 && name) {
+        std::string whole;
+        for (const std::string& line : l.NameLines) whole += line;
+        EXPECT_EQ(whole, *name) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -50,6 +50,52 @@ TEST_F(VideoTest, ModeSelectionSetsBiosDataAndClearsThePage) {
   }
 }
 
+TEST(TextModeRows, FollowTheSettingAndAShorterTerminal) {
+  struct Case {
+    uint16_t mode;
+    uint8_t normalRows;
+    uint16_t terminalRows;
+    bool headless;
+    uint8_t rows;
+  };
+  const Case cases[] = {
+      {kModeColor80, 25, 25, false, 25}, {kModeColor80, 25, 24, false, 24},
+      {kModeColor80, 25, 20, false, 20}, {kModeColor80, 25, 19, false, 25},  // notice instead
+      {kModeColor80, 25, 24, true, 25},  {kMode50Lines, 25, 24, false, 24},
+      {kMode50Lines, 25, 40, false, 40}, {kMode50Lines, 25, 60, false, 50},
+      {kModeColor80, 40, 60, false, 40}, {kModeColor80, 40, 30, false, 30},
+      {kModeColor80, 40, 25, true, 40},  {kModeColor80, 0, 40, false, 40},
+      {kModeColor80, 0, 70, false, 50},  {kModeColor80, 0, 12, false, 25},
+      {kModeColor80, 0, 40, true, 25},   {kModeColor80, 99, 99, false, 50},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TextModeRows(c.mode, c.normalRows, c.terminalRows, c.headless), c.rows)
+        << c.mode << " " << int{c.normalRows} << " " << c.terminalRows << " " << c.headless;
+}
+
+TEST(TextModeRows, ParseTakesAutoAndTwentyToFifty) {
+  EXPECT_EQ(ParseTextRows("auto"), uint8_t{0});
+  EXPECT_EQ(ParseTextRows("20"), uint8_t{20});
+  EXPECT_EQ(ParseTextRows("50"), uint8_t{50});
+  for (const char* bad : {"", "19", "51", "24x", "-25", "Auto", " 30"})
+    EXPECT_FALSE(ParseTextRows(bad).has_value()) << bad;
+}
+
+TEST_F(VideoTest, ModeInAShortTerminalHasItsRowsEverywhere) {
+  machine->Host().Headless = 0;
+  machine->Host().TerminalRows = 24;
+  SetVideoMode(kModeColor80);
+  EXPECT_EQ(machine->BdaByte(bda::kRowsMinusOne), 23);
+  EXPECT_EQ(machine->BdaWord(bda::kPageBytes), 80 * 24 * 2);
+  EXPECT_EQ(console::State().WindowBottom, 24);
+  EXPECT_EQ(CurrentModeWord(), kModeColor80);
+  SetVideoMode(kMode50Lines);
+  EXPECT_EQ(machine->BdaByte(bda::kRowsMinusOne), 23);
+  EXPECT_EQ(CurrentModeWord(), kMode50Lines);  // the program still knows it asked for 50 lines
+  machine->Host().TerminalRows = 25;
+  SetVideoMode(kModeColor80);
+}
+
 TEST_F(VideoTest, CursorShapeAndPosition) {
   SetCursorShape(0x20, 0);
   EXPECT_TRUE(CursorHidden());

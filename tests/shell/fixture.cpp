@@ -69,6 +69,13 @@ bool PanelPc::Start(const PanelOptions& o) {
     temp = "T:";
   }
   pc::dos::SetEnv("TEMP", temp);
+  if (o.NormalRows != 25 || o.TerminalRows != 0) {
+    pc::HostArea& host = pc_.Machine().Host();
+    host.NormalRows = static_cast<uint8_t>(o.NormalRows);
+    host.TerminalRows = static_cast<uint16_t>(o.TerminalRows);
+    host.Headless = o.TerminalRows != 0 ? 0 : 1;
+    pc::SetVideoMode(pc::kModeColor80);
+  }
   if (o.FiftyLines) pc::SetVideoMode(pc::kMode50Lines);
   pc_.SetMouseAvailable(o.Mouse);
   pc_.SetTime(pc::LocalTime{2026, 12, 22, 9, 5, 0, 0, 2}, true);

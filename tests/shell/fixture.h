@@ -42,6 +42,8 @@ struct PanelOptions {
   std::string ExtraDrives;               // "E=/path;A=/path:LABEL"
   std::string Label;                     // volume label of C:
   bool FiftyLines = false;
+  int NormalRows = 25;                   // rows of the normal text mode (kl --rows)
+  int TerminalRows = 0;                  // a terminal of this height (0: none, headless)
   bool Mouse = true;
   bool TempOnC = false;                  // TEMP as C:\TMP instead of a drive T: of its own
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -112,6 +114,64 @@ TEST(Frontend, PassthroughHandsRawBytesOver) {
   EXPECT_NE(pty.Sync().find("\x1b="), std::string::npos);
   frontend.FeedInput("x", 0);
   EXPECT_EQ(TakeKeys(), (std::vector<uint16_t>{0x2D78}));
+}
+
+int64_t MonotonicMs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// F8 and Enter typed while a notice covers the page must not delete a file nobody saw asked
+// about: keys wait until the page shows again, and keys that waited too long are dropped.
+TEST(Frontend, KeysTypedBehindTheSmallTerminalNoticeWaitForThePage) {
+  PtyTerminal pty("xterm-256color");
+  ASSERT_TRUE(pty.Term().Open());
+  Frontend frontend(pty.Machine(), pty.Term());
+  pty.Resize(10, 5);
+  frontend.OnResize();
+  int64_t now = MonotonicMs();
+  frontend.FeedInput("\x1b[19~\r", now);  // F8, Enter
+  frontend.FeedInput("\x1b[<0;3;3M", now);  // a click on the notice
+  EXPECT_EQ(pc::KeyboardPending(), 0);
+  EXPECT_EQ(frontend.HeldCount(), 2u);
+  EXPECT_EQ(pty.Machine().Host().MouseButtons.load(), 0u);
+  EXPECT_GE(frontend.NextTimeoutMs(), 0);  // comes back to drop them when they are too old
+  frontend.Render();
+  EXPECT_EQ(pc::KeyboardPending(), 0);
+
+  pty.Resize(80, 25);
+  frontend.OnResize();
+  EXPECT_EQ(TakeKeys(), (std::vector<uint16_t>{0x4200, 0x1C0D}));
+  EXPECT_EQ(frontend.HeldCount(), 0u);
+
+  // Held for longer than the limit: gone, and keys typed after the page is back act at once.
+  pty.Resize(10, 5);
+  frontend.OnResize();
+  frontend.FeedInput("\x1b[19~", MonotonicMs() - Frontend::kHeldKeyMs - 10);
+  EXPECT_EQ(frontend.HeldCount(), 1u);
+  frontend.OnTimeout();
+  EXPECT_EQ(frontend.HeldCount(), 0u);
+  pty.Resize(80, 25);
+  frontend.OnResize();
+  frontend.FeedInput("x", MonotonicMs());
+  EXPECT_EQ(TakeKeys(), (std::vector<uint16_t>{0x2D78}));
+}
+
+TEST(Frontend, PassthroughBytesAreHeldBehindTheNoticeToo) {
+  PtyTerminal pty("xterm-256color");
+  ASSERT_TRUE(pty.Term().Open());
+  Frontend frontend(pty.Machine(), pty.Term());
+  std::string got;
+  frontend.SetPassthrough([&](std::string_view bytes) { got += bytes; });
+  pty.Resize(40, 10);
+  frontend.OnResize();
+  frontend.FeedInput("rm -r x\r", MonotonicMs());
+  EXPECT_EQ(got, "");
+  pty.Resize(80, 25);
+  frontend.OnResize();
+  EXPECT_EQ(got, "rm -r x\r");
+  frontend.SetPassthrough(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Terminal sizes: an 80 x 24 pane (the default of many terminals) shows the whole page with 24
+# rows; keys typed while the pane is too small act only once the page shows again; --rows auto in
+# an 80 x 40 pane uses its 40 rows and Alt-F9 still switches to 50 lines (as many as fit) and back.
+. "$(dirname "$0")/lib.sh"
+for i in $(seq 1 30); do echo "$i" > "$J_C/f$i.txt"; done
+echo gone > "$J_C/aaa.txt"
+j_start 24
+
+j_row_has 21 "╚══════" || j_fail "the panels' bottom border is not on row 21 of 24"
+j_row_has 22 "C:\\" || j_fail "the command line is not on row 22 of 24"
+j_keys F5
+j_wait "Kopírovanie"
+j_has "Kopírovať" || j_fail "the copy window lacks its button"
+j_keys Escape
+j_wait_gone "Kopírovanie"
+j_keys F10
+j_wait "Chceš naozaj ukončiť Kvadrolumenator ?"
+j_keys Escape
+j_wait_gone "Ukončenie programu"
+
+# Too small: the notice shows, and F8 Enter typed behind it waits for the page.
+j_tm set -g window-size manual \; resize-window -t j -x 30 -y 10 >/dev/null
+j_wait "príliš malé"
+j_keys F8 Enter
+sleep 0.3  # time for the keys to arrive: they must not act, so there is no change to wait for
+[ -e "$J_C/aaa.txt" ] || j_fail "a key behind the too-small notice deleted a file"
+j_tm resize-window -t j -x 80 -y 24 >/dev/null
+j_until 20 test ! -e "$J_C/aaa.txt" || j_fail "F8 Enter did not act once the page showed again"
+j_wait_keybar 24
+j_quit
+
+# --rows auto: all 40 rows of the pane; Alt-F9 gives 40 of 50 lines here, and back.
+J_ROOT_STATUS=$J_ROOT/status
+rm -f "$J_ROOT_STATUS"
+j_tm kill-server >/dev/null 2>&1
+J_KL_ARGS=(--rows auto)
+J_PAGE_ROWS=40
+j_start 40
+j_row_has 37 "╚══════" || j_fail "the panels do not reach row 37 of 40"
+j_keys M-F9
+j_wait_row 39 "$J_KEYBAR"
+j_keys M-F9
+j_wait_row 39 "$J_KEYBAR"
+j_quit
+j_pass
