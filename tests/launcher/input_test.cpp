@@ -37,6 +37,30 @@ TEST(Options, MistakesAreReported) {
   }
 }
 
+TEST(Options, RowsFromTheOptionThenKlRows) {
+  struct Case {
+    std::vector<const char*> Args;
+    const char* Environment;
+    bool Ok;
+    uint8_t Rows;
+  } cases[] = {
+      {{}, "", true, 25},          {{"--rows", "40"}, "", true, 40},
+      {{"--rows=auto"}, "", true, 0}, {{}, "30", true, 30},
+      {{"--rows", "20"}, "auto", true, 20}, {{}, "auto", true, 0},
+      {{}, "19", false, 25},       {{}, "tall", false, 25},
+  };
+  for (const Case& c : cases) {
+    Options o = Parse(c.Args);
+    EXPECT_EQ(o.Error, "");
+    uint8_t rows = 99;
+    std::string error;
+    EXPECT_EQ(NormalRows(o, c.Environment, rows, error), c.Ok) << c.Environment;
+    if (c.Ok) EXPECT_EQ(rows, c.Rows) << c.Environment;
+    else EXPECT_NE(error, "");
+  }
+  for (const char* bad : {"19", "51", "x", ""}) EXPECT_NE(Parse({"--rows", bad}).Error, "") << bad;
+}
+
 TEST(KeyBytes, PcKeysAsATerminalSendsThem) {
   struct Case {
     uint16_t Code;
