@@ -110,12 +110,26 @@ TEST_F(DosAliasRegistry, AnotherProcessOfTheSessionAgreesAndANewSessionNumbersAf
   });
   EXPECT_EQ(child, 0);
   EXPECT_EQ(pc::dos::ExistingHostPath("D:\\SHARED\\REPORT~2.TXT").value_or(""), Host("shared/Report a.txt"));
+  // Between this process's listing and its next call another one deletes a file and makes one.
+  ASSERT_EQ(Listing("D:\\SHARED").size(), 2u);
+  ASSERT_EQ(InChild([&] {
+              pc::dos::ResetProcessState();
+              if (pc::dos::Delete("D:\\SHARED\\REPORT~2.TXT") != Error::None) return 1;
+              const auto h = pc::dos::CreateIn("D:\\SHARED", "Report 0.txt", 0, true);
+              if (!h.Ok()) return 2;
+              pc::dos::Close(h.Value);
+              return pc::dos::DosPathOf(Host("shared/Report 0.txt")).value_or("") == "D:\\SHARED\\REPORT~3.TXT" ? 0 : 3;
+            }),
+            0);
+  EXPECT_EQ(pc::dos::Open("D:\\SHARED\\REPORT~2.TXT", 0).Err, Error::FileNotFound);
+  EXPECT_EQ(pc::dos::ExistingHostPath("D:\\SHARED\\REPORT~1.TXT").value_or(""), Host("shared/Report b.txt"));
+  EXPECT_EQ(pc::dos::ExistingHostPath("D:\\SHARED\\REPORT~3.TXT").value_or(""), Host("shared/Report 0.txt"));
   // A new machine is a new session: its first listing numbers in sorted order.
   auto other = pc::Machine::CreatePrivate();
   pc::SetCurrentMachine(other.get());
   pc::dos::ResetProcessState();
   ASSERT_TRUE(pc::dos::InitDrives("D=" + root_));
-  EXPECT_EQ(pc::dos::ExistingHostPath("D:\\SHARED\\REPORT~1.TXT").value_or(""), Host("shared/Report a.txt"));
+  EXPECT_EQ(pc::dos::ExistingHostPath("D:\\SHARED\\REPORT~1.TXT").value_or(""), Host("shared/Report 0.txt"));
   pc::SetCurrentMachine(machine_.get());
   pc::dos::ResetProcessState();
   EXPECT_EQ(pc::dos::ExistingHostPath("D:\\SHARED\\REPORT~1.TXT").value_or(""), Host("shared/Report b.txt"));

@@ -9,6 +9,8 @@
 //   @cd PATH       change the DOS directory, then read the next line
 //   @alloc N       take a DOS memory block of N paragraphs (never freed), then read the next line
 //   @pad COMMAND   request 1 with COMMAND padded with blanks to 255 characters
+//   @ls            log "ls NAME=HOSTNAME" for every entry of the current directory, then read
+//                  the next line
 //   anything else  request 1 with the line as the command
 // Without three parameters it ends with 255, as the panel program does.
 #include <unistd.h>
@@ -78,6 +80,17 @@ void Main(const pc::ProgramArgs& args) {
     }
     if (line.rfind("@cd ", 0) == 0) {
       pc::dos::ChangeDirectory(line.substr(4));
+      continue;
+    }
+    if (line == "@ls") {
+      if (FILE* f = std::fopen(std::getenv("KL_TEST_LOG") ? std::getenv("KL_TEST_LOG") : "/dev/null", "a")) {
+        pc::dos::FindRecord rec;
+        for (auto e = pc::dos::FindFirst("*.*", 0x37, rec); e == pc::dos::Error::None; e = pc::dos::FindNext(rec)) {
+          if (rec.Name == "." || rec.Name == "..") continue;
+          std::fprintf(f, "ls %s=%s\n", rec.Name.c_str(), pc::dos::HostNameOf(rec.Name).value_or("?").c_str());
+        }
+        std::fclose(f);
+      }
       continue;
     }
     if (line.rfind("@pad ", 0) == 0) {

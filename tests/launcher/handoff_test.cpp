@@ -132,6 +132,43 @@ TEST(Handoff, CommandsRunInTheDirectoryTheProgramLeftAndSeeNewFiles) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+// The names the program logged with @ls since the log's `from`-th character.
+std::string Listed(const KlRun& kl, size_t from = 0) {
+  std::ifstream in(kl.LogPath());
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  return from < text.size() ? text.substr(from) : std::string();
+}
+
+TEST(Handoff, TheLauncherAndTheRestartedProgramAgreeOnAliases) {
+  Fixture f;
+  std::ofstream(f.work + "/Report b.txt") << "bee\n";
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("@ls");
+  // A name that sorts first is made by a command; the restarted program is the first to list it.
+  f.kl.Line("touch 'Report a.txt'");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  size_t mark = Listed(f.kl).size();
+  f.kl.Line("@ls");
+  f.kl.Line("cat REPORT~1.TXT REPORT~2.TXT");
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_NE(Listed(f.kl).find("ls REPORT~1.TXT=Report b.txt"), std::string::npos) << Listed(f.kl);
+  EXPECT_NE(Listed(f.kl, mark).find("ls REPORT~1.TXT=Report b.txt"), std::string::npos) << Listed(f.kl);
+  EXPECT_NE(Listed(f.kl, mark).find("ls REPORT~2.TXT=Report a.txt"), std::string::npos) << Listed(f.kl);
+  EXPECT_TRUE(f.kl.PageHas("bee")) << f.kl.PageText();
+  // The other way round: kl is the first to name a new file, and the next start agrees.
+  f.kl.Line("echo zero > 'Report 0.txt'");
+  ASSERT_TRUE(f.kl.WaitStart(4));
+  f.kl.Line("cat REPORT~3.TXT");
+  ASSERT_TRUE(f.kl.WaitStart(5));
+  EXPECT_TRUE(f.kl.PageHas("zero")) << f.kl.PageText();
+  mark = Listed(f.kl).size();
+  f.kl.Line("@ls");
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+  EXPECT_NE(Listed(f.kl, mark).find("ls REPORT~3.TXT=Report 0.txt"), std::string::npos) << Listed(f.kl);
+}
+
 TEST(Handoff, NothingRunsWhenTheCurrentDirectoryIsGone) {
   Fixture f;
   f.scratch.Make("work/sub");
