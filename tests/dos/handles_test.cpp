@@ -226,24 +226,30 @@ TEST_F(DosHandles, AFullDiskGivesAShortWrite) {
 }
 
 TEST_F(DosHandles, AnUnprivilegedUserIsRefusedWhatTheHostRefuses) {
+  // As root the checks run in a child that has become user 65534, over entries root keeps to
+  // itself; as any other user they run over entries whose modes refuse even their owner, and
+  // only what an owner may always do (change the modes) is left out.
+  const bool root = geteuid() == 0;
   OpenFixtureToOthers();
   MakeDir("locked");
   WriteFile("locked/secret.txt", "s");
-  chmod(Host("locked/secret.txt").c_str(), 0600);
-  chmod(Host("locked").c_str(), 0755);
+  chmod(Host("locked/secret.txt").c_str(), root ? 0600 : 0);
+  chmod(Host("locked").c_str(), root ? 0755 : 0555);
   WriteFile("theirs.txt", "t");
-  chmod(Host("theirs.txt").c_str(), 0644);
-  const int code = AsUnprivileged([&]() -> int {
+  chmod(Host("theirs.txt").c_str(), root ? 0644 : 0444);
+  const auto checks = [&]() -> int {
     if (pc::dos::Create("D:\\LOCKED\\NEW.TXT", 0).Err != Error::AccessDenied) return 20;
     if (pc::dos::Open("D:\\LOCKED\\SECRET.TXT", 0).Err != Error::AccessDenied) return 21;
     if (pc::dos::Open("D:\\THEIRS.TXT", pc::dos::kOpenWrite).Err != Error::AccessDenied) return 22;
     if (!(pc::dos::GetAttributes("D:\\THEIRS.TXT").Value & pc::dos::kReadOnly)) return 23;
-    if (pc::dos::SetAttributes("D:\\THEIRS.TXT", 0) != Error::AccessDenied) return 24;
+    if (root && pc::dos::SetAttributes("D:\\THEIRS.TXT", 0) != Error::AccessDenied) return 24;
     if (pc::dos::Delete("D:\\LOCKED\\SECRET.TXT") != Error::AccessDenied) return 25;
     if (pc::dos::MakeDirectory("D:\\LOCKED\\SUB") != Error::AccessDenied) return 26;
     return 0;
-  });
-  if (code == -1) GTEST_SKIP() << "cannot run as an unprivileged user";
+  };
+  const int code = root ? AsUnprivileged(checks) : InChild(checks);
+  chmod(Host("locked").c_str(), 0755);  // so that the fixture can remove it
+  ASSERT_NE(code, -1) << "root could not become user 65534";
   EXPECT_EQ(code, 0);
 }
 

@@ -274,7 +274,7 @@ TEST_F(Copy, TheTypedTargetIsNotUsedAndAnEmptiedOneCancels) {
 TEST_F(Copy, ADeviceIsNotReadAsAFile) {
   pc.Root().File("SRC/TREE/a.txt", 5);
   if (mknod(pc.Host("SRC/TREE/zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0)
-    GTEST_SKIP() << "cannot make a device node";
+    GTEST_SKIP() << "only root can make a device node";
   pc.Root().Dir("DST");
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
   ASSERT_TRUE(pc.CursorTo("TREE"));

@@ -2,10 +2,13 @@
 // over run and leave their output on the page, kl's own commands change what the next start
 // finds, composed file names cannot inject, and every kind of ending is handled.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "pc/dos/dos.h"
 #include "tests/launcher/kl_harness.h"
@@ -45,8 +48,9 @@ TEST(Handoff, CommandOutputIsOnThePageTheRestartedProgramFinds) {
   ASSERT_TRUE(f.kl.WaitStart(2)) << f.kl.PageText();
   EXPECT_EQ(f.kl.Starts()[1].Mode, 2);
   EXPECT_TRUE(f.kl.PageHas("hello")) << f.kl.PageText();
-  // A command the shell does not know reports it there too.
-  f.kl.Line("no-such-command-here");
+  // A command the shell does not know reports it there too (on a PATH every user can search:
+  // a directory of it closed to the user makes the shell say "Permission denied" instead).
+  f.kl.Line("PATH=/usr/bin:/bin no-such-command-here");
   ASSERT_TRUE(f.kl.WaitStart(3));
   EXPECT_TRUE(f.kl.PageHas("not found")) << f.kl.PageText();
   f.kl.Line("@quit");
@@ -88,7 +92,28 @@ TEST(Handoff, DirectoryCommandsChangeWhatTheNextStartFinds) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+// Some other user whose home directory this user can enter (root's /root is closed to others).
+std::optional<std::pair<std::string, std::string>> OtherUserWithAHomeToEnter() {
+  const std::string self = getpwuid(geteuid()) ? getpwuid(geteuid())->pw_name : "";
+  std::optional<std::pair<std::string, std::string>> found;
+  setpwent();
+  while (passwd* pw = getpwent()) {
+    const std::string home = pw->pw_dir ? pw->pw_dir : "";
+    if (pw->pw_name == self || home.size() < 2 || home[0] != '/') continue;
+    std::error_code ec;
+    if (fs::is_directory(home, ec) && fs::canonical(home, ec) == home &&
+        access(home.c_str(), X_OK) == 0) {
+      found.emplace(pw->pw_name, home);
+      break;
+    }
+  }
+  endpwent();
+  return found;
+}
+
 TEST(Handoff, TildeMeansAHomeDirectoryOnly) {
+  const auto other = OtherUserWithAHomeToEnter();
+  ASSERT_TRUE(other) << "no user in the password database has a home directory to enter";
   Fixture f;
   std::string home = f.scratch.Make("h");
   std::string inHome = f.scratch.Make("h/in");
@@ -102,7 +127,7 @@ TEST(Handoff, TildeMeansAHomeDirectoryOnly) {
       {"cd ~/in", f.Dos(inHome)},
       {"cd ~", f.Dos(home)},
       {"cd ~x", f.Dos(home)},  // no user x: the directory stays
-      {"cd ~root", f.Dos("/root")},
+      {"cd ~" + other->first, f.Dos(other->second)},
   };
   size_t starts = 1;
   for (const Step& step : steps) {

@@ -171,19 +171,14 @@ TEST_F(ViewerProgram, FileDeniedToAnUnprivilegedUserEndsWithCode5) {
   if (geteuid() != 0) {
     ASSERT_EQ(chmod((dir_ / "tajne.txt").c_str(), 0), 0);
   }
-  const std::string binary = KL_VIEWER_BINARY;
-  // The unprivileged user must be able to reach and run the binary itself.
-  {
-    const pid_t probe = fork();
-    if (probe == 0) {
-      if (geteuid() == 0) execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
-                                "--clear-groups", "/usr/bin/test", "-x", binary.c_str(), nullptr);
-      _exit(access(binary.c_str(), X_OK) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(probe, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      GTEST_SKIP() << "the unprivileged user cannot run " << binary;
+  // The unprivileged user runs a copy in the scratch folder: the build tree may lie where only
+  // root can pass (a clone under /root).
+  std::string binary = KL_VIEWER_BINARY;
+  if (geteuid() == 0) {
+    const std::filesystem::path copy = dir_ / "roredido";
+    std::filesystem::copy_file(binary, copy);
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    binary = copy.string();
   }
   const int fd = pc_->Machine().Fd();
   const std::string machineVar = pc_->Machine().EnvironmentValue();
