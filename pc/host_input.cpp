@@ -67,6 +67,14 @@ void MouseReport(uint16_t column, uint16_t row, uint16_t buttons) {
   Signal();
 }
 
+void MouseWheelMoved(int notches) {
+  if (notches == 0) return;
+  HostArea& h = M().Host();
+  h.MouseWheel.fetch_add(notches, std::memory_order_release);
+  h.MouseSeq.fetch_add(1, std::memory_order_release);
+  Signal();
+}
+
 void WakeProgram() { Signal(); }
 
 }  // namespace pc

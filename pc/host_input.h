@@ -37,6 +37,9 @@ void MouseMoved(uint16_t column, uint16_t row);
 void MouseButtonsChanged(uint16_t mask);
 // One report of both: the program never sees the new cell with the old buttons.
 void MouseReport(uint16_t column, uint16_t row, uint16_t buttons);
+// The wheel turned by `notches`: positive toward the user (scroll down), negative away (up).
+// The driver adds them up until a program reads them (function 3 after function 11h).
+void MouseWheelMoved(int notches);
 
 // Wakes a program sleeping in a poll without giving it input.
 void WakeProgram();

@@ -79,6 +79,8 @@ struct HostArea {
   std::atomic<uint32_t> MouseButtons{0};    // bit 0 left, bit 1 right, bit 2 middle
   std::atomic<uint32_t> MousePressed{0};    // buttons pressed since the driver last reported
                                             // them, so a click shorter than a poll still counts
+  std::atomic<int32_t> MouseWheel{0};       // wheel notches not yet reported: + toward the user
+                                            // (scroll down), - away from the user (scroll up)
 
   // --- mouse driver state (written by the driver, in the program) ---
   int32_t MouseShowCount = -1;   // pointer visible while >= 0 (the driver's show/hide counter)
@@ -86,6 +88,7 @@ struct HostArea {
   uint16_t MouseY = 100;
   uint32_t MouseSeenSeq = 0;     // last MouseSeq the driver took a position from
   uint16_t MickeyX = 8, MickeyY = 8;
+  uint8_t MouseWheelOn = 0;      // 1 after function 11h until the next reset: function 3 gives BH
 
   // --- video adapter ---
   uint16_t ModeWord = 3;         // mode word last selected (3 or 0103h)
@@ -112,7 +115,7 @@ struct HostArea {
 };
 
 inline constexpr uint32_t kHostMagic = 0x4B4C5043;  // "CPLK"
-inline constexpr uint32_t kHostVersion = 2;
+inline constexpr uint32_t kHostVersion = 3;
 inline constexpr size_t kMachineBytes =
     ((kConventionalBytes + sizeof(HostArea)) + 0xFFFF) & ~size_t{0xFFFF};
 

@@ -1,6 +1,7 @@
 // The mouse driver (INT 33h model) over the host area: the terminal's reports come in through
-// MouseSeq/MouseCell/MouseButtons, the driver keeps its own position (taken from a report newer
-// than the last reset), show counter and mickey ratio. Absent when the terminal has no mouse.
+// MouseSeq/MouseCell/MouseButtons/MouseWheel, the driver keeps its own position (taken from a
+// report newer than the last reset), show counter, mickey ratio and whether a program asked for
+// the wheel. Absent when the terminal has no mouse.
 #include "pc/mouse_driver.h"
 
 #include "pc/bios.h"
@@ -26,6 +27,18 @@ void Reset() {
   h.MousePressed.store(0, std::memory_order_release);  // clicks from before the reset are gone
   h.MickeyX = 8;
   h.MickeyY = 8;
+  h.MouseWheel.store(0, std::memory_order_release);  // so are notches nobody read
+  h.MouseWheelOn = 0;
+}
+
+// The wheel notches since the last report, as the signed byte function 3 returns in BH; what
+// does not fit into the byte stays for the next call.
+uint8_t TakeWheel() {
+  HostArea& h = M().Host();
+  int32_t all = h.MouseWheel.exchange(0, std::memory_order_acq_rel);
+  int32_t now = all > 127 ? 127 : all < -128 ? -128 : all;
+  if (now != all) h.MouseWheel.fetch_add(all - now, std::memory_order_acq_rel);
+  return static_cast<uint8_t>(static_cast<int8_t>(now));
 }
 
 // The driver position: the latest report once one newer than the last reset came in, kept on
@@ -84,6 +97,7 @@ void MouseInterrupt(MouseRegs& r) {
       // so a quick click reaches a program that only polls the status.
       const uint32_t pressed = h.MousePressed.exchange(0, std::memory_order_acq_rel);
       r.bx = static_cast<uint16_t>((h.MouseButtons.load(std::memory_order_acquire) | pressed) & 7);
+      if (h.MouseWheelOn) r.bx = static_cast<uint16_t>(r.bx | TakeWheel() << 8);
       r.cx = x;
       r.dx = y;
       break;
@@ -101,6 +115,14 @@ void MouseInterrupt(MouseRegs& r) {
     case 0x000F:
       h.MickeyX = r.cx;
       h.MickeyY = r.dx;
+      break;
+    case 0x0011:
+      // Wheel check, as wheel-aware drivers answer it: "WM" and capability bit 0 (a wheel).
+      // From now until the next reset function 3 returns the notches in BH and clears them.
+      h.MouseWheelOn = 1;
+      r.ax = 0x574D;
+      r.bx = 0;
+      r.cx = 1;
       break;
     default:
       break;

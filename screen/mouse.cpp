@@ -49,18 +49,27 @@ void MouseHide() { Call(0x02); }
 MouseStatus MouseState() {
   pc::MouseRegs r = Call(0x03);
   ScreenState& st = State();
-  uint16_t buttons = r.bx;
+  // The low byte is the button mask; the high byte the wheel's notches, once switched on.
+  uint16_t buttons = static_cast<uint16_t>(r.bx & 0xFF);
+  const int wheel = static_cast<int8_t>(r.bx >> 8);
   if (st.MousePressForgotten) {
     if (buttons == 0) st.MousePressForgotten = false;
     buttons = 0;
   }
   const bool pressed = buttons != 0 && st.MouseLastButtons == 0;
   st.MouseLastButtons = buttons;
-  return {static_cast<uint16_t>(r.cx / 8), static_cast<uint16_t>(r.dx / 8), buttons, pressed};
+  return {static_cast<uint16_t>(r.cx / 8), static_cast<uint16_t>(r.dx / 8), buttons, pressed,
+          wheel};
 }
 
 void MouseForgetPress() {
   if (State().MouseLastButtons != 0) State().MousePressForgotten = true;
+}
+
+bool MouseWheelEnable() {
+  if (!State().MousePresent) return false;
+  pc::MouseRegs r = Call(0x11);
+  return r.ax == 0x574D && (r.cx & 1) != 0;
 }
 
 bool MouseButtonDown() { return State().MousePresent && MouseState().Buttons != 0; }

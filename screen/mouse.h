@@ -1,5 +1,6 @@
 // The programs' thin layer over the mouse driver: detection (software reset, then reset), show,
-// hide, the pointer's cell and buttons, and the button test. Nothing is event-driven: callers poll.
+// hide, the pointer's cell, buttons and wheel, and the button test. Nothing is event-driven:
+// callers poll.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct MouseStatus {
   uint16_t Row = 0;
   uint16_t Buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
   bool Pressed = false;  // a button is down and none was at the reading before: a new press
+  int Wheel = 0;         // notches since the last status (after MouseWheelEnable): + down, - up
 };
 
 bool MouseDetect();
@@ -26,6 +28,9 @@ bool MouseButtonDown();
 // (or a quick second click in that moment) thus never reaches what lies under the window.
 void MouseForgetPress();
 bool MousePresent();
+// INT 33h function 11h: true when the driver has a wheel; from then until the next MouseDetect
+// every MouseState reports (and clears) the notches turned since the previous one.
+bool MouseWheelEnable();
 // INT 33h function 0Fh: the mickey-to-pixel ratio (8, 8 after a switch between 25 and 50 lines).
 void MouseSetRatio(uint16_t horizontal, uint16_t vertical);
 

@@ -121,6 +121,7 @@ void Frontend::OnEvent(const InputEvent& event) {
         mouseButtons_ = event.Buttons;
         pc::MouseButtonsChanged(event.Buttons);
       }
+      pc::MouseWheelMoved(event.Wheel);
       break;
     }
     case InputEventKind::KittyKeyboardReply:

@@ -371,12 +371,13 @@ void InputDecoder::EmitKey(uint16_t code) {
   sink_(e);
 }
 
-void InputDecoder::EmitMouse(uint16_t column, uint16_t row) {
+void InputDecoder::EmitMouse(uint16_t column, uint16_t row, int wheel) {
   InputEvent e;
   e.Kind = InputEventKind::Mouse;
   e.Column = column;
   e.Row = row;
   e.Buttons = buttons_;
+  e.Wheel = wheel;
   sink_(e);
 }
 
@@ -759,8 +760,11 @@ void InputDecoder::FinishX10() {
 void InputDecoder::Mouse(int button, bool release, bool motion, int x, int y) {
   int low = button & 3;
   uint16_t bit = low == 0 ? kMouseLeft : low == 1 ? kMouseMiddle : low == 2 ? kMouseRight : 0;
+  int wheel = 0;
   if (button & (64 | 128)) {
-    // Wheel and extra buttons: only the position counts.
+    // Wheel and extra buttons hold no button down. Buttons 64 and 65 are one notch of the
+    // vertical wheel (up, down); 66 and 67 (sideways) and buttons 8-11 only move the pointer.
+    if ((button & 128) == 0 && !release && !motion && low <= 1) wheel = low == 0 ? -1 : 1;
   } else if (motion) {
     if (low == 3) buttons_ = 0;  // motion without a button: any release we missed is over
     else buttons_ |= bit;
@@ -770,7 +774,7 @@ void InputDecoder::Mouse(int button, bool release, bool motion, int x, int y) {
   } else {
     buttons_ |= bit;
   }
-  EmitMouse(static_cast<uint16_t>(x - 1), static_cast<uint16_t>(y - 1));
+  EmitMouse(static_cast<uint16_t>(x - 1), static_cast<uint16_t>(y - 1), wheel);
 }
 
 }  // namespace pc::term

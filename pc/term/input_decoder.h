@@ -30,6 +30,7 @@ struct InputEvent {
   uint16_t Column = 0;   // 0-based cell
   uint16_t Row = 0;
   uint16_t Buttons = 0;  // kMouseLeft | kMouseRight | kMouseMiddle held now
+  int Wheel = 0;         // wheel notches of this report: +1 toward the user (down), -1 away (up)
   int KittyFlags = 0;
 };
 
@@ -81,7 +82,7 @@ class InputDecoder {
   void StartUtf8(uint8_t lead);
   bool Utf8Valid() const;
   void EmitKey(uint16_t code);
-  void EmitMouse(uint16_t column, uint16_t row);
+  void EmitMouse(uint16_t column, uint16_t row, int wheel);
   void Mouse(int button, bool release, bool motion, int x, int y);
   void ToGround();
 

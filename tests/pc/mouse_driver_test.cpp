@@ -1,4 +1,6 @@
 // The mouse driver's answers with and without a mouse, its position and show counter.
+#include <vector>
+
 #include "pc/bios.h"
 #include "pc/host_input.h"
 #include "pc/mouse_driver.h"
@@ -84,6 +86,44 @@ TEST_F(MouseDriverTest, ClickBetweenTwoStatusCallsIsReportedOnce) {
   MouseButtonsChanged(0);
   Call(0x00);
   EXPECT_EQ(Call(0x03).bx, 0) << "a reset forgets a click it has not reported";
+}
+
+TEST_F(MouseDriverTest, WheelNotchesComeInBhOnceTheWheelCheckSwitchedThemOn) {
+  SetMouseAvailable(true);
+  Call(0x00);
+  MouseWheelMoved(2);
+  EXPECT_EQ(Call(0x03).bx, 0) << "without function 11h BX stays a plain button mask";
+  MouseRegs check = Call(0x11);
+  EXPECT_EQ(check.ax, 0x574D);
+  EXPECT_EQ(check.cx & 1, 1);
+  MouseWheelMoved(3);
+  MouseWheelMoved(-1);
+  MouseButtonsChanged(1);
+  EXPECT_EQ(Call(0x03).bx, 0x0401) << "4 notches down in all, left button held";
+  EXPECT_EQ(Call(0x03).bx, 0x0001) << "read once, then cleared";
+  MouseButtonsChanged(0);
+  struct Step {
+    int turned;                   // notches turned before the reads (0: none)
+    std::vector<uint8_t> reads;   // BH of each following status call
+  };
+  const Step steps[] = {
+      {-1, {0xFF, 0x00}},
+      {300, {127, 127, 46, 0}},      // more than a byte holds is handed out over several calls
+      {-200, {0x80, 0xB8, 0x00}},    // -128, then -72
+  };
+  for (const Step& s : steps) {
+    MouseWheelMoved(s.turned);
+    for (uint8_t bh : s.reads) EXPECT_EQ(Call(0x03).bx >> 8, bh) << s.turned;
+  }
+  MouseWheelMoved(5);
+  Call(0x00);
+  Call(0x11);
+  EXPECT_EQ(Call(0x03).bx, 0) << "a reset forgets notches nobody read";
+  MouseWheelMoved(1);
+  Call(0x21);
+  EXPECT_EQ(Call(0x03).bx, 0) << "and switches the wheel report off again";
+  SetMouseAvailable(false);
+  EXPECT_EQ(Call(0x11).ax, 0x11) << "no driver: the call changes nothing";
 }
 
 TEST_F(MouseDriverTest, PositionStaysOnTheScreen) {

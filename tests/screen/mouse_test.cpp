@@ -102,5 +102,26 @@ TEST_F(MouseLayerTest, MachineDriverWithAndWithoutMouse) {
   EXPECT_FALSE(pc::MousePointerVisible());
 }
 
+TEST_F(MouseLayerTest, WheelNotchesAfterTheWheelIsSwitchedOn) {
+  pc::SetMouseAvailable(false);
+  MouseDetect();
+  EXPECT_FALSE(MouseWheelEnable());
+  pc::SetMouseAvailable(true);
+  ASSERT_TRUE(MouseDetect());
+  ASSERT_TRUE(MouseWheelEnable());
+  pc::MouseWheelMoved(-3);
+  pc::MouseButtonsChanged(1);
+  pc::NoteActivity();
+  MouseStatus s = MouseState();
+  EXPECT_EQ(s.Wheel, -3);
+  EXPECT_EQ(s.Buttons, 1) << "the notches stay out of the button mask";
+  pc::NoteActivity();
+  EXPECT_EQ(MouseState().Wheel, 0);
+  pc::MouseButtonsChanged(0);
+  pc::MouseWheelMoved(2);
+  pc::NoteActivity();
+  EXPECT_FALSE(MouseButtonDown()) << "a turned wheel is no button";
+}
+
 }  // namespace
 }  // namespace screen

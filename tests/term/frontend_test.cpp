@@ -78,6 +78,10 @@ TEST(Frontend, MouseReportsReachTheMachine) {
     EXPECT_EQ(host.MouseButtons.load(), s.buttons) << s.report;
   }
   EXPECT_EQ(pc::KeyboardPending(), 0);
+  // Wheel notches add up in the driver's counter; they move no button.
+  frontend.FeedInput("\x1b[<65;3;3M\x1b[<65;3;3M\x1b[<65;3;3M\x1b[<64;3;3M", 0);
+  EXPECT_EQ(host.MouseWheel.load(), 2);
+  EXPECT_EQ(host.MouseButtons.load(), 0u);
 }
 
 TEST(Frontend, KittyAnswerTurnsTheProtocolOn) {

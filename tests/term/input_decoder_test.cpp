@@ -42,7 +42,11 @@ class Collector {
     switch (e.Kind) {
       case InputEventKind::Key: std::snprintf(buf, sizeof buf, "%04X", e.Key); break;
       case InputEventKind::Mouse:
-        std::snprintf(buf, sizeof buf, "M%d,%d b%d", e.Column, e.Row, e.Buttons);
+        if (e.Wheel != 0) {
+          std::snprintf(buf, sizeof buf, "M%d,%d b%d w%+d", e.Column, e.Row, e.Buttons, e.Wheel);
+        } else {
+          std::snprintf(buf, sizeof buf, "M%d,%d b%d", e.Column, e.Row, e.Buttons);
+        }
         break;
       case InputEventKind::KittyKeyboardReply: std::snprintf(buf, sizeof buf, "K%d", e.KittyFlags); break;
     }
@@ -294,10 +298,13 @@ TEST(InputDecoder, SgrMouseKeepsTheButtonMask) {
   EXPECT_EQ(col.Decode("\x1b[<1;20;7M"), "M19,6 b6");
   EXPECT_EQ(col.Decode("\x1b[<2;20;7m"), "M19,6 b4");
   EXPECT_EQ(col.Decode("\x1b[<1;20;7m"), "M19,6 b0");
-  // Modifier bits do not change the button; the wheel only moves.
+  // Modifier bits do not change the button; the wheel turns one notch and holds no button.
   EXPECT_EQ(col.Decode("\x1b[<16;3;3M"), "M2,2 b1");
-  EXPECT_EQ(col.Decode("\x1b[<64;5;5M"), "M4,4 b1");
-  EXPECT_EQ(col.Decode("\x1b[<65;5;5M"), "M4,4 b1");
+  EXPECT_EQ(col.Decode("\x1b[<64;5;5M"), "M4,4 b1 w-1");
+  EXPECT_EQ(col.Decode("\x1b[<65;5;5M"), "M4,4 b1 w+1");
+  EXPECT_EQ(col.Decode("\x1b[<81;5;5M"), "M4,4 b1 w+1");  // Ctrl + wheel down
+  EXPECT_EQ(col.Decode("\x1b[<66;5;5M\x1b[<67;5;5M\x1b[<128;5;5M"), "M4,4 b1 M4,4 b1 M4,4 b1");
+  EXPECT_EQ(col.Decode("\x1b[<0;5;5m"), "M4,4 b0");
   // A lost release: motion without a button clears the mask.
   EXPECT_EQ(col.Decode("\x1b[<35;6;6M"), "M5,5 b0");
   // Motion with a button held recovers a lost press.
@@ -317,6 +324,7 @@ TEST(InputDecoder, X10MouseFallback) {
   EXPECT_EQ(col.Decode("\x1b[MC!!"), "M0,0 b0");      // motion, no button
   EXPECT_EQ(col.Decode("\x1b[M\"*%"), "M9,4 b2");     // right press at 10,5
   EXPECT_EQ(col.Decode("\x1b[M#*%" "a"), "M9,4 b0 1E61");
+  EXPECT_EQ(col.Decode("\x1b[M`*%\x1b[Ma*%"), "M9,4 b0 w-1 M9,4 b0 w+1");  // the wheel
   // Cut short: dropped when the timer runs out.
   EXPECT_EQ(col.Decode("\x1b[M !"), "");
 }
