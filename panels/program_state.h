@@ -37,7 +37,7 @@ struct ShellState {
   uint8_t CmdScroll = 1;      // index (1-based) of the first command-line character shown
   uint8_t PromptWidth = 0;
   uint8_t ActiveSide = 0;     // 0 left active, 1 right active
-  std::array<pc::PString<12>, kHistorySize> History;  // History[0] is entry 1, the oldest
+  std::array<pc::PString<255>, kHistorySize> History;  // whole commands; [0] is the oldest
   uint8_t HistCount = 0;
   uint8_t HistPos = 1;
   pc::PString<12> SelectMask;

@@ -1,5 +1,6 @@
-// History of launched commands and its two ways back to the command line. A window for 16 or 17
-// entries would reach row 24, leaving no row for its shadow; it is then one row shorter with its
+// History of launched commands, kept whole (up to 255 characters), and its two ways back to the
+// command line. A window for 16 or 17 entries would reach row 24, leaving no row for its shadow;
+// it is then one row shorter with its
 // contents one row higher, so window and shadow both stay on the 25 rows. A shorter screen packs
 // the window from the top row and, when even that is too tall, shows the newest entries only.
 #include "shell/history.h"
@@ -16,6 +17,9 @@
 namespace shell {
 
 namespace {
+
+// An entry's button runs from column 29 with a blank on each side; the frame stands at column 52.
+constexpr size_t kShownCharacters = 21;
 
 // After CmdLine was replaced: the cursor after its last character stays on the row, and a line
 // that fits is shown from its start (a scroll left from a long line would hide a short one).
@@ -46,7 +50,7 @@ void AddToHistory(std::string_view command) {
   } else {
     ++sh.HistCount;
   }
-  sh.History[sh.HistCount - 1].Set(command.substr(0, 12));
+  sh.History[sh.HistCount - 1].Set(command.substr(0, 255));
 }
 
 void RecallHistoryUp() {
@@ -105,10 +109,11 @@ void HistoryDialog() {
                    static_cast<uint8_t>(l.Bottom), "Spustene subory");
   toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, 36, static_cast<uint8_t>(l.CancelRow),
                      panels::Cp("Zrušiť"));
+  // Each entry is shown as far as its button fits inside the frame; choosing it gives it whole.
   for (int i = 1; i <= shown; ++i)
     toolkit::DlgButton(s.CommandDialog, toolkit::kListItem, 29,
                        static_cast<uint8_t>(l.FirstEntry + i - 1),
-                       sh.History[skipped + i - 1].View());
+                       sh.History[skipped + i - 1].View().substr(0, kShownCharacters));
   std::string result;
   int r = toolkit::DlgRun(s.CommandDialog, 1, result);
   if (r > 1 && r <= shown + 1) {

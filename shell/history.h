@@ -1,4 +1,4 @@
-// The list of launched commands: History holds 17 entries of at most 12 characters, oldest
+// The list of launched commands: History holds 17 whole commands (up to 255 characters), oldest
 // first. Every launch from the command line or the panel adds its command; Alt-F8 shows the list
 // as "Spustene subory", and Up / Down bring entries back while the panels are hidden.
 #pragma once
@@ -7,8 +7,7 @@
 
 namespace shell {
 
-// Adds a launched command (its first 12 characters) unless it equals the newest entry; with 17
-// entries the oldest goes. HistPos is not moved.
+// Adds a launched command unless it equals the newest entry; with 17 entries the oldest goes. HistPos is not moved.
 void AddToHistory(std::string_view command);
 // Up / Down while the panels are hidden: the previous / next entry from HistPos into CmdLine.
 void RecallHistoryUp();

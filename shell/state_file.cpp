@@ -74,14 +74,19 @@ StateBytes EncodeState() {
   PutSlot(&b[kSelectMaskOffset], kSlot, s.Shell.SelectMask);
   PutSlot(&b[kUnselectMaskOffset], kSlot, s.Shell.UnselectMask);
   PutSlot(&b[kSpareMaskOffset], kSlot, s.Shell.SpareMask);
-  for (int i = 0; i < panels::kHistorySize; ++i)
-    PutSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13, s.Shell.History[i]);
+  for (int i = 0; i < panels::kHistorySize; ++i) {
+    const pc::PString<255>& entry = s.Shell.History[i];
+    pc::PString<12> first;
+    first.Set(entry.View().substr(0, 12));
+    PutSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13, first);
+    PutSlot(&b[kWholeHistoryOffset + kSlot * static_cast<size_t>(i)], kSlot, entry);
+  }
   b[kHistCountOffset] = s.Shell.HistCount;
   b[kHistPosOffset] = s.Shell.HistPos;
   return b;
 }
 
-void DecodeState(const StateBytes& b) {
+void DecodeState(const StateBytes& b, bool wholeHistory) {
   panels::ProgramState& s = panels::Program();
   s.LeftPanel = Sane(panels::FromBytes(&b[0]), 0);
   s.RightPanel = Sane(panels::FromBytes(&b[119]), 1);
@@ -98,8 +103,13 @@ void DecodeState(const StateBytes& b) {
   s.Shell.SelectMask.Set(GetSlot(&b[kSelectMaskOffset], kSlot));
   s.Shell.UnselectMask.Set(GetSlot(&b[kUnselectMaskOffset], kSlot));
   s.Shell.SpareMask.Set(GetSlot(&b[kSpareMaskOffset], kSlot));
-  for (int i = 0; i < panels::kHistorySize; ++i)
-    s.Shell.History[i].Set(GetSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13));
+  for (int i = 0; i < panels::kHistorySize; ++i) {
+    std::string_view first = GetSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13);
+    std::string_view whole = GetSlot(&b[kWholeHistoryOffset + kSlot * static_cast<size_t>(i)], kSlot);
+    // A whole entry that does not begin with its 12 characters belongs to another list.
+    bool matches = whole.size() >= first.size() && whole.substr(0, 12) == first;
+    s.Shell.History[i].Set(wholeHistory && matches ? whole : first);
+  }
   s.Shell.HistCount = std::min<uint8_t>(b[kHistCountOffset], panels::kHistorySize);
   s.Shell.HistPos = std::clamp<uint8_t>(b[kHistPosOffset], 1, panels::kHistorySize);
 }
@@ -115,7 +125,8 @@ void SaveState() {
   auto handle = pc::dos::Create(StateFilePath(), 0);
   if (!handle.Ok()) return;
   // Four blocks, each in one write.
-  static constexpr size_t kBlocks[][2] = {{0, 119}, {119, 119}, {238, 771}, {1009, 223}};
+  static constexpr size_t kBlocks[][2] = {
+      {0, 119}, {119, 119}, {238, 771}, {1009, 223}, {kWholeHistoryOffset, kWholeHistoryBytes}};
   for (const auto& block : kBlocks) {
     auto w = pc::dos::Write(handle.Value, &b[block[0]], static_cast<uint16_t>(block[1]));
     if (!w.Ok() || w.Value != block[1]) break;
@@ -128,7 +139,8 @@ bool RestoreState() {
   if (!handle.Ok()) return false;
   StateBytes b{};
   size_t got = 0;
-  static constexpr size_t kBlocks[][2] = {{0, 119}, {119, 119}, {238, 771}, {1009, 223}};
+  static constexpr size_t kBlocks[][2] = {
+      {0, 119}, {119, 119}, {238, 771}, {1009, 223}, {kWholeHistoryOffset, kWholeHistoryBytes}};
   for (const auto& block : kBlocks) {
     auto r = pc::dos::Read(handle.Value, &b[block[0]], static_cast<uint16_t>(block[1]));
     if (!r.Ok()) break;
@@ -136,8 +148,8 @@ bool RestoreState() {
     if (r.Value != block[1]) break;
   }
   pc::dos::Close(handle.Value);
-  if (got < kStateFileBytes) return false;
-  DecodeState(b);
+  if (got < kClassicStateBytes) return false;
+  DecodeState(b, got == kStateFileBytes);
   return true;
 }
 

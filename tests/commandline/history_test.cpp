@@ -1,4 +1,4 @@
-// History: the rules of adding (newest not doubled, 17 entries, 12 characters), recalling with
+// History: the rules of adding (newest not doubled, 17 entries, whole commands), recalling with
 // Up / Down, and where the Alt-F8 window stands for every list length.
 #include <gtest/gtest.h>
 
@@ -27,22 +27,24 @@ class History : public ::testing::Test {
   }
 };
 
-TEST_F(History, AddingKeepsSeventeenOfTwelveCharacters) {
+TEST_F(History, AddingKeepsSeventeenWholeCommands) {
+  const std::string longest(255, 'x');
   struct Case {
     std::vector<std::string> Added;
     std::vector<std::string> Expected;
   } cases[] = {
       {{"dir", "dir"}, {"dir"}},
       {{"dir", "ls", "dir"}, {"dir", "ls", "dir"}},
-      {{"echo 123456789012345"}, {"echo 1234567"}},  // 20 typed, 12 kept
-      // the 12 stored characters differ from the 20 typed, so it is added again
-      {{"echo 123456789012345", "echo 123456789012345"}, {"echo 1234567", "echo 1234567"}},
-      {{"echo 1234567", "echo 1234567"}, {"echo 1234567"}},
+      // kept whole: cut to 12 it would remove the whole directory when run again
+      {{"rm -r olddir/sub"}, {"rm -r olddir/sub"}},
+      {{"echo 123456789012345", "echo 123456789012345"}, {"echo 123456789012345"}},
+      {{"echo 123456789012345", "echo 1234567890"}, {"echo 123456789012345", "echo 1234567890"}},
+      {{longest}, {longest}},
   };
   for (const Case& c : cases) {
     panels::ResetProgram();
     for (const std::string& command : c.Added) shell::AddToHistory(command);
-    EXPECT_EQ(Entries(), c.Expected) << c.Added.front();
+    EXPECT_EQ(Entries(), c.Expected) << c.Added.front().substr(0, 20);
     EXPECT_EQ(panels::Program().Shell.HistPos, 1);
   }
   panels::ResetProgram();

@@ -430,8 +430,7 @@ TEST(Launching, HistoryOfLaunchedCommands) {
   std::string page = s.kl.PageText();
   EXPECT_NE(page.find("Spustene subory"), std::string::npos) << page;
   EXPECT_EQ(page.find("echo a1"), page.rfind("echo a1")) << page;  // the duplicate once
-  EXPECT_NE(page.find("echo 1234567 "), std::string::npos) << page;  // 12 characters kept
-  EXPECT_EQ(page.find("echo 12345678"), std::string::npos) << page;
+  EXPECT_NE(page.find("echo 123456789012345 "), std::string::npos) << page;  // kept whole
   // Choosing the oldest entry fills the command line without running it.
   s.Key(kTab);
   s.Key(kEnter);
@@ -458,7 +457,7 @@ TEST(Launching, HistoryOfLaunchedCommands) {
   // With the panels hidden, Down and Up walk the list from HistPos 1.
   s.Key(kCtrlO);
   s.Key(kDown);
-  EXPECT_EQ(s.CommandRow(), work + "echo 1234567");
+  EXPECT_EQ(s.CommandRow(), work + "echo 123456789012345");
   s.Key(kUp);
   EXPECT_EQ(s.CommandRow(), work + "echo a2");
   s.Key(kEsc);

@@ -48,7 +48,7 @@ TEST(StateFile, BytesAfterAHandOff) {
   EXPECT_EQ(p.BlockByte(0), 1);
   EXPECT_EQ(p.BlockString(2), "C:\\HOME\\SYSINFO.EXE");
   std::vector<uint8_t> b = p.StateBytes();
-  ASSERT_EQ(b.size(), 1232u);
+  ASSERT_EQ(b.size(), shell::kStateFileBytes);
   // Left record: full, previous kind brief, column 1, path C:\, remembered the cursor entry.
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(b[1], 2);
@@ -80,6 +80,7 @@ TEST(StateFile, BytesAfterAHandOff) {
   for (size_t i = 1009; i < 1230; ++i) EXPECT_EQ(b[i], 0) << i;
   EXPECT_EQ(b[1230], 0);  // HistCount
   EXPECT_EQ(b[1231], 1);  // HistPos
+  for (size_t i = 1232; i < b.size(); ++i) EXPECT_EQ(b[i], 0) << i;  // no whole commands
 }
 
 TEST(StateFile, RestartInMode2BringsEverythingBack) {
@@ -96,8 +97,8 @@ TEST(StateFile, RestartInMode2BringsEverythingBack) {
   p.Key(0x6C00);
   ASSERT_EQ(p.WaitExit(), 0);
   std::vector<uint8_t> b = p.StateBytes();
-  ASSERT_EQ(b.size(), 1232u);
-  // Masks and History as a later feature would have left them.
+  ASSERT_EQ(b.size(), shell::kStateFileBytes);
+  // Masks and History as another writer would have left them (no whole commands beside).
   auto put = [&b](size_t at, const std::string& s) {
     b[at] = static_cast<uint8_t>(s.size());
     std::copy(s.begin(), s.end(), b.begin() + static_cast<long>(at) + 1);
@@ -124,12 +125,14 @@ TEST(StateFile, RestartInMode2BringsEverythingBack) {
   p.Key(0x6C00);
   ASSERT_EQ(p.WaitExit(), 0);
   std::vector<uint8_t> again = p.StateBytes();
-  ASSERT_EQ(again.size(), 1232u);
+  ASSERT_EQ(again.size(), shell::kStateFileBytes);
   EXPECT_EQ(Slot(again, 241), "*.txt");
   EXPECT_EQ(Slot(again, 497), "abcdefghijkl");
   EXPECT_EQ(Slot(again, 753), "spare.mask.value");
   EXPECT_EQ(Slot(again, 1009), "ls -l");
   EXPECT_EQ(Slot(again, 1022), "make");
+  EXPECT_EQ(Slot(again, 1232), "ls -l");
+  EXPECT_EQ(Slot(again, 1232 + 256), "make");
   EXPECT_EQ(again[1230], 2);
   EXPECT_EQ(again[1231], 2);
   EXPECT_EQ(again[238], 1);
@@ -205,7 +208,7 @@ TEST(StateFile, WithoutTempTheFileGoesToTheHomeDirectory) {
   pc::dos::SetEnv("TEMP", "");
   p.Key(0x6C00);
   ASSERT_EQ(p.WaitExit(), 0);
-  EXPECT_EQ(fs::file_size(p.Root().Path() / "HOME" / "kl_temp.tmp"), 1232u);
+  EXPECT_EQ(fs::file_size(p.Root().Path() / "HOME" / "kl_temp.tmp"), shell::kStateFileBytes);
 }
 
 TEST(Quit, CancelledChangesNothingConfirmedEndsTheRun) {
@@ -255,7 +258,51 @@ TEST(HandOff, A255CharacterCommandCoversTheHomeDirectoryField) {
   std::string stored;
   for (int i = 3; i <= 257; ++i) stored += static_cast<char>(p.BlockByte(i));
   EXPECT_EQ(stored, command);
-  EXPECT_EQ(p.StateBytes().size(), 1232u);
+  std::vector<uint8_t> b = p.StateBytes();
+  ASSERT_EQ(b.size(), shell::kStateFileBytes);
+  EXPECT_EQ(Slot(b, 1009), command.substr(0, 12));
+  EXPECT_EQ(Slot(b, 1232), command);
+}
+
+// History keeps whole commands across hand-offs: the 12-character slots hold their beginnings,
+// the whole commands follow at 1232; a file that ends at 1232 gives the 12 characters as before.
+TEST(StateFile, HistoryKeepsWholeCommandsAcrossHandOffs) {
+  PanelPc p;
+  p.Root().Dir("OLDDIR/SUB");
+  ASSERT_TRUE(p.Start());
+  const std::string longer = "echo one two three four five six";
+  for (const std::string& command : {std::string("rm -r olddir/sub"), longer}) {
+    p.Type(command);
+    p.Key(0x1C0D);
+    ASSERT_EQ(p.WaitExit(), 0);
+    ASSERT_TRUE(p.Restart(2));
+  }
+  std::vector<uint8_t> b = p.StateBytes();
+  ASSERT_EQ(b.size(), shell::kStateFileBytes);
+  EXPECT_EQ(Slot(b, 1009), "rm -r olddir");
+  EXPECT_EQ(Slot(b, 1009 + 13), "echo one two");
+  EXPECT_EQ(Slot(b, 1232), "rm -r olddir/sub");
+  EXPECT_EQ(Slot(b, 1232 + 256), longer);
+  // Alt-F8 shows each entry as far as its button fits; the one chosen comes back whole.
+  p.Key(0x6F00);
+  ASSERT_TRUE(p.Idle());
+  bool shownCut = false;
+  for (int row = 0; row < 25; ++row)
+    shownCut |= p.Row(row).find("║ echo one two three fo ║") != std::string::npos;
+  EXPECT_TRUE(shownCut);
+  p.Keys({0x0F09, 0x1C0D});  // Tab to the oldest entry, Enter
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\rm -r olddir/sub");
+  p.Key(0x011B);
+  // A file without the whole commands: the 12 characters, as it always was.
+  p.Key(0x6C00);
+  ASSERT_EQ(p.WaitExit(), 0);
+  b = p.StateBytes();
+  b.resize(1232);
+  WriteFile(p.StateFile(), b);
+  ASSERT_TRUE(p.Restart(2));
+  EXPECT_EQ(panels::Program().Shell.History[0].Str(), "rm -r olddir");
+  EXPECT_EQ(panels::Program().Shell.History[1].Str(), "echo one two");
 }
 
 }  // namespace
@@ -289,7 +336,7 @@ TEST(StateFile, TempEndingInABackslashStillHoldsTheFile) {
   pc::dos::SetEnv("TEMP", "T:\\");
   p.Key(0x6C00);
   ASSERT_EQ(p.WaitExit(), 0);
-  EXPECT_EQ(p.StateBytes().size(), 1232u);
+  EXPECT_EQ(p.StateBytes().size(), shell::kStateFileBytes);
 }
 
 }  // namespace
