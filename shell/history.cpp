@@ -1,8 +1,8 @@
 // History of launched commands, kept whole (up to 255 characters), and its two ways back to the
 // command line. A window for 16 or 17 entries would reach row 24, leaving no row for its shadow;
-// it is then one row shorter with its
-// contents one row higher, so window and shadow both stay on the 25 rows. A shorter screen packs
-// the window from the top row and, when even that is too tall, shows the newest entries only.
+// it is then one row shorter with its contents one row higher, so window and shadow both stay on
+// the 25 rows. A shorter screen packs the window from the top row and, when even that is too
+// tall, shows the newest entries only.
 #include "shell/history.h"
 
 #include <algorithm>
