@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -93,6 +95,13 @@ constexpr int kPendingInputMs = 30;
 constexpr int kReapPollMs = 50;
 constexpr int kStopGraceMs = 2000;
 constexpr int kStopCheckMs = 1000;
+constexpr int kFrameMs = 16;  // how often the page shows a command's output while it comes
+
+int64_t MonotonicMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
 
 }  // namespace
 
@@ -261,6 +270,14 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
         [&page](CursorKey key) { page.CursorKey(static_cast<int>(key)); });
     WriteAll(child.Master(), rest);
   };
+  // The page shows the output at most once a frame: a command that prints a lot is parsed as
+  // fast as it comes, and only what is on the screen when a frame is due is drawn.
+  int64_t nextFrameMs = 0;
+  auto showOutput = [&]() {
+    page.Fold();
+    if (frontend_) frontend_->Render();
+    nextFrameMs = MonotonicMs() + kFrameMs;
+  };
   auto readOutput = [&]() {
     char buffer[65536];
     bool any = false;
@@ -276,10 +293,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       if (n == 0 || (n < 0 && errno != EAGAIN)) masterOpen = false;  // EIO: no writer left
       break;
     }
-    if (any) {
-      page.Fold();
-      if (frontend_) frontend_->Render();
-    }
+    if (any && MonotonicMs() >= nextFrameMs) showOutput();
   };
 
   // The PC programs this command ran: DOS takes their memory blocks back when they end.
@@ -291,6 +305,13 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       StopChild(child);
       end = child.Reap();
       break;
+    }
+    // A PC program the command ran switched between 25 and 50 lines: the command's terminal
+    // follows, as a terminal window's size does.
+    const int pageRows = machine_.BdaByte(pc::bda::kRowsMinusOne) + 1;
+    if (pageRows != page.Rows() && pageRows >= 1 && pageRows <= 50) {
+      page.Resize(pageRows);
+      child.Resize(page.Rows(), page.Columns());
     }
     const int attachedPid = host.AttachedPid.load();
     if (attachedPid != 0 && attachedPid != lastAttachedPid) {
@@ -333,6 +354,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
     if (filter.HasPending()) atMost(kPendingInputMs);
     if (!masterOpen) atMost(kReapPollMs);
+    if (page.FoldPending())
+      atMost(static_cast<int>(std::clamp<int64_t>(nextFrameMs - MonotonicMs(), 0, kFrameMs)));
     // A stop does not show on the pidfd; a stopped child is continued on the next look.
     atMost(kStopCheckMs);
 
@@ -363,6 +386,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
     if (frontendTimeout >= 0) frontend_->OnTimeout();
     if (ready == 0 && filter.HasPending()) WriteAll(child.Master(), filter.TakePending());
+    if (page.FoldPending() && MonotonicMs() >= nextFrameMs) showOutput();
     if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
       end = child.Reap();
   }
@@ -372,6 +396,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     if (poll(&p, 1, 0) <= 0) break;
     readOutput();
   }
+  if (page.FoldPending()) page.Fold();
   child.CloseMaster();
   if (frontend_) {
     if (passthrough) {

@@ -1,11 +1,16 @@
-// libvterm behind the page. Notes on libvterm 0.1.4 (Debian 12): the screen must be reset before
-// the first write, UTF-8 must be switched on (else bytes 80h-9Fh act as C1 controls), the
-// alternate screen is off unless enabled, and damage is only reported when flushed.
+// libvterm's state layer behind the page, with a cell grid of our own. Notes on libvterm 0.1.4
+// (Debian 12): the state must be reset before the first write, UTF-8 must be switched on (else
+// bytes 80h-9Fh act as C1 controls), and a scroll the callback does not take is done cell by cell
+// through moverect, which is what made libvterm's own screen slow for long output.
+// The grid follows what libvterm's screen layer would show: an erased cell takes the whole pen
+// (colours, bold, reverse, blink), a wide character is a substitute and a blank right half, a combining character leaves
+// its base, reverse video of the whole screen swaps every cell's colours.
 #include "launcher/vterm_page.h"
 
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "pc/bios.h"
@@ -29,64 +34,134 @@ constexpr Rgb kPcPalette[16] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
-constexpr char32_t kSubstitute = U'?';
+constexpr uint8_t kSubstitute = '?';
+constexpr uint32_t kProtected = 1u << 24;
+
+// The attribute of a cell with these colours, normal and with reverse video applied.
+uint8_t Attribute(uint8_t fg, uint8_t bg, bool reverse, bool blink) {
+  if (reverse) {
+    uint8_t t = fg;
+    fg = bg;
+    bg = static_cast<uint8_t>(t & 7);
+  }
+  return static_cast<uint8_t>((bg << 4) | fg | (blink ? 0x80 : 0));
+}
+
+// The code-page byte of a character; ASCII stands for itself.
+uint8_t CodeOf(uint32_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return static_cast<uint8_t>(ch);
+  if (ch == 0) return ' ';
+  std::optional<uint8_t> mapped = pc::UnicodeToCodePage(ch);
+  return mapped ? *mapped : kSubstitute;
+}
 
 }  // namespace
 
 struct VtermCallbacks {
-  static int Damage(VTermRect rect, void* user) {
-    auto* self = static_cast<VtermPage*>(user);
-    if (self->replaying_) return 1;
-    if (self->dirtyTop_ >= self->dirtyBottom_) {
-      self->dirtyTop_ = rect.start_row;
-      self->dirtyBottom_ = rect.end_row;
-      self->dirtyLeft_ = rect.start_col;
-      self->dirtyRight_ = rect.end_col;
-    } else {
-      self->dirtyTop_ = std::min(self->dirtyTop_, rect.start_row);
-      self->dirtyBottom_ = std::max(self->dirtyBottom_, rect.end_row);
-      self->dirtyLeft_ = std::min(self->dirtyLeft_, rect.start_col);
-      self->dirtyRight_ = std::max(self->dirtyRight_, rect.end_col);
-    }
+  static VtermPage* Self(void* user) { return static_cast<VtermPage*>(user); }
+  static int PutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+    Self(user)->PutGlyph(info->chars, info->width, info->protected_cell, pos.row, pos.col);
     return 1;
   }
   static int MoveCursor(VTermPos pos, VTermPos, int, void* user) {
-    auto* self = static_cast<VtermPage*>(user);
+    VtermPage* self = Self(user);
     self->cursorRow_ = pos.row;
     self->cursorColumn_ = pos.col;
-    if (!self->replaying_) self->cursorMoved_ = true;
+    if (!self->replaying_) {
+      self->cursorMoved_ = true;
+      self->pending_ = true;
+    }
     return 1;
   }
-  static int TermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* self = static_cast<VtermPage*>(user);
+  static int ScrollRect(VTermRect rect, int downward, int rightward, void* user) {
+    Self(user)->Scroll(rect.start_row, rect.end_row, rect.start_col, rect.end_col, downward,
+                       rightward);
+    return 1;
+  }
+  static int MoveRect(VTermRect, VTermRect, void*) { return 1; }  // all scrolls are taken above
+  static int Erase(VTermRect rect, int selective, void* user) {
+    Self(user)->Erase(rect.start_row, rect.end_row, rect.start_col, rect.end_col, selective);
+    return 1;
+  }
+  static int InitPen(void* user) {
+    VtermPage* self = Self(user);
+    VTermColor fg, bg;
+    vterm_state_get_default_colors(self->state_, &fg, &bg);
+    std::memcpy(self->pen_.Fg, &fg, sizeof fg);
+    std::memcpy(self->pen_.Bg, &bg, sizeof bg);
+    self->pen_.Bold = self->pen_.Reverse = self->pen_.Blink = false;
+    self->PenChanged();
+    return 1;
+  }
+  static int SetPenAttr(VTermAttr attr, VTermValue* value, void* user) {
+    VtermPage* self = Self(user);
+    switch (attr) {
+      case VTERM_ATTR_BOLD:
+        self->pen_.Bold = value->boolean;
+        break;
+      case VTERM_ATTR_BLINK:
+        self->pen_.Blink = value->boolean;
+        break;
+      case VTERM_ATTR_REVERSE:
+        self->pen_.Reverse = value->boolean;
+        break;
+      case VTERM_ATTR_FOREGROUND:
+        std::memcpy(self->pen_.Fg, &value->color, sizeof value->color);
+        break;
+      case VTERM_ATTR_BACKGROUND:
+        std::memcpy(self->pen_.Bg, &value->color, sizeof value->color);
+        break;
+      default:
+        return 1;  // underline, italic... have no place on the PC's page
+    }
+    self->PenChanged();
+    return 1;
+  }
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    VtermPage* self = Self(user);
     switch (prop) {
       case VTERM_PROP_CURSORVISIBLE:
         if (self->cursorVisible_ != static_cast<bool>(value->boolean)) {
           self->cursorVisible_ = value->boolean;
           self->cursorVisibilityChanged_ = true;
+          self->pending_ = true;
         }
         break;
       case VTERM_PROP_MOUSE:
         self->mouseMode_ = value->number;
         break;
       case VTERM_PROP_ALTSCREEN:
+        // libvterm erases the alternate screen itself when it is entered.
         self->altScreen_ = value->boolean;
+        self->grid_ = self->altScreen_ ? &self->alternate_ : &self->primary_;
+        self->TouchAll();
+        break;
+      case VTERM_PROP_REVERSE:
+        self->globalReverse_ = value->boolean;
+        self->TouchAll();
         break;
       default:
         break;
     }
     return 1;
   }
+  static int Resize(int rows, int, VTermPos* delta, void* user) {
+    Self(user)->ResizeGrids(rows, delta);
+    return 1;
+  }
+  static int SetLineInfo(int, const VTermLineInfo*, const VTermLineInfo*, void*) { return 1; }
   static void Output(const char* bytes, size_t n, void* user) {
-    auto* self = static_cast<VtermPage*>(user);
+    VtermPage* self = Self(user);
     if (self->reply_ && !self->replaying_) self->reply_(bytes, n);
   }
 };
 
 namespace {
-const VTermScreenCallbacks kScreenCallbacks = {
-    VtermCallbacks::Damage,   nullptr, VtermCallbacks::MoveCursor, VtermCallbacks::TermProp,
-    nullptr,                  nullptr, nullptr,                    nullptr,
+const VTermStateCallbacks kStateCallbacks = {
+    VtermCallbacks::PutGlyph,   VtermCallbacks::MoveCursor,  VtermCallbacks::ScrollRect,
+    VtermCallbacks::MoveRect,   VtermCallbacks::Erase,       VtermCallbacks::InitPen,
+    VtermCallbacks::SetPenAttr, VtermCallbacks::SetTermProp, nullptr,
+    VtermCallbacks::Resize,     VtermCallbacks::SetLineInfo,
 };
 }  // namespace
 
@@ -113,16 +188,19 @@ VtermPage::VtermPage(pc::Machine& machine, TerminalReply reply)
   columns_ = std::clamp<int>(machine_.BdaWord(pc::bda::kColumns), 1, 80);
   rows_ = std::clamp<int>(machine_.BdaByte(pc::bda::kRowsMinusOne) + 1, 1, 50);
   startShape_ = machine_.BdaWord(pc::bda::kCursorShape);
+  SetUpGrid(primary_, rows_);
+  SetUpGrid(alternate_, rows_);
+  dirtyLeft_.assign(rows_, columns_);
+  dirtyRight_.assign(rows_, 0);
   vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, VtermCallbacks::Output, this);
-  VTermState* state = vterm_obtain_state(vt_);
-  vterm_state_set_bold_highbright(state, 1);
-  screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
-  vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCREEN);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
+  state_ = vterm_obtain_state(vt_);
+  static_assert(sizeof(VTermColor) <= sizeof pen_.Fg);
+  vterm_state_set_callbacks(state_, &kStateCallbacks, this);
+  VtermCallbacks::InitPen(this);
+  vterm_state_set_bold_highbright(state_, 1);
+  vterm_state_reset(state_, 1);
   Replay();
 }
 
@@ -130,39 +208,187 @@ VtermPage::~VtermPage() {
   if (vt_) vterm_free(vt_);
 }
 
-// Draws the page into the screen with explicit palette colours, then puts the cursor where the
-// BIOS has it. Damage and replies of this drawing are not the command's and are dropped.
+void VtermPage::SetUpGrid(Grid& grid, int rows) const {
+  grid.Cells.assign(static_cast<size_t>(rows) * columns_, ' ' | (0x07 << 8) | (0x70 << 16));
+  grid.RowAt.resize(rows);
+  for (int row = 0; row < rows; ++row) grid.RowAt[row] = row;
+}
+
+// The grid starts as the page, the cursor where the BIOS has it.
 void VtermPage::Replay() {
   replaying_ = true;
   const uint8_t* page = machine_.Page();
-  std::string out;
-  out.reserve(static_cast<size_t>(rows_ * columns_) * 8);
-  int lastAttr = -1;
   for (int row = 0; row < rows_; ++row) {
-    out += "\x1b[" + std::to_string(row + 1) + ";1H";
+    Cell* cells = Row(row);
     for (int column = 0; column < columns_; ++column) {
       const uint8_t* cell = page + 2 * (row * columns_ + column);
-      uint8_t attr = cell[1];
-      if (attr != lastAttr) {
-        out += "\x1b[0;38;5;" + std::to_string(AnsiToPc(attr & 0x0F)) + ";48;5;" +
-               std::to_string(AnsiToPc((attr >> 4) & 0x07));
-        if (attr & 0x80) out += ";5";
-        out += 'm';
-        lastAttr = attr;
-      }
-      pc::AppendUtf8(out, pc::CodePageToUnicode(cell[0]));
+      const uint8_t attr = cell[1];
+      const uint8_t flipped = Attribute(attr & 0x0F, (attr >> 4) & 0x07, true, attr & 0x80);
+      cells[column] = cell[0] | (attr << 8) | (flipped << 16);
     }
   }
   uint16_t cursor = machine_.BdaWord(pc::bda::kCursorPos);
   int cursorColumn = std::min<int>(cursor & 0xFF, columns_ - 1);
   int cursorRow = std::min<int>(cursor >> 8, rows_ - 1);
-  out += "\x1b[0m\x1b[" + std::to_string(cursorRow + 1) + ";" + std::to_string(cursorColumn + 1) +
-         "H";
-  vterm_input_write(vt_, out.data(), out.size());
-  vterm_screen_flush_damage(screen_);
-  dirtyTop_ = dirtyBottom_ = dirtyLeft_ = dirtyRight_ = 0;
+  std::string move = "\x1b[" + std::to_string(cursorRow + 1) + ";" +
+                     std::to_string(cursorColumn + 1) + "H";
+  vterm_input_write(vt_, move.data(), move.size());
   cursorMoved_ = false;
   replaying_ = false;
+}
+
+void VtermPage::Resize(int rows) {
+  rows = std::clamp(rows, 1, 50);
+  if (rows != rows_) vterm_set_size(vt_, rows, columns_);
+}
+
+// Called by libvterm when the size changes: rows kept from the top, new rows blank; a page that
+// shrinks below the cursor drops rows at the top instead, so the cursor's row stays in view.
+// Nothing is marked changed: the page already shows what the program that resized it drew.
+void VtermPage::ResizeGrids(int rows, void* deltaPtr) {
+  VTermPos* delta = static_cast<VTermPos*>(deltaPtr);
+  const int dropped = std::max(0, cursorRow_ + 1 - rows);
+  auto keep = [this, rows, dropped](Grid& grid) {
+    Grid resized;
+    SetUpGrid(resized, rows);
+    for (int row = 0; row < rows && row + dropped < rows_; ++row)
+      std::copy_n(&grid.Cells[static_cast<size_t>(grid.RowAt[row + dropped]) * columns_],
+                  columns_, &resized.Cells[static_cast<size_t>(row) * columns_]);
+    grid = std::move(resized);
+  };
+  keep(primary_);
+  keep(alternate_);
+  rows_ = rows;
+  dirtyLeft_.assign(rows_, columns_);
+  dirtyRight_.assign(rows_, 0);
+  if (delta && dropped > 0) delta->row -= dropped;
+}
+
+inline void VtermPage::Touch(int row, int left, int right) {
+  if (left < dirtyLeft_[row]) dirtyLeft_[row] = left;
+  if (right > dirtyRight_[row]) dirtyRight_[row] = right;
+  pending_ = true;
+}
+
+void VtermPage::TouchAll() {
+  std::fill(dirtyLeft_.begin(), dirtyLeft_.end(), 0);
+  std::fill(dirtyRight_.begin(), dirtyRight_.end(), columns_);
+  pending_ = true;
+}
+
+uint8_t VtermPage::ColourOf(const void* colourPtr, bool foreground) const {
+  VTermColor colour;
+  std::memcpy(&colour, colourPtr, sizeof colour);
+  if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&colour)) return 7;
+  if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&colour)) return 0;
+  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+    uint8_t pcColour = AnsiToPc(colour.indexed.idx);
+    return foreground ? pcColour : static_cast<uint8_t>(pcColour & 7);
+  }
+  vterm_state_convert_color_to_rgb(state_, &colour);
+  return NearestPc(colour.rgb.red, colour.rgb.green, colour.rgb.blue, foreground ? 16 : 8);
+}
+
+uint8_t VtermPage::AttrOf(bool bold, bool reverse, bool blink) const {
+  uint8_t fg = ColourOf(pen_.Fg, true);
+  uint8_t bg = ColourOf(pen_.Bg, false);
+  if (bold && fg < 8) fg = static_cast<uint8_t>(fg | 8);
+  return Attribute(fg, bg, reverse, blink);
+}
+
+void VtermPage::PenChanged() {
+  glyphBits_ = (AttrOf(pen_.Bold, pen_.Reverse, pen_.Blink) << 8) |
+               (AttrOf(pen_.Bold, !pen_.Reverse, pen_.Blink) << 16);
+  eraseCell_ = ' ' | glyphBits_;
+}
+
+void VtermPage::PutGlyph(const uint32_t* chars, int width, bool protectedCell, int row,
+                         int column) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
+  Cell* cells = Row(row);
+  const Cell bits = glyphBits_ | (protectedCell ? kProtected : 0);
+  if (width > 1) {
+    // Only the left half is protected, as in libvterm's screen.
+    cells[column] = kSubstitute | bits;
+    const int end = std::min(column + width, columns_);
+    for (int c = column + 1; c < end; ++c) cells[c] = ' ' | glyphBits_;
+    Touch(row, column, end);
+    return;
+  }
+  cells[column] = CodeOf(chars[0]) | bits;
+  Touch(row, column, column + 1);
+}
+
+void VtermPage::Erase(int top, int bottom, int left, int right, bool selective) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, rows_);
+  left = std::max(left, 0);
+  right = std::min(right, columns_);
+  if (top >= bottom || left >= right) return;
+  for (int row = top; row < bottom; ++row) {
+    Cell* cells = Row(row);
+    for (int column = left; column < right; ++column)
+      if (!selective || !(cells[column] & kProtected)) cells[column] = eraseCell_;
+    Touch(row, left, right);
+  }
+}
+
+// Moves the cells of the rectangle by (downward, rightward), the part moved in erased. Whole rows
+// (the common case: line feeds at the bottom, scroll regions of full-screen programs) move by
+// turning the row table; narrower rectangles move cell by cell.
+void VtermPage::Scroll(int top, int bottom, int left, int right, int downward, int rightward) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, rows_);
+  left = std::max(left, 0);
+  right = std::min(right, columns_);
+  const int height = bottom - top, width = right - left;
+  if (height <= 0 || width <= 0) return;
+  if (std::abs(downward) >= height || std::abs(rightward) >= width) {
+    Erase(top, bottom, left, right, false);
+    return;
+  }
+  if (downward != 0 && left == 0 && right == columns_ && rightward == 0) {
+    std::vector<int>& rowAt = grid_->RowAt;
+    if (downward == 1) {
+      // A line feed at the bottom: the top row becomes the new, blank bottom row.
+      const int first = rowAt[top];
+      std::memmove(&rowAt[top], &rowAt[top + 1], sizeof(int) * static_cast<size_t>(height - 1));
+      rowAt[bottom - 1] = first;
+      std::fill_n(Row(bottom - 1), columns_, eraseCell_);
+    } else if (downward > 0) {
+      std::rotate(rowAt.begin() + top, rowAt.begin() + top + downward, rowAt.begin() + bottom);
+      for (int row = bottom - downward; row < bottom; ++row) std::fill_n(Row(row), columns_, eraseCell_);
+    } else {
+      std::rotate(rowAt.begin() + top, rowAt.begin() + bottom + downward, rowAt.begin() + bottom);
+      for (int row = top; row < top - downward; ++row) std::fill_n(Row(row), columns_, eraseCell_);
+    }
+    if (top == 0 && bottom == rows_) {
+      TouchAll();
+    } else {
+      for (int row = top; row < bottom; ++row) Touch(row, 0, columns_);
+    }
+    return;
+  }
+  // Cell by cell, in the order that does not overwrite what is still to move.
+  const int rowStep = downward > 0 ? 1 : -1;
+  const int firstRow = downward > 0 ? top : bottom - 1;
+  for (int i = 0; i < height - std::abs(downward); ++i) {
+    const int row = firstRow + i * rowStep;
+    Cell* to = Row(row);
+    const Cell* from = Row(row + downward);
+    if (rightward >= 0)
+      std::memmove(to + left, from + left + rightward,
+                   sizeof(Cell) * static_cast<size_t>(width - rightward));
+    else
+      std::memmove(to + left - rightward, from + left,
+                   sizeof(Cell) * static_cast<size_t>(width + rightward));
+  }
+  // What moved in: whole rows at one end, a band of columns at the other side.
+  if (downward > 0) Erase(bottom - downward, bottom, left, right, false);
+  if (downward < 0) Erase(top, top - downward, left, right, false);
+  if (rightward > 0) Erase(top, bottom, right - rightward, right, false);
+  if (rightward < 0) Erase(top, bottom, left, left - rightward, false);
+  for (int row = top; row < bottom; ++row) Touch(row, left, right);
 }
 
 void VtermPage::Mouse(int button, bool pressed, bool motion, int row, int column,
@@ -190,56 +416,20 @@ void VtermPage::Paste(bool start) {
 
 void VtermPage::Feed(const char* bytes, size_t n) { vterm_input_write(vt_, bytes, n); }
 
-uint8_t VtermPage::ColourOf(const void* colourPtr, bool foreground) const {
-  VTermColor colour = *static_cast<const VTermColor*>(colourPtr);
-  if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&colour)) return 7;
-  if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&colour)) return 0;
-  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
-    uint8_t pcColour = AnsiToPc(colour.indexed.idx);
-    return foreground ? pcColour : static_cast<uint8_t>(pcColour & 7);
-  }
-  vterm_screen_convert_color_to_rgb(screen_, &colour);
-  return NearestPc(colour.rgb.red, colour.rgb.green, colour.rgb.blue, foreground ? 16 : 8);
-}
-
-uint16_t VtermPage::CellOf(const void* cellPtr) const {
-  const VTermScreenCell& cell = *static_cast<const VTermScreenCell*>(cellPtr);
-  uint8_t code = ' ';
-  char32_t ch = cell.chars[0];
-  if (ch == static_cast<uint32_t>(-1)) {
-    code = ' ';  // right half of a wide character
-  } else if (ch != 0) {
-    std::optional<uint8_t> mapped =
-        cell.width > 1 ? std::nullopt : pc::UnicodeToCodePage(ch);
-    code = mapped ? *mapped : static_cast<uint8_t>(kSubstitute);
-  }
-  uint8_t fg = ColourOf(&cell.fg, true);
-  uint8_t bg = ColourOf(&cell.bg, false);
-  if (cell.attrs.bold && fg < 8) fg = static_cast<uint8_t>(fg | 8);
-  if (cell.attrs.reverse) {
-    uint8_t t = fg;
-    fg = bg;
-    bg = static_cast<uint8_t>(t & 7);
-  }
-  uint8_t attr = static_cast<uint8_t>((bg << 4) | fg | (cell.attrs.blink ? 0x80 : 0));
-  return static_cast<uint16_t>(code | (attr << 8));
-}
-
 void VtermPage::Fold() {
-  vterm_screen_flush_damage(screen_);
   uint8_t* page = machine_.Page();
-  if (dirtyTop_ < dirtyBottom_) {
-    for (int row = dirtyTop_; row < dirtyBottom_ && row < rows_; ++row) {
-      for (int column = dirtyLeft_; column < dirtyRight_ && column < columns_; ++column) {
-        VTermScreenCell cell{};
-        if (!vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell)) continue;
-        uint16_t value = CellOf(&cell);
-        uint8_t* target = page + 2 * (row * columns_ + column);
-        target[0] = static_cast<uint8_t>(value & 0xFF);
-        target[1] = static_cast<uint8_t>(value >> 8);
-      }
+  const int shift = globalReverse_ ? 16 : 8;
+  for (int row = 0; row < rows_; ++row) {
+    const int left = dirtyLeft_[row], right = dirtyRight_[row];
+    if (left >= right) continue;
+    const Cell* cells = Row(row);
+    uint8_t* target = page + 2 * (row * columns_);
+    for (int column = left; column < right; ++column) {
+      target[2 * column] = static_cast<uint8_t>(cells[column]);
+      target[2 * column + 1] = static_cast<uint8_t>(cells[column] >> shift);
     }
-    dirtyTop_ = dirtyBottom_ = dirtyLeft_ = dirtyRight_ = 0;
+    dirtyLeft_[row] = columns_;
+    dirtyRight_[row] = 0;
   }
   if (cursorMoved_) {
     machine_.SetBdaWord(pc::bda::kCursorPos,
@@ -252,6 +442,7 @@ void VtermPage::Fold() {
     machine_.SetBdaWord(pc::bda::kCursorShape, shape);
     cursorVisibilityChanged_ = false;
   }
+  pending_ = false;
 }
 
 }  // namespace launcher

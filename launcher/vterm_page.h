@@ -1,17 +1,20 @@
-// A host command's terminal, kept on the machine's text page: a libvterm screen of the page's
-// size that starts as a copy of the page and cursor, takes the command's output, and folds every
-// cell the output changes back into the page (characters through the code page, colours to the
-// 16 PC colours) and its cursor into the BIOS data. Only this file touches libvterm.
+// A host command's terminal, kept on the machine's text page: libvterm's state layer parses the
+// command's output (escape sequences, UTF-8, modes, scroll regions, replies) and this class keeps
+// the cells in a grid of its own, already as the page's bytes (characters through the code page,
+// colours as the 16 PC colours). Scrolling moves rows in a table instead of moving cells, so a
+// command that prints without end costs little per line; the visible cells that changed go into
+// the page, and the cursor into the BIOS data, when Fold is called. Only this file touches libvterm.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "pc/machine.h"
 
 struct VTerm;
-struct VTermScreen;
+struct VTermState;
 
 namespace launcher {
 
@@ -27,10 +30,15 @@ class VtermPage {
 
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
-  // Output of the command; call Fold after a batch.
+  // Output of the command; call Fold when the page should show it.
   void Feed(const char* bytes, size_t n);
   // Writes the changed cells and, when the output moved it, the cursor into the machine.
   void Fold();
+  // True when output came since the last Fold.
+  bool FoldPending() const { return pending_; }
+  // Takes a new page size (a PC program the command ran switched to 50 lines): the terminal's
+  // rows follow, as a terminal window's do when it is resized.
+  void Resize(int rows);
   // The mouse reports the command asked for (0 none, 1 clicks, 2 drags, 3 all motion).
   int MouseMode() const { return mouseMode_; }
   // A mouse report for the command, encoded as the command asked (nothing when it did not).
@@ -49,17 +57,49 @@ class VtermPage {
 
  private:
   friend struct VtermCallbacks;
+
+  // A cell: bits 0-7 the code-page byte, 8-15 the attribute, 16-23 the attribute while the whole
+  // screen is in reverse video, bit 24 protected from selective erase.
+  using Cell = uint32_t;
+  // The cells of one screen (primary or alternate): rows in any order, RowAt giving which row of
+  // Cells shows as each screen row.
+  struct Grid {
+    std::vector<Cell> Cells;
+    std::vector<int> RowAt;
+  };
+
   void Replay();
-  uint16_t CellOf(const void* cell) const;  // a VTermScreenCell
-  uint8_t ColourOf(const void* colour, bool foreground) const;
+  void SetUpGrid(Grid& grid, int rows) const;
+  void ResizeGrids(int rows, void* delta);  // a VTermPos
+  Cell* Row(int row) { return &grid_->Cells[static_cast<size_t>(grid_->RowAt[row]) * columns_]; }
+  void Touch(int row, int left, int right);
+  void TouchAll();
+  void PenChanged();
+  uint8_t ColourOf(const void* colour, bool foreground) const;  // a VTermColor
+  uint8_t AttrOf(bool bold, bool reverse, bool blink) const;
+  void PutGlyph(const uint32_t* chars, int width, bool protectedCell, int row, int column);
+  void Erase(int top, int bottom, int left, int right, bool selective);
+  void Scroll(int top, int bottom, int left, int right, int downward, int rightward);
 
   pc::Machine& machine_;
   TerminalReply reply_;
   VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
   int rows_ = 25, columns_ = 80;
-  // Damage since the last fold: a rectangle, empty when top >= bottom.
-  int dirtyTop_ = 0, dirtyBottom_ = 0, dirtyLeft_ = 0, dirtyRight_ = 0;
+  Grid primary_, alternate_;
+  Grid* grid_ = &primary_;
+  // What changed since the last fold: per screen row, columns [left, right); empty when equal.
+  std::vector<int> dirtyLeft_, dirtyRight_;
+  bool pending_ = false;
+  // The pen as libvterm reports it, and the cells it makes.
+  struct Pen {
+    uint8_t Fg[16] = {};  // a VTermColor each
+    uint8_t Bg[16] = {};
+    bool Bold = false, Reverse = false, Blink = false;
+  } pen_;
+  Cell glyphBits_ = 0;  // attribute bytes of a written cell
+  Cell eraseCell_ = 0;  // an erased cell
+  bool globalReverse_ = false;
   int cursorRow_ = 0, cursorColumn_ = 0;
   bool cursorMoved_ = false;
   bool cursorVisible_ = true;

@@ -1,11 +1,16 @@
 // A host command's output folded into the page: characters through the code page, colours to the
 // PC's 16, the cursor into the BIOS data, and the page replayed exactly before the command starts.
+// The page after any output is what libvterm's own screen layer shows for the same bytes (mapped
+// to the PC's cells the same way), checked over long random streams of text and control sequences.
 #include "launcher/vterm_page.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "pc/codepage.h"
 #include "pc/machine.h"
@@ -175,6 +180,243 @@ TEST_F(VtermPageTest, AlternateScreenLeavesThePageAsBefore) {
   EXPECT_TRUE(machine_->BdaWord(pc::bda::kCursorShape) & 0x2000);
   Feed(page, "\x1b[?25h");
   EXPECT_FALSE(machine_->BdaWord(pc::bda::kCursorShape) & 0x2000);
+}
+
+// libvterm's own screen for the same bytes, mapped to PC cells as the page maps them: the model
+// the page's grid must agree with.
+class ReferenceScreen {
+ public:
+  explicit ReferenceScreen(int rows) : rows_(rows) {
+    vt_ = vterm_new(rows, 80);
+    vterm_set_utf8(vt_, 1);
+    vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~ReferenceScreen() { vterm_free(vt_); }
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  VTermScreenCell Cell(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    return cell;
+  }
+  // True for both halves of a wide character: libvterm keeps a stale colour in the right half
+  // and shows a narrow character written over one half as wide, where the page shows what was
+  // written. Those cells are checked by their own test instead.
+  bool Wide(int row, int column) const {
+    if (Cell(row, column).chars[0] == static_cast<uint32_t>(-1)) return true;
+    return column + 1 < 80 && Cell(row, column + 1).chars[0] == static_cast<uint32_t>(-1);
+  }
+  uint8_t Colour(VTermColor colour, bool foreground) const {
+    if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&colour)) return 7;
+    if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&colour)) return 0;
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+      uint8_t pc = VtermPage::AnsiToPc(colour.indexed.idx);
+      return foreground ? pc : static_cast<uint8_t>(pc & 7);
+    }
+    vterm_screen_convert_color_to_rgb(screen_, &colour);
+    return VtermPage::NearestPc(colour.rgb.red, colour.rgb.green, colour.rgb.blue,
+                                foreground ? 16 : 8);
+  }
+  // The cell as the page holds it: code-page byte and attribute.
+  std::pair<uint8_t, uint8_t> Pc(int row, int column) const {
+    VTermScreenCell cell = Cell(row, column);
+    uint8_t code = ' ';
+    if (cell.chars[0] != 0) {
+      std::optional<uint8_t> mapped = pc::UnicodeToCodePage(cell.chars[0]);
+      code = mapped ? *mapped : '?';
+    }
+    uint8_t fg = Colour(cell.fg, true), bg = Colour(cell.bg, false);
+    if (cell.attrs.bold && fg < 8) fg = static_cast<uint8_t>(fg | 8);
+    if (cell.attrs.reverse) {
+      uint8_t t = fg;
+      fg = bg;
+      bg = static_cast<uint8_t>(t & 7);
+    }
+    return {code, static_cast<uint8_t>((bg << 4) | fg | (cell.attrs.blink ? 0x80 : 0))};
+  }
+  VTermPos Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+ private:
+  int rows_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+// Random output of the kinds commands print: text (ASCII, code-page letters, characters the code
+// page lacks, wide and combining ones), line ends, tabs, cursor moves, erases, colours, scroll
+// regions with inserted and deleted lines, inserted and deleted characters, reverse index, saved
+// cursors, the alternate screen, reverse video, protected cells, the line-drawing set, insert
+// mode and autowrap off.
+std::string RandomOutput(std::mt19937& random) {
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto num = [&](int n) { return std::to_string(pick(n) + 1); };
+  static const char* kTexts[] = {"hello world", "a\xc4\x8d\xc5\xa1\xc5\xbe", "\xe2\x94\x82\xe2\x94\x80",
+                                 "\xe2\x82\xac", "\xe6\xbc\xa2\xe5\xad\x97", "e\xcc\x81",
+                                 "0123456789abcdefghijklmnopqrstuvwxyz", "\t", "\b", "x"};
+  std::string out;
+  const int parts = 1 + pick(12);
+  for (int i = 0; i < parts; ++i) {
+    switch (pick(24)) {
+      case 0: case 1: case 2: case 3: out += kTexts[pick(10)]; break;
+      case 4: out += "\r\n"; break;
+      case 5: for (int n = pick(40); n > 0; --n) out += "line of output\r\n"; break;
+      case 6: out += "\x1b[" + num(30) + ";" + num(85) + "H"; break;
+      case 7: out += "\x1b[" + std::to_string(pick(3)) + "J"; break;
+      case 8: out += "\x1b[" + std::to_string(pick(3)) + "K"; break;
+      case 9: {
+        static const char* kSgr[] = {"0", "1", "7", "5", "22", "27", "31", "44", "93", "101",
+                                     "38;5;196", "48;5;22", "38;2;10;200;30", "48;2;90;90;250", "39;49"};
+        out += std::string("\x1b[") + kSgr[pick(15)] + "m";
+        break;
+      }
+      case 10: {
+        int top = 1 + pick(12), bottom = top + 1 + pick(12);
+        out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+        break;
+      }
+      case 11: out += "\x1b[r"; break;
+      case 12: out += std::string("\x1b[") + num(4) + (pick(2) ? "L" : "M"); break;
+      case 13: out += std::string("\x1b[") + num(6) + (pick(2) ? "@" : "P"); break;
+      case 14: out += std::string("\x1b[") + num(3) + (pick(2) ? "S" : "T"); break;
+      case 15: out += pick(2) ? "\x1bM" : "\x1b" "D"; break;
+      case 16: out += pick(2) ? "\x1b" "7" : "\x1b" "8"; break;
+      case 17: out += pick(2) ? "\x1b[?1049h" : "\x1b[?1049l"; break;
+      case 18: out += pick(3) ? "\x1b[?5l" : "\x1b[?5h"; break;
+      case 19: out += pick(2) ? "\x1b[1\"q" : "\x1b[0\"q"; out += pick(2) ? "\x1b[?K" : "\x1b[?2J"; break;
+      case 20: out += pick(2) ? "\x1b(0lqk" : "\x1b(B"; break;
+      case 21: out += pick(2) ? "\x1b[4h" : "\x1b[4l"; break;
+      case 22: out += pick(3) ? "\x1b[?7h" : "\x1b[?7l"; break;
+      case 23: out += "\x1b[" + num(20) + "X"; break;
+    }
+  }
+  return out;
+}
+
+TEST_F(VtermPageTest, ThePageShowsWhatLibvtermsScreenShowsAfterLongRandomOutput) {
+  for (int rows : {25, 50}) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+      uint8_t* cells = machine_->Page();
+      for (int i = 0; i < 80 * 50; ++i) {
+        cells[2 * i] = ' ';
+        cells[2 * i + 1] = 0x07;
+      }
+      machine_->SetBdaByte(pc::bda::kRowsMinusOne, static_cast<uint8_t>(rows - 1));
+      machine_->SetBdaWord(pc::bda::kCursorPos, 0);
+      VtermPage page(*machine_, nullptr);
+      ReferenceScreen reference(rows);
+      std::mt19937 random(seed);
+      for (int step = 0; step < 400; ++step) {
+        const std::string bytes = RandomOutput(random);
+        page.Feed(bytes.data(), bytes.size());
+        reference.Feed(bytes);
+        // Folded now and then, as frames come, so changes pile up between folds.
+        if (step % 3 != 0) continue;
+        page.Fold();
+        for (int row = 0; row < rows; ++row) {
+          for (int column = 0; column < 80; ++column) {
+            if (reference.Wide(row, column)) continue;
+            auto [code, attr] = reference.Pc(row, column);
+            ASSERT_EQ(Char(column, row), code)
+                << "rows " << rows << " seed " << seed << " step " << step << " at " << row << ","
+                << column;
+            ASSERT_EQ(Attr(column, row), attr)
+                << "rows " << rows << " seed " << seed << " step " << step << " at " << row << ","
+                << column;
+          }
+        }
+        VTermPos cursor = reference.Cursor();
+        ASSERT_EQ(machine_->BdaWord(pc::bda::kCursorPos), (cursor.row << 8) | cursor.col)
+            << "rows " << rows << " seed " << seed << " step " << step;
+      }
+    }
+  }
+}
+
+TEST_F(VtermPageTest, WideCharactersFillBothCellsAndGiveWayToNarrowOnes) {
+  VtermPage page(*machine_, nullptr);
+  // A wide character on red: a substitute and a blank right half, both red.
+  Feed(page, "\x1b[1;1H\x1b[41m\xe6\xbc\xa2\x1b[0m|");
+  EXPECT_EQ(Char(0, 0), '?');
+  EXPECT_EQ(Char(1, 0), ' ');
+  EXPECT_EQ(Attr(0, 0), 0x47);
+  EXPECT_EQ(Attr(1, 0), 0x47);
+  EXPECT_EQ(Char(2, 0), '|');
+  // A narrow character written over its left half stands on its own.
+  Feed(page, "\x1b[1;1Ha");
+  EXPECT_EQ(Char(0, 0), 'a');
+  EXPECT_EQ(Attr(0, 0), 0x07);
+  // A combining accent keeps its base letter; a wide character at the last column wraps.
+  Feed(page, "\x1b[2;1He\xcc\x81!\x1b[3;80H\xe6\xbc\xa2");
+  EXPECT_EQ(Char(0, 1), 'e');
+  EXPECT_EQ(Char(1, 1), '!');
+  EXPECT_EQ(Char(0, 3), '?');
+  EXPECT_EQ(Char(1, 3), ' ');
+}
+
+TEST_F(VtermPageTest, ScrollRegionsOfFullScreenProgramsMoveOnlyTheirRows) {
+  for (int row = 0; row < 25; ++row) {
+    machine_->Page()[2 * row * 80] = static_cast<uint8_t>('A' + row);
+    machine_->Page()[2 * row * 80 + 1] = 0x07;
+  }
+  VtermPage page(*machine_, nullptr);
+  // Rows 5..10 (1-based) scroll up by two, as a pager does; the rows around keep their text.
+  Feed(page, "\x1b[5;10r\x1b[10;1H\n\n\x1b[r");
+  std::string column0;
+  for (int row = 0; row < 12; ++row) column0 += static_cast<char>(Char(0, row));
+  EXPECT_EQ(column0, "ABCDGHIJ  KL");
+  // Reverse index at the region's top moves it down.
+  Feed(page, "\x1b[5;10r\x1b[5;1H\x1bM\x1b[r");
+  column0.clear();
+  for (int row = 0; row < 12; ++row) column0 += static_cast<char>(Char(0, row));
+  EXPECT_EQ(column0, "ABCD GHIJ KL");
+}
+
+TEST_F(VtermPageTest, ThousandsOfLinesLeaveTheLastScreenful) {
+  VtermPage page(*machine_, nullptr);
+  std::string out;
+  for (int i = 0; i < 100000; ++i) out += "line " + std::to_string(i) + "\r\n";
+  page.Feed(out.data(), out.size());
+  page.Fold();
+  for (int row = 0; row < 24; ++row) {
+    std::string expected = "line " + std::to_string(100000 - 24 + row);
+    std::string shown;
+    for (int column = 0; column < static_cast<int>(expected.size()); ++column)
+      shown += static_cast<char>(Char(column, row));
+    EXPECT_EQ(shown, expected) << row;
+  }
+  EXPECT_EQ(Char(0, 24), ' ');
+  EXPECT_EQ(machine_->BdaWord(pc::bda::kCursorPos), 24 << 8);
+}
+
+TEST_F(VtermPageTest, AResizedPageKeepsTheCursorsRowAndTheProgramsDrawing) {
+  machine_->SetBdaByte(pc::bda::kRowsMinusOne, 49);
+  machine_->SetBdaWord(pc::bda::kCursorPos, (40 << 8) | 0);
+  VtermPage page(*machine_, nullptr);
+  Feed(page, "forty");
+  // A program switches the page to 25 lines and draws on it; only what comes after changes the
+  // page, on the cursor's row, now the last; a line feed then scrolls the terminal's rows.
+  page.Resize(25);
+  machine_->Page()[0] = 'P';
+  EXPECT_EQ(page.Rows(), 25);
+  Feed(page, "!");
+  EXPECT_EQ(Char(0, 0), 'P');
+  EXPECT_EQ(Char(5, 24), '!');
+  Feed(page, "\r\nnext");
+  EXPECT_EQ(Char(0, 23), 'f');
+  EXPECT_EQ(Char(5, 23), '!');
+  EXPECT_EQ(Char(0, 24), 'n');
+  EXPECT_EQ(machine_->BdaWord(pc::bda::kCursorPos), (24 << 8) | 4);
+  // Back to 50: rows below are blank and output can reach them.
+  page.Resize(50);
+  Feed(page, "\x1b[50;1Hbottom");
+  EXPECT_EQ(Char(0, 49), 'b');
+  EXPECT_EQ(page.Rows(), 50);
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Command output as a user sees it: a command that prints a lot, typed on KL's command line in an
+# 80 x 25 tmux pane, from Enter until the panels and the key bar are back; against the same
+# command typed in a shell straight in an 80 x 25 pane of the same tmux, until the shell says it
+# is done. Two commands: `cat` of a text file (90 MB by default) and `yes | head -c 100000000`.
+# Samples alternate between KL and tmux alone; each row prints the median with min..max.
+# Usage: bench/output.sh [BUILD_DIR] [SAMPLES] [MB]
+set -u
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
+build=$(realpath "$build")
+samples=${2:-3}
+mb=${3:-${KL_BENCH_OUTPUT_MB:-90}}
+kl=$build/kl
+command -v tmux >/dev/null || { echo "SKIP command output: tmux is not installed"; exit 0; }
+[ -x "$kl" ] || { echo "no kl at $kl" >&2; exit 1; }
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/klout.XXXXXX")
+sock=kl-bench-out-$$
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$root"
+}
+trap cleanup EXIT
+mkdir -p "$root/c" "$root/home" "$root/tmp"
+export LC_ALL=C.UTF-8
+
+# Text of ordinary lines of varying length, as a log or a source listing has.
+lines=$root/lines.txt
+awk 'BEGIN { for (i = 0; i < 4000; ++i) {
+  s = sprintf("%06d the quick brown fox jumps over the lazy dog;", i)
+  n = (i * 37) % 60; for (j = 0; j < n; ++j) s = s substr("abcdefghij", j % 10 + 1, 1)
+  print s } }' > "$lines"
+file=$root/c/big.txt
+: > "$file"
+target=$((mb * 1000 * 1000))
+size=$(stat -c %s "$lines")
+for ((i = 0; i < target / size + 1; i++)); do echo "$lines"; done | xargs cat | head -c "$target" > "$file"
+sync
+
+keybar='F1 Pomoc  F3 Prezri'
+now() { date +%s.%N; }
+
+# The KL pane: kl in C:, waiting with its panels.
+cat > "$root/kl.sh" <<SCRIPT
+export TERM=tmux-256color HOME=$root/home TMPDIR=$root/tmp LC_ALL=C.UTF-8
+unset KL_DRIVES XDG_RUNTIME_DIR
+cd "$root/c"
+exec "$kl" --drive "C=$root/c" 2> "$root/kl.err"
+SCRIPT
+# The shell pane: a plain sh whose prompt marks that a command has ended.
+cat > "$root/sh.sh" <<SCRIPT
+export TERM=tmux-256color HOME=$root/home LC_ALL=C.UTF-8 PS1='rdy> '
+cd "$root/c"
+exec sh
+SCRIPT
+tm new-session -d -s klb -x 80 -y 25 "sh $root/kl.sh" \; set -s escape-time 10 \; set -g remain-on-exit on >/dev/null ||
+  { echo "tmux did not start" >&2; exit 1; }
+tm new-session -d -s shb -x 80 -y 25 "sh $root/sh.sh" >/dev/null
+
+last_row() { tm capture-pane -p -t "$1" | sed -n 25p; }
+until_keybar() {
+  local i
+  for ((i = 0; i < 6000; i++)); do
+    last_row =klb: | grep -qF "$keybar" && return 0
+    sleep 0.005
+  done
+  return 1
+}
+until_keybar || { echo "kl did not show its panels" >&2; tm capture-pane -p -t =klb: >&2; cat "$root/kl.err" >&2; exit 1; }
+
+# kl_once COMMAND: seconds from Enter until the panels are back after COMMAND.
+kl_once() {
+  tm send-keys -t =klb: -l "$1"
+  sleep 0.2
+  local begin end
+  begin=$(now)
+  tm send-keys -t =klb: Enter
+  # The key bar goes away when the panels hand over, and comes back when they are drawn again.
+  local i
+  for ((i = 0; i < 200; i++)); do
+    last_row =klb: | grep -qF "$keybar" || break
+    sleep 0.002
+  done
+  until_keybar || { echo "kl did not come back after: $1" >&2; exit 1; }
+  end=$(now)
+  echo "$end - $begin" | bc
+}
+# sh_once COMMAND: seconds from Enter until the shell's prompt follows COMMAND's output.
+sh_once() {
+  tm send-keys -t =shb: -l "$1; tmux -L $sock wait-for -S out-done"
+  sleep 0.2
+  local begin end
+  begin=$(now)
+  tm send-keys -t =shb: Enter
+  tm wait-for out-done
+  end=$(now)
+  echo "$end - $begin" | bc
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+minmax() { sort -g | awk -v f="${1:-%.3f}" 'NR == 1 { lo = $1 } { hi = $1 } END { printf f ".." f, lo, hi }'; }
+fmt() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
+
+# measure NAME COMMAND
+measure() {
+  local name=$1 cmd=$2 i k s
+  : > "$root/k"
+  : > "$root/s"
+  : > "$root/r"
+  for ((i = 0; i < samples; i++)); do
+    k=$(kl_once "$cmd")
+    s=$(sh_once "$cmd")
+    echo "$k" >> "$root/k"
+    echo "$s" >> "$root/s"
+    awk -v k="$k" -v s="$s" 'BEGIN { printf "%.4f\n", k / s }' >> "$root/r"
+  done
+  local km sm
+  km=$(median < "$root/k")
+  sm=$(median < "$root/s")
+  printf '%s: KL %s s (%s), %.1f MB/s; tmux alone %s s (%s), %.1f MB/s\n' "$name" \
+    "$(fmt "$km")" "$(minmax < "$root/k")" "$(awk -v t="$km" -v m="$mb" 'BEGIN { print m / t }')" \
+    "$(fmt "$sm")" "$(minmax < "$root/s")" "$(awk -v t="$sm" -v m="$mb" 'BEGIN { print m / t }')"
+  echo "RESULT $name | $(fmt "$km") s ($(minmax < "$root/k")) | tmux alone | $(fmt "$sm") s ($(minmax < "$root/s")) | $(median < "$root/r" | awk '{ printf "%.2f", $1 }') ($(minmax %.2f < "$root/r"))"
+}
+
+echo "command output in an 80 x 25 tmux pane, $samples samples each, KL and tmux alone in turn"
+measure "command output, cat of $mb MB of text" "cat big.txt"
+measure "command output, yes | head -c $((mb * 1000 * 1000 * 10 / 9))" \
+  "yes | head -c $((mb * 1000 * 1000 * 10 / 9))"
