@@ -1,12 +1,10 @@
-// The copy command. A file is read in blocks of 65,535 bytes into the command's one buffer and
-// written in full before the next block is read, so a retried short write continues where the
-// disk stopped and the target never gets a gap or a doubled part. A file is never copied onto
-// itself (both panels in one directory, or two names of one file), and a directory is never copied
-// into its own subtree: both are found before anything is created.
+// The copy command. Trees are walked through open directories (any depth), every file is
+// written without a name in its target directory and named only when whole, and each block moves
+// inside the kernel. A file is never copied onto itself (both panels in one directory, or two
+// names of one file), and a directory is never copied into its own subtree: both are found before
+// anything is created.
 #include "fileops/copy.h"
 
-#include <filesystem>
-#include <optional>
 #include <string>
 
 #include "fileops/file_op_state.h"
@@ -93,20 +91,13 @@ void AdvanceBar() {
   toolkit::DlgShowInside(dlg);
 }
 
-// Writes count bytes of the buffer in full. A short write shows the write window; "Znova" goes on
-// with the bytes not yet written. False when the user gave the file up.
-bool WriteBlock(uint16_t count) {
-  FileOpState& f = FileOps();
-  uint16_t done = 0;
-  while (done < count) {
-    auto w = dos::Write(f.TargetFile, f.CopyBuffer.data() + done, static_cast<uint16_t>(count - done));
-    if (w.Ok()) done = static_cast<uint16_t>(done + w.Value);
-    if (w.Ok() && done == count) break;
-    if (AskCopyError("Zápis do súboru", "Chyba pri zapisovani do suboru", 26, "Znova",
-                     "Zrušiť kopírovanie") != 1)
-      return false;
-  }
-  return true;
+
+uint8_t AskOpenError() {
+  return AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, "Znova", "Zrušiť otváranie");
+}
+
+uint8_t AskCreateError() {
+  return AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova", "Zrušiť vytváranie");
 }
 
 // Closes both files; the close window lets the user try again. False: the user gave the file up.
@@ -129,285 +120,325 @@ bool CloseBoth() {
   }
 }
 
-// The host name of the entry a DOS path names ("" when it cannot be found). Copies keep it, so a
-// name DOS shows by an alias (a long name, a dot file) arrives under its own name, and an alias
-// that means another file in the target directory can never lead to that file.
+// The last component of a host path.
 std::string LastHostComponent(const std::string& host) {
   size_t slash = host.rfind('/');
   return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
+// The host name of the entry a DOS path names ("" when it cannot be found). Copies keep it, so a
+// name DOS shows by an alias (a long name, a dot file) arrives under its own name.
 std::string HostNameOf(const std::string& dosPath) {
   auto host = dos::HostPath(dosPath);
   return host.Ok() ? LastHostComponent(host.Value) : std::string();
 }
 
-// The DOS path of the entry of that host name in a DOS directory, when it exists.
-std::optional<std::string> DosPathIn(const std::string& dosDir, const std::string& hostName) {
-  auto dir = dos::HostPath(DirectoryForm(dosDir));
-  if (!dir.Ok()) return std::nullopt;
-  std::string host = dir.Value;
-  if (host.empty() || host.back() != '/') host += '/';
-  return dos::DosPathOf(host + hostName);
+// Leaves a file early: what was written goes, the source is closed. False, for the caller.
+bool GiveUpFile() {
+  FileOpState& f = FileOps();
+  dos::DiscardPending(f.TargetFile);
+  dos::Close(f.SourceFile);
+  return false;
 }
 
-// Where one file goes: the DOS path of an existing target (empty when there is none), and the
-// host name a new target is made under (empty: by the DOS name, as the source's host name is
-// unknown).
-struct FileTarget {
-  std::string Existing;
-  std::string HostName;
-  std::string Shown;  // TargetPath + NameBuf, for the progress rows
-};
-
-// The copy of one file once the source is open: the target created, the blocks, the close and
-// the attributes. False when the file was left early; the files are closed on every path.
-bool CopyOpenFile(FileTarget& target) {
-  auto leave = [] {
-    dos::Close(FileOps().SourceFile);
-    return false;
-  };
+// The target of one file once the source is open: an existing entry of that name is asked
+// about. Sets `replace` when it is to be replaced. False when the file is left.
+bool CheckExistingTarget(const dos::TreeDir& to, const std::string& targetHost, bool& replace,
+                         bool& readOnlyTarget) {
   FileOpState& f = FileOps();
-  auto size = dos::FileSize(f.SourceFile);
-  f.SizePlusOne = (size.Ok() ? size.Value : 0) + 1;
-
-  // An existing target is opened once: to ask before overwriting it, and to refuse the source
-  // itself as its own target (the create would empty it), whatever the overwrite answers say.
-  while (!f.TargetFresh && !target.Existing.empty()) {
-    auto probe = dos::Open(target.Existing, dos::kOpenRead);
-    if (!probe.Ok()) break;
-    auto source = dos::FileIdentity(f.SourceFile);
-    auto other = dos::FileIdentity(probe.Value);
-    dos::Close(probe.Value);
-    if (source.Ok() && other.Ok() && source.Value == other.Value) {
-      if (AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova",
-                       "Zrušiť vytváranie") != 1)
-        return leave();
+  replace = false;
+  readOnlyTarget = false;
+  for (;;) {
+    auto existing = dos::StatusAt(to, targetHost);
+    if (!existing.Ok()) return true;  // nothing there
+    // The source itself under another way to it, or something that is no file: never replaced.
+    const bool same = existing.Value.Device == f.SourceDevice && existing.Value.Inode == f.SourceInode;
+    if (same || existing.Value.Kind != dos::EntryKind::File) {
+      if (AskCreateError() != 1) return false;
       continue;
     }
-    if (f.OverwriteAll) break;
+    replace = true;
+    readOnlyTarget = existing.Value.ReadOnly;
+    if (f.OverwriteAll) return true;
     switch (AskOverwrite()) {
       case 1:
-        break;
+        return true;
       case 2:
         f.OverwriteAll = true;
-        break;
+        return true;
       case 4:
         f.BreakKey = kEsc;
-        return leave();
+        return false;
       default:  // "Preskoč", and Esc, which leaves the file the same way
-        return leave();
+        return false;
     }
-    break;
   }
+}
 
+// The copy of one file once the source is open: the pending target, the blocks, its name, the
+// close. False when the file was left early; then no target of its name was made or changed.
+bool CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost, const std::string& shown,
+                  bool fresh, const dos::OpenedFile& source) {
+  FileOpState& f = FileOps();
+  f.SizePlusOne = source.Size + 1;
+  f.SourceDevice = source.Device;
+  f.SourceInode = source.Inode;
+  bool replace = false, readOnlyTarget = false;
+  if (!fresh && !CheckExistingTarget(to, targetHost, replace, readOnlyTarget)) {
+    dos::Close(f.SourceFile);
+    return false;
+  }
   for (;;) {
-    auto made = target.HostName.empty()
-                    ? dos::Create(target.Shown, 0)
-                    : dos::CreateIn(DirectoryForm(f.TargetPath), target.HostName, 0, false);
+    // A read-only target is not replaced, as DOS does not create over one.
+    auto made = readOnlyTarget ? dos::Result<uint16_t>{0, dos::Error::AccessDenied}
+                               : dos::CreatePendingAt(to, source.ReadOnly ? dos::kReadOnly : 0,
+                                                      source.ExecBits);
     if (made.Ok()) {
       f.TargetFile = made.Value;
       break;
     }
-    if (AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova",
-                     "Zrušiť vytváranie") != 1)
-      return leave();
+    if (AskCreateError() != 1) {
+      dos::Close(f.SourceFile);
+      return false;
+    }
+    if (readOnlyTarget) {
+      auto again = dos::StatusAt(to, targetHost);
+      readOnlyTarget = again.Ok() && again.Value.ReadOnly;
+    }
   }
 
-  PrepareProgressRows(target.Shown);
+  PrepareProgressRows(shown);
   for (;;) {
-    uint16_t count = 0;
-    for (;;) {
-      auto r = dos::Read(f.SourceFile, f.CopyBuffer.data(), kBlockBytes);
-      if (r.Ok()) {
-        count = r.Value;
-        break;
-      }
+    auto moved = dos::CopyBlock(f.SourceFile, f.TargetFile, kBlockBytes);
+    f.CopiedBytes += moved.Value;
+    AdvanceBar();
+    if (moved.Err == dos::Error::ReadFault) {
       if (AskCopyError("Citanie zo suboru", "Chyba pri citani zo suboru", 28, "Znova",
                        "Zrušiť kopírovanie") != 1) {
-        f.BreakKey = kEsc;  // the rest of the file stays uncopied; the partial target is kept
+        f.BreakKey = kEsc;
+        return GiveUpFile();
+      }
+      continue;
+    }
+    if (moved.Err != dos::Error::None) {
+      // A full disk or a failed write: "Znova" goes on from the first byte not written.
+      if (AskCopyError("Zápis do súboru", "Chyba pri zapisovani do suboru", 26, "Znova",
+                       "Zrušiť kopírovanie") != 1)
+        return GiveUpFile();
+      continue;
+    }
+    if (moved.Value < kBlockBytes) break;  // the source ended
+    PollBreakKey();
+    if (Stopped()) return GiveUpFile();
+  }
+
+  for (;;) {
+    dos::Status st = dos::CommitPendingAt(f.TargetFile, to, targetHost, replace);
+    if (st == dos::Error::None) break;
+    if (st == dos::Error::FileExists && !replace) {
+      // Something of that name appeared while the file was copied: ask as for any existing one.
+      bool readOnly = false;
+      if (!CheckExistingTarget(to, targetHost, replace, readOnly)) return GiveUpFile();
+      if (!readOnly) continue;
+    }
+    if (AskCreateError() != 1) return GiveUpFile();
+  }
+  return CloseBoth();
+}
+
+// Copies one file of `from` to `to` under targetHost; `shown` is the target's path for the
+// progress rows. fresh: `to` was made by this command, so nothing in it can exist yet.
+bool CopyFileAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
+                const std::string& targetHost, const std::string& shown, bool fresh) {
+  FileOpState& f = FileOps();
+  bool copied = false;
+  for (;;) {
+    // Only a file's content is copied: a device or fifo (also behind a link) is refused like a
+    // file that cannot be opened.
+    auto opened = dos::OpenFileAt(from, host);
+    if (opened.Ok()) {
+      f.SourceFile = opened.Value.Handle;
+      copied = CopyOpenFile(to, targetHost, shown, fresh, opened.Value);
+      break;
+    }
+    if (AskOpenError() != 1) break;
+  }
+  PollBreakKey();
+  return copied;
+}
+
+// True when the open directory `dir` is the tree being copied or lies inside it (the other
+// panel inside it, the tree reached by another way, an existing target linking back into it).
+bool InsideCopiedTree(const dos::TreeDir& dir) {
+  FileOpState& f = FileOps();
+  return dos::LiesWithin(dir, f.SourceRootDevice, f.SourceRootInode);
+}
+
+// A subdirectory left out (a link, one that cannot be opened or read): the open window says so.
+// "Znova" tries again; true then.
+bool RetryDirectory() { return AskOpenError() == 1; }
+
+// Copies the directory `host` of `from` into `to` as targetHost. SourcePath and TargetPath name
+// both directories (without a final "\"), NameBuf its name. topLevel: the entry the user chose
+// (a link to a directory is followed); deeper, a linked directory is reported, never entered.
+struct TreeCopied {
+  bool Whole = false;    // nothing in it was left out or given up
+  bool AnyFile = false;  // at least one file was copied
+};
+TreeCopied CopyTreeAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
+                      const std::string& targetHost, bool topLevel) {
+  FileOpState& f = FileOps();
+  const std::string sourcePath = f.SourcePath, targetPath = f.TargetPath;
+  bool whole = true, anyFile = false;
+  auto back = [&](bool complete) {
+    f.SourcePath = StripLastComponent(sourcePath + "\\");
+    f.TargetPath = StripLastComponent(targetPath + "\\");
+    return TreeCopied{complete && whole && !Stopped(), anyFile};
+  };
+
+  dos::TreeDir source;
+  for (;;) {
+    auto opened = dos::OpenTreeSubdir(from, host, topLevel);
+    if (opened.Ok()) {
+      source = std::move(opened.Value);
+      break;
+    }
+    if (!RetryDirectory()) return back(false);
+  }
+  if (topLevel) {
+    auto id = dos::DirectoryIdentity(source);
+    f.SourceRootDevice = id.Ok() ? id.Value.first : 0;
+    f.SourceRootInode = id.Ok() ? id.Value.second : 0;
+    // Inside a directory made by this command nothing can lead back; elsewhere the target may.
+    if (InsideCopiedTree(to)) {
+      if (AskDirectoryError() == 2) f.BreakKey = kEsc;
+      return back(false);
+    }
+  }
+
+  dos::TreeDir target;
+  bool fresh = false;
+  for (;;) {
+    if (dos::MakeDirectoryAt(to, targetHost) == dos::Error::None) {
+      auto opened = dos::OpenTreeSubdir(to, targetHost, false);
+      if (opened.Ok()) {
+        target = std::move(opened.Value);
+        fresh = true;
         break;
       }
     }
-    if (count > 0 && !WriteBlock(count)) {
-      CloseBoth();
-      return false;
+    // It exists (or cannot be made). An existing one that is the tree itself or lies in it (also
+    // through a link) is never merged into; "Opäť" and Esc merge into any other.
+    auto existing = dos::OpenTreeSubdir(to, targetHost, true);
+    if (existing.Ok() && InsideCopiedTree(existing.Value)) {
+      if (AskDirectoryError() == 2) f.BreakKey = kEsc;
+      return back(false);
     }
-    f.CopiedBytes += count;
-    AdvanceBar();
-    PollBreakKey();
-    if (count == 0 || Stopped()) break;
+    if (AskDirectoryError() == 2) {
+      f.BreakKey = kEsc;
+      return back(false);
+    }
+    if (existing.Ok()) {
+      target = std::move(existing.Value);
+      break;
+    }
   }
+  if (!fresh) dos::CleanStaleCopies(target);
 
-  dos::CopyExecuteBits(f.SourceFile, f.TargetFile);
-  if (!CloseBoth()) return false;
-  // Of the attributes only read-only can differ from those of a freshly written file.
-  if (!(f.FileAttr & dos::kReadOnly)) return true;
-  std::string written = target.Shown;
-  if (!target.HostName.empty())
-    written = DosPathIn(f.TargetPath, target.HostName).value_or(written);
-  while (dos::SetAttributes(written, f.FileAttr) != dos::Error::None) {
-    if (AskFileWindow("Nemôžem nastaviť atribúty!", 31, "Zrušiť nastavovanie") == 2) return false;
-  }
-  return true;
-}
-
-// A host path in the form the tree checks compare: links and "." / ".." resolved.
-std::string CanonicalHost(const std::string& host) {
-  std::error_code ec;
-  auto c = std::filesystem::weakly_canonical(host, ec);
-  return ec ? std::string() : c.string();
-}
-
-// The directory a tree copy would write into lies in the tree being copied (the tree itself
-// reached by another path, the other panel inside it, or an existing directory of the target
-// that links back into it): copying there would copy the copy again or write over the source.
-bool InsideCopiedTree(const std::string& parentDos, const std::string& hostName) {
-  FileOpState& f = FileOps();
-  if (f.SourceRoot.empty()) return false;
-  std::string target;
-  if (hostName.empty()) {
-    auto t = dos::HostPath(f.TargetPath);
-    if (!t.Ok()) return false;
-    target = t.Value;
-  } else {
-    auto dir = dos::HostPath(DirectoryForm(parentDos));
-    if (!dir.Ok()) return false;
-    target = dir.Value;
-    if (target.empty() || target.back() != '/') target += '/';
-    target += hostName;
-  }
-  const std::filesystem::path t = CanonicalHost(target), root = f.SourceRoot;
-  if (t.empty()) return false;
-  auto ri = root.begin(), ti = t.begin();
-  for (; ri != root.end(); ++ri, ++ti)
-    if (ti == t.end() || *ri != *ti) return false;
-  return true;
-}
-
-// Makes the source directory (SourcePath, NameBuf its name) the current one, ready to be listed.
-// One that cannot be entered or read (too deep for DOS, no permission) shows the open error
-// window, so no part of a tree is left out without a word: "Znova" tries again, "Zrušiť
-// otváranie" and Esc leave its contents uncopied.
-bool EnterSourceDirectory() {
-  FileOpState& f = FileOps();
+  std::vector<dos::TreeEntry> entries;
   for (;;) {
-    if (dos::ChangeDirectory(f.SourcePath) == dos::Error::None) {
-      dos::FindRecord probe;
-      if (dos::FindFirst("*.*", 0x37, probe) != dos::Error::PathNotFound) return true;
+    auto listed = dos::ListTreeDir(source, false, true);
+    if (listed.Ok()) {
+      entries = std::move(listed.Value);
+      break;
     }
-    if (AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, "Znova",
-                     "Zrušiť otváranie") != 1)
-      return false;
+    if (!RetryDirectory()) return back(false);
   }
+
+  f.SourcePath = sourcePath + "\\";
+  f.TargetPath = targetPath + "\\";
+  // Files first, then the subdirectories, each completely before the next.
+  for (const dos::TreeEntry& e : entries) {
+    if (Stopped()) break;
+    if (e.Kind == dos::EntryKind::Directory) continue;
+    f.NameBuf = e.DosName;
+    if (e.Kind == dos::EntryKind::LinkedDirectory) {
+      // Never entered (it could lead round in a circle), never left out without a word.
+      while (RetryDirectory()) {
+      }
+      whole = false;
+    } else if (CopyFileAt(source, e.HostName, target, e.HostName, f.TargetPath + e.DosName, fresh)) {
+      anyFile = true;
+    } else {
+      whole = false;
+    }
+    PollBreakKey();
+  }
+  for (const dos::TreeEntry& e : entries) {
+    if (Stopped()) break;
+    if (e.Kind != dos::EntryKind::Directory) continue;
+    f.NameBuf = e.DosName;
+    f.SourcePath = sourcePath + "\\" + e.DosName;
+    f.TargetPath = targetPath + "\\" + e.DosName;
+    const TreeCopied sub = CopyTreeAt(source, e.HostName, target, e.HostName, false);
+    f.SourcePath = sourcePath + "\\";
+    f.TargetPath = targetPath + "\\";
+    anyFile = anyFile || sub.AnyFile;
+    whole = whole && sub.Whole;
+    PollBreakKey();
+  }
+  return back(true);
+}
+
+// Where the command copies to: the other panel's directory, or what was typed into the field (an
+// existing directory, or for one file a new name in an existing directory).
+struct CopyTarget {
+  dos::TreeDir Dir;
+  std::string Path;      // DOS form, ending in "\"
+  std::string HostName;  // a new name for the one file copied; empty: the source's own name
+};
+
+// The DOS form of an open directory's path typed by the user, ending in "\".
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '\\') p += '\\';
+  return p;
+}
+
+// The typed target resolved; false when it names nothing a copy can go to.
+bool ResolveTypedTarget(const std::string& typed, bool oneFile, CopyTarget& t) {
+  std::string path = typed;
+  while (path.size() > 1 && path.back() == '\\' && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+  auto host = dos::HostPath(path);
+  if (!host.Ok()) return false;
+  if (auto dir = dos::OpenTreeDir(path); dir.Ok()) {
+    t.Dir = std::move(dir.Value);
+    t.Path = WithSlash(dos::DosPathOf(host.Value).value_or(path));
+    t.HostName.clear();
+    return true;
+  }
+  // One file under a new name: the last component must be new, its directory must exist.
+  if (!oneFile || dos::PathExists(path)) return false;
+  const size_t cut = path.find_last_of("\\:");
+  const std::string parent = cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+  auto dir = dos::OpenTreeDir(parent);
+  if (!dir.Ok()) return false;
+  auto parentHost = dos::HostPath(parent);
+  t.Dir = std::move(dir.Value);
+  t.Path = WithSlash(parentHost.Ok() ? dos::DosPathOf(parentHost.Value).value_or(parent) : parent);
+  t.HostName = LastHostComponent(host.Value);
+  return !t.HostName.empty();
 }
 
 }  // namespace
 
-void CopyFile() {
-  FileOpState& f = FileOps();
-  const std::string source = f.SourcePath + f.NameBuf;
-  FileTarget target;
-  target.Shown = f.TargetPath + f.NameBuf;
-  auto sourceHost = dos::HostPath(source);
-  if (sourceHost.Ok()) target.HostName = LastHostComponent(sourceHost.Value);
-  // Only a file's content is copied: a device (also behind a link) would be read without end,
-  // so it is refused like a file that cannot be opened.
-  auto readable = [&] {
-    std::error_code ec;
-    return !sourceHost.Ok() || std::filesystem::is_regular_file(sourceHost.Value, ec);
-  };
-  if (target.HostName.empty()) target.Existing = target.Shown;
-  else if (!f.TargetFresh) target.Existing = DosPathIn(f.TargetPath, target.HostName).value_or("");
-  auto attr = dos::GetAttributes(source);
-  f.FileAttr = attr.Ok() ? attr.Value : dos::kArchive;
-  bool copied = false;
-  bool open = false;
-  for (;;) {
-    auto opened = readable() ? dos::Open(source, dos::kOpenRead)
-                             : dos::Result<uint16_t>{0, dos::Error::AccessDenied};
-    if (opened.Ok()) {
-      f.SourceFile = opened.Value;
-      open = true;
-      break;
-    }
-    if (AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, "Znova",
-                     "Zrušiť otváranie") != 1)
-      break;
-  }
-  if (open) copied = CopyOpenFile(target);
-  panels::PanelSettings& a = panels::Program().ActivePanel;
-  if (copied && a.SelCount != 0) panels::UnselectEntry(a, f.ItemScan);
-  PollBreakKey();
+bool CopyFile(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
+              const std::string& targetHost, const std::string& shown) {
+  return CopyFileAt(from, host, to, targetHost, shown, false);
 }
 
-void CopyFilesHere() {
-  FileOpState& f = FileOps();
-  dos::FindRecord rec;
-  dos::Status st = dos::FindFirst("*.*", 0x27, rec);
-  while (st == dos::Error::None) {
-    if (!(rec.Attr & (dos::kDirectory | dos::kVolumeLabel))) {
-      f.NameBuf = rec.Name;
-      CopyFile();
-    }
-    PollBreakKey();
-    if (Stopped()) break;
-    st = dos::FindNext(rec);
-  }
-}
-
-void CopyTree() {
-  FileOpState& f = FileOps();
-  const bool outerFresh = f.TargetFresh;
-  const std::string hostName = HostNameOf(f.SourcePath);
-  const std::string parent = f.TargetPath.substr(0, f.TargetPath.rfind('\\') + 1);
-  // Inside a directory made by this command nothing can lead back; elsewhere the target may.
-  if (!outerFresh && InsideCopiedTree(parent, hostName)) {
-    if (AskDirectoryError() == 2) f.BreakKey = kEsc;
-    f.SourcePath = StripLastComponent(f.SourcePath + "\\");
-    f.TargetPath = StripLastComponent(f.TargetPath + "\\");
-    return;
-  }
-  f.TargetFresh = (hostName.empty() ? dos::MakeDirectory(f.TargetPath)
-                                    : dos::MakeDirectoryIn(DirectoryForm(parent), hostName)) ==
-                  dos::Error::None;
-  if (!f.TargetFresh) {
-    if (AskDirectoryError() == 2) {
-      f.TargetFresh = outerFresh;
-      f.BreakKey = kEsc;
-      f.SourcePath = StripLastComponent(f.SourcePath + "\\");
-      f.TargetPath = StripLastComponent(f.TargetPath + "\\");
-      return;
-    }
-  }
-  if (!hostName.empty()) {
-    // The directory made (or met) under the source's host name, by its DOS name there.
-    if (auto made = DosPathIn(parent, hostName)) f.TargetPath = *made;
-  }
-  // The searches work in the current directory: one that cannot be entered is not searched.
-  const bool entered = EnterSourceDirectory();
-  f.SourcePath += '\\';
-  f.TargetPath += '\\';
-  if (entered) CopyFilesHere();
-  dos::FindRecord rec;
-  dos::Status st = !entered || Stopped() ? dos::Error::NoMoreFiles
-                                         : dos::FindFirst("*.*", dos::kDirectory, rec);
-  while (st == dos::Error::None) {
-    if (FollowsIntoSubtree(rec)) {
-      f.NameBuf = rec.Name;
-      f.SourcePath += rec.Name;
-      f.TargetPath += rec.Name;
-      CopyTree();
-    }
-    PollBreakKey();
-    if (Stopped()) break;
-    st = dos::FindNext(rec);
-  }
-  f.SourcePath = StripLastComponent(f.SourcePath);
-  f.TargetPath = StripLastComponent(f.TargetPath);
-  f.TargetFresh = outerFresh;
-  // Back to the parent by its name rather than "..", which a linked directory would bend.
-  dos::ChangeDirectory(DirectoryForm(f.SourcePath));
+bool CopyTree(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to) {
+  const TreeCopied copied = CopyTreeAt(from, host, to, host, true);
+  return copied.Whole && copied.AnyFile;
 }
 
 void CopyCommand() {
@@ -420,6 +451,8 @@ void CopyCommand() {
   f.NameBuf = items.Text;
   f.ItemCount = items.ItemCount;
   f.ItemScan = items.ItemScan;
+  const panels::EntryArray& e = panels::EntriesOf(a);
+  const bool oneFile = a.SelCount == 0 && !(e[a.Cursor].Attr & dos::kDirectory);
 
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Kopírovanie"));
@@ -430,11 +463,34 @@ void CopyCommand() {
   std::string typed;
   uint8_t choice = toolkit::DlgRun(dlg, 1, typed);
   toolkit::DlgClose(dlg);
-  // The field only confirms: the target is always the other panel's directory.
+  // An emptied field cancels, as "Zrušiť" does.
   if (choice != 1 || typed.empty()) return;
 
-  if (!panels::HeapTake(kBlockBytes)) return;
-  f.CopyBuffer.assign(kBlockBytes, 0);
+  // The target: the other panel's directory as the field offered it, or what was typed there,
+  // relative to the active panel's directory.
+  panels::ChangeToPanelDir(a);
+  CopyTarget target;
+  for (;;) {
+    bool ok = false;
+    if (typed == o.Path.View()) {
+      auto dir = dos::OpenTreeDir(o.Path.Str());
+      ok = dir.Ok();
+      if (ok) {
+        target.Dir = std::move(dir.Value);
+        target.Path = o.Path.Str();
+      }
+    } else {
+      ok = ResolveTypedTarget(typed, oneFile, target);
+    }
+    if (ok) break;
+    f.NameBuf = typed;
+    if (AskCreateError() != 1) {
+      panels::DrawActive();
+      return;
+    }
+  }
+  auto source = dos::OpenTreeDir(a.Path.Str());
+  if (!source.Ok()) return;
 
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 20, 8, 60, 16, panels::Cp("Kopírovanie"));
   toolkit::DlgText(dlg, 26, 10, 7, 0, panels::Cp("Kopírujem súbor alebo adresár"));
@@ -442,12 +498,12 @@ void CopyCommand() {
   toolkit::DlgShow(dlg);
 
   f.OverwriteAll = false;
-  f.TargetFresh = false;
   f.BreakKey = 0;
   f.SourcePath = a.Path.Str();
-  f.TargetPath = o.Path.Str();
+  f.TargetPath = target.Path;
+  // A copy that crashed in this directory before left its temporary files: they go now.
+  dos::CleanStaleCopies(target.Dir);
   screen::HideCursor();
-  const panels::EntryArray& e = panels::EntriesOf(a);
   int counter = 0;
   do {
     ++counter;
@@ -458,24 +514,27 @@ void CopyCommand() {
       if (f.ItemScan > a.Count) break;
     }
     f.NameBuf = panels::DisplayName(e[f.ItemScan].Name.View());
-    if (e[f.ItemScan].Attr & dos::kDirectory) {
+    const std::string host = HostNameOf(a.Path.Str() + f.NameBuf);
+    bool copied = false;
+    if (host.empty()) {
+      while (AskOpenError() == 1) {
+      }
+    } else if (e[f.ItemScan].Attr & dos::kDirectory) {
       f.SourcePath += f.NameBuf;
       f.TargetPath += f.NameBuf;
-      auto root = dos::HostPath(f.SourcePath);
-      f.SourceRoot = root.Ok() ? CanonicalHost(root.Value) : std::string();
-      CopyTree();
-      f.SourceRoot.clear();
+      copied = CopyTree(source.Value, host, target.Dir);
       f.SourcePath = a.Path.Str();
-      f.TargetPath = o.Path.Str();
+      f.TargetPath = target.Path;
     } else {
-      CopyFile();
+      const std::string targetHost = target.HostName.empty() ? host : target.HostName;
+      const std::string shown = f.TargetPath + (target.HostName.empty() ? f.NameBuf : target.HostName);
+      copied = CopyFile(source.Value, host, target.Dir, targetHost, shown);
     }
+    // Only an entry copied whole loses its mark; one given up or stopped keeps it.
+    if (copied && a.SelCount != 0) panels::UnselectEntry(a, f.ItemScan);
   } while (counter < f.ItemCount && !Stopped());
 
   toolkit::DlgClose(dlg);
-  f.CopyBuffer.clear();
-  f.CopyBuffer.shrink_to_fit();
-  panels::HeapGive(kBlockBytes);
 
   panels::ChangeToPanelDir(o);
   panels::DrawFrame(o);

@@ -1,6 +1,8 @@
-// Deleting. A directory's search starts again from its first entry after every subdirectory, so
-// an entry that could not be deleted is met (and reported) again until the user stops the
-// command. A linked directory is removed as a link; what it points to is never entered.
+// Deleting. Trees are walked through open directories, so any depth is reached; each directory
+// is listed once and every entry of it tried once, so an entry that cannot be deleted is reported
+// once and skipped with "Zrušiť". No mode is ever changed to delete: on the host only the
+// directory's write permission decides, and a file kept through another link keeps its mode. A
+// linked directory is removed as a link; what it points to is never entered.
 #include "fileops/delete.h"
 
 #include <string>
@@ -37,63 +39,51 @@ void AskDeleteError(const MessageWindow& w) {
     FileOps().BreakKey = kEsc;
 }
 
-// Removes the directory NameBuf of SourcePath (ends in "\"), reporting a failure.
-void RemoveOneDirectory() {
-  FileOpState& f = FileOps();
-  if (dos::RemoveDirectory(f.SourcePath + f.NameBuf) != dos::Error::None)
-    AskDeleteError(DeleteError("Mazanie adresáru", "Nemôžem zmazať adresár", 2));
+// The name DOS shows for `host` in `dir`, for an error window (the listing is made only then).
+std::string ShownName(const dos::TreeDir& dir, const std::string& host) {
+  auto listed = dos::ListTreeDir(dir, false, true);
+  if (listed.Ok())
+    for (const dos::TreeEntry& e : listed.Value)
+      if (e.HostName == host) return e.DosName;
+  return host;
+}
+
+void FileFailed(const dos::TreeDir& dir, const std::string& host) {
+  FileOps().NameBuf = ShownName(dir, host);
+  AskDeleteError(DeleteError("Mazanie súboru", "Nemôžem zmazať súbor", 0));
+}
+
+// Removes the (emptied) directory `host` of `parent`, reporting a failure.
+void RemoveOneDirectory(const dos::TreeDir& parent, const std::string& host) {
+  if (dos::RemoveDirectoryAt(parent, host) == dos::Error::None) return;
+  FileOps().NameBuf = ShownName(parent, host);
+  AskDeleteError(DeleteError("Mazanie adresáru", "Nemôžem zmazať adresár", 2));
 }
 
 }  // namespace
 
-void DeleteFile() {
-  FileOpState& f = FileOps();
-  const std::string path = f.SourcePath + f.NameBuf;
-  // A link goes as the link, whatever it points to; its attributes would be set on the file it
-  // points to, which is not being deleted.
-  if (!dos::IsLink(path).Value) dos::SetAttributes(path, dos::kArchive);
-  if (dos::Delete(path) != dos::Error::None)
-    AskDeleteError(DeleteError("Mazanie súboru", "Nemôžem zmazať súbor", 0));
+void DeleteFile(const dos::TreeDir& dir, const std::string& host) {
+  // A link goes as the link, whatever it points to.
+  if (dos::DeleteAt(dir, host) != dos::Error::None) FileFailed(dir, host);
   PollBreakKey();
 }
 
-void DeleteTree() {
-  FileOpState& f = FileOps();
-  const std::string here = f.SourcePath;
-  // A directory that cannot be entered is not searched: the search would list the directory
-  // that is current instead. Its removal below fails and says so.
-  const bool entered = dos::ChangeDirectory(here) == dos::Error::None;
-  f.SourcePath += '\\';
-  dos::FindRecord rec;
-  dos::Status st = entered ? dos::FindFirst("*.*", 0x3F, rec) : dos::Error::PathNotFound;
-  while (st == dos::Error::None && !Stopped()) {
-    bool restart = false;
-    if (rec.Name != "." && rec.Name != ".." && !(rec.Attr & dos::kVolumeLabel)) {
-      f.NameBuf = rec.Name;
-      if (rec.Attr & dos::kDirectory) {
-        if (dos::IsLink(f.SourcePath + rec.Name).Value) {
-          RemoveOneDirectory();
-        } else {
-          f.SourcePath += rec.Name;
-          DeleteTree();
-          if (dos::ChangeDirectory(here) != dos::Error::None) break;
-          restart = true;
-        }
-      } else {
-        DeleteFile();
+void DeleteTree(const dos::TreeDir& parent, const std::string& host) {
+  // A directory that cannot be opened or listed keeps its contents; its removal below fails and
+  // says so.
+  auto opened = dos::OpenTreeSubdir(parent, host, false);
+  if (opened.Ok()) {
+    const dos::TreeDir& dir = opened.Value;
+    auto listed = dos::ListTreeDir(dir, false, false);
+    if (listed.Ok()) {
+      for (const dos::TreeEntry& e : listed.Value) {
+        if (Stopped()) break;
+        if (e.Kind == dos::EntryKind::Directory) DeleteTree(dir, e.HostName);
+        else DeleteFile(dir, e.HostName);  // files, links (a linked directory too), the rest
       }
     }
-    PollBreakKey();
-    if (Stopped()) break;
-    st = restart ? dos::FindFirst("*.*", 0x3F, rec) : dos::FindNext(rec);
   }
-  // Up to the parent by its name: "..", seen from a directory entered through a link, would not
-  // lead back.
-  f.SourcePath = StripLastComponent(f.SourcePath);
-  dos::ChangeDirectory(DirectoryForm(f.SourcePath));
-  size_t slash = here.rfind('\\');
-  f.NameBuf = slash == std::string::npos ? here : here.substr(slash + 1);
-  if (!Stopped()) RemoveOneDirectory();
+  if (!Stopped()) RemoveOneDirectory(parent, host);
 }
 
 void DeleteCommand() {
@@ -125,6 +115,7 @@ void DeleteCommand() {
   f.BreakKey = 0;
   f.SourcePath = a.Path.Str();
   const panels::EntryArray& e = panels::EntriesOf(a);
+  auto here = dos::OpenTreeDir(a.Path.Str());
   do {
     ++counter;
     if (a.SelCount != 0) {
@@ -137,19 +128,17 @@ void DeleteCommand() {
     f.NameBuf = panels::DisplayName(e[f.ItemScan].Name.View());
     toolkit::DlgText(dlg, panels::CenterStart(29, 52, f.NameBuf), 12, 7, 0, f.NameBuf);
     toolkit::DlgShowInside(dlg);
-    if (e[f.ItemScan].Attr & dos::kDirectory) {
-      if (dos::IsLink(f.SourcePath + f.NameBuf).Value) {
-        RemoveOneDirectory();
-      } else {
-        f.SourcePath += f.NameBuf;
-        DeleteTree();
-      }
-      f.SourcePath = a.Path.Str();
-      panels::ChangeToPanelDir(a);
+    auto host = dos::HostPath(a.Path.Str() + f.NameBuf);
+    const std::string name = host.Ok() ? host.Value.substr(host.Value.rfind('/') + 1) : std::string();
+    if (!here.Ok() || name.empty()) {
+      AskDeleteError(DeleteError("Mazanie súboru", "Nemôžem zmazať súbor", 0));
+    } else if ((e[f.ItemScan].Attr & dos::kDirectory) && !dos::IsLink(a.Path.Str() + f.NameBuf).Value) {
+      DeleteTree(here.Value, name);
     } else {
-      DeleteFile();
+      DeleteFile(here.Value, name);  // a file, or a linked directory as the link
     }
   } while (counter < f.ItemCount && !Stopped());
+  panels::ChangeToPanelDir(a);
   toolkit::DlgClose(dlg);
 
   panels::DrawFrame(a);

@@ -1,6 +1,7 @@
-// Measuring directory trees. Files count with their length in bytes; hidden and system files are
-// counted, hidden and system subdirectories are not entered (the subdirectory search does not
-// find them), nor are linked directories, which could lead round in a circle.
+// Measuring directory trees through open directories, to any depth. Files count with their length
+// in bytes (a link to a file with the file's); hidden and system files and subdirectories are
+// counted as the copy copies them; linked directories inside a tree are not entered (they could
+// lead round in a circle), the one chosen in the panel is.
 #include "fileops/dir_size.h"
 
 #include <string>
@@ -20,39 +21,26 @@
 namespace fileops {
 namespace dos = pc::dos;
 
-void SumFilesHere() {
+void SumFilesHere(const std::vector<dos::TreeEntry>& entries) {
   FileOpState& f = FileOps();
-  dos::FindRecord rec;
-  dos::Status st = dos::FindFirst("*.*", 0x27, rec);
-  while (st == dos::Error::None) {
-    if (!(rec.Attr & (dos::kDirectory | dos::kVolumeLabel))) f.ScanTotal += rec.Size;
-    st = dos::FindNext(rec);
+  for (const dos::TreeEntry& e : entries) {
+    if (e.Kind != dos::EntryKind::File) continue;
+    f.ScanTotal += e.Size;
     PollBreakKey();
     if (Stopped()) break;
   }
 }
 
-void MeasureTree() {
-  FileOpState& f = FileOps();
-  const bool entered = dos::ChangeDirectory(f.SourcePath) == dos::Error::None;
-  f.SourcePath += '\\';
-  if (entered) {
-    SumFilesHere();
-    dos::FindRecord rec;
-    dos::Status st = Stopped() ? dos::Error::NoMoreFiles : dos::FindFirst("*.*", dos::kDirectory, rec);
-    while (st == dos::Error::None) {
-      if (FollowsIntoSubtree(rec)) {
-        f.NameBuf = rec.Name;
-        f.SourcePath += rec.Name;
-        MeasureTree();
-      }
-      PollBreakKey();
-      if (Stopped()) break;
-      st = dos::FindNext(rec);
-    }
+void MeasureTree(const dos::TreeDir& parent, const std::string& host, bool topLevel) {
+  auto opened = dos::OpenTreeSubdir(parent, host, topLevel);
+  if (!opened.Ok()) return;  // a directory that cannot be read contributes nothing
+  auto listed = dos::ListTreeDir(opened.Value, true, false);
+  if (!listed.Ok()) return;
+  SumFilesHere(listed.Value);
+  for (const dos::TreeEntry& e : listed.Value) {
+    if (Stopped()) break;
+    if (e.Kind == dos::EntryKind::Directory) MeasureTree(opened.Value, e.HostName, false);
   }
-  f.SourcePath = StripLastComponent(f.SourcePath);
-  dos::ChangeDirectory(DirectoryForm(f.SourcePath));
 }
 
 void MeasureDirectories() {
@@ -70,6 +58,7 @@ void MeasureDirectories() {
 
   f.BreakKey = 0;
   f.SourcePath = a.Path.Str();
+  auto here = dos::OpenTreeDir(a.Path.Str());
   f.ItemScan = static_cast<uint16_t>(first);
   panels::EntryArray& e = panels::EntriesOf(a);
   int counter = first;
@@ -80,11 +69,10 @@ void MeasureDirectories() {
     } while (f.ItemScan <= a.Count && !(e[f.ItemScan].Attr & dos::kDirectory));
     if (f.ItemScan > a.Count) break;
     f.NameBuf = panels::DisplayName(e[f.ItemScan].Name.View());
-    f.SourcePath += f.NameBuf;
     f.ScanTotal = 0;
-    MeasureTree();
+    auto host = dos::HostPath(a.Path.Str() + f.NameBuf);
+    if (here.Ok() && host.Ok()) MeasureTree(here.Value, host.Value.substr(host.Value.rfind('/') + 1), true);
     e[f.ItemScan].Size = static_cast<int64_t>(f.ScanTotal);
-    f.SourcePath = a.Path.Str();
   } while (counter < a.DirCount && !Stopped());
   panels::ChangeToPanelDir(a);
 

@@ -40,12 +40,4 @@ std::string DirectoryForm(const std::string& path) {
   return path;
 }
 
-bool FollowsIntoSubtree(const pc::dos::FindRecord& rec) {
-  namespace dos = pc::dos;
-  const bool plainDirectory = (rec.Attr & dos::kDirectory) &&
-                              !(rec.Attr & (dos::kHidden | dos::kSystem)) && !rec.Name.empty() &&
-                              rec.Name[0] != '.';
-  return plainDirectory && !dos::IsLink(FileOps().SourcePath + rec.Name).Value;
-}
-
 }  // namespace fileops

@@ -1,11 +1,10 @@
 // The working state the file commands share (copy, rename, create, delete, directory sizes): the
 // name and the two directories being worked on, the key read while a command runs, the open
-// handles, and the copy's block buffer and progress figures. One object per program, with a reset.
+// handles, and the copy's progress figures. One object per program, with a reset.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "pc/dos/dos.h"
 
@@ -26,18 +25,15 @@ struct FileOpState {
   uint16_t SourceFile = 0;
   uint16_t TargetFile = 0;
   uint8_t FileAttr = 0;
-  std::vector<uint8_t> CopyBuffer;  // kBlockBytes while a copy command runs, else empty
   uint64_t CopiedBytes = 0;  // bytes of the current file copied, plus one
   uint64_t SizePlusOne = 0;
   int BarPos = 0;
   int BarDrawn = 0;
   bool OverwriteAll = false;
-  // TargetPath names a directory this command has just created: nothing in it can exist yet, so
-  // its files need no test for an existing target.
-  bool TargetFresh = false;
-  // The host directory (links resolved) of the top-level directory being copied: no directory
-  // of its copy may lie inside it.
-  std::string SourceRoot;
+  // The open source file's identity: an existing target that is the same file is never replaced.
+  uint64_t SourceDevice = 0, SourceInode = 0;
+  // The top-level directory being copied: no directory of its copy may lie inside it.
+  uint64_t SourceRootDevice = 0, SourceRootInode = 0;
   uint64_t ScanTotal = 0;  // the directory size scan's running total
 };
 
@@ -54,10 +50,5 @@ bool Stopped();
 std::string StripLastComponent(const std::string& pathWithSlash);
 // The directory a path names, in the form ChangeDirectory takes ("C:\A\" -> "C:\A", "C:\" stays).
 std::string DirectoryForm(const std::string& path);
-
-// True when a tree walk (copy, size scan) goes down into the entry found in SourcePath: a
-// directory that is neither hidden nor system, not "." or "..", and not a link (a linked
-// directory could lead back into the tree being walked).
-bool FollowsIntoSubtree(const pc::dos::FindRecord& rec);
 
 }  // namespace fileops

@@ -138,7 +138,7 @@ std::shared_ptr<DirectoryTable> ReadTable(const std::string& hostDir, const stru
   table->Ino = st.st_ino;
   while (const dirent* d = readdir(dir)) {
     const std::string_view name = d->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || IsCopyTemporaryName(name)) continue;  // a copy being written
     AddEntry(*table, std::string(name));
   }
   closedir(dir);

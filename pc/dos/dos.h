@@ -160,6 +160,100 @@ Status MakeDirectoryIn(std::string_view dosDir, std::string_view hostName);
 // not descend into a linked directory: RemoveDirectory of such a link removes just the link.
 Result<bool> IsLink(std::string_view dosPath);
 
+// ---- tree walks through directory handles ----
+// Copy, delete and the size scan walk a tree through open directories: every entry is reached
+// relative to its directory (openat, fstatat, unlinkat), never by a DOS path, so a walk reaches
+// any depth, past where DOS paths end. A TreeDir owns its host descriptor and closes it.
+class TreeDir {
+ public:
+  TreeDir() = default;
+  explicit TreeDir(int fd) : fd_(fd) {}
+  TreeDir(TreeDir&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  TreeDir& operator=(TreeDir&& other) noexcept;
+  TreeDir(const TreeDir&) = delete;
+  TreeDir& operator=(const TreeDir&) = delete;
+  ~TreeDir();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+enum class EntryKind : uint8_t {
+  File,             // a regular file, or a link to one
+  Directory,        // a directory (not a link)
+  LinkedDirectory,  // a symbolic link to a directory
+  Other,            // fifo, socket, device (also behind a link), or a link to nothing
+};
+struct TreeEntry {
+  std::string HostName;
+  std::string DosName;  // as DOS shows it in its directory (8.3 name or alias); for the windows
+  EntryKind Kind = EntryKind::File;
+  uint64_t Size = 0;    // of a file (a link followed), when the listing was asked for sizes
+};
+// The directory a DOS path names, links followed (the user chose it by that name).
+Result<TreeDir> OpenTreeDir(std::string_view dosPath);
+// A subdirectory of an open directory by its host name. A link is entered only when
+// followLinks (the entry the user chose); inside a tree it fails with AccessDenied.
+Result<TreeDir> OpenTreeSubdir(const TreeDir& dir, std::string_view hostName, bool followLinks);
+// The entries of an open directory in host order ("." and "..", and the copy's files still being
+// written, left out). sizes: each file's size too (one status call per file); dosNames: the
+// names DOS shows (the directory's whole alias numbering).
+Result<std::vector<TreeEntry>> ListTreeDir(const TreeDir& dir, bool sizes, bool dosNames);
+// Opens a regular file of an open directory for reading (a link to one followed) into a handle;
+// anything else fails with AccessDenied without being opened for long. With what a copy needs
+// of it: size, execute bits, read-only to this user, device and inode.
+struct OpenedFile {
+  uint16_t Handle = 0;
+  uint64_t Size = 0;
+  uint32_t ExecBits = 0;
+  bool ReadOnly = false;
+  uint64_t Device = 0, Inode = 0;
+};
+Result<OpenedFile> OpenFileAt(const TreeDir& dir, std::string_view hostName);
+// Device and inode of an open directory; whether it is the directory (device, inode) or lies
+// anywhere below it (its parents are followed up to the host's root).
+Result<std::pair<uint64_t, uint64_t>> DirectoryIdentity(const TreeDir& dir);
+bool LiesWithin(const TreeDir& dir, uint64_t device, uint64_t inode);
+// The entry of a host name in an open directory, links followed: its kind, device and inode,
+// and whether it is read-only to this user. FileNotFound when there is none.
+struct EntryStatus {
+  EntryKind Kind = EntryKind::File;
+  uint64_t Device = 0, Inode = 0;
+  bool ReadOnly = false;
+};
+Result<EntryStatus> StatusAt(const TreeDir& dir, std::string_view hostName);
+// Removes a file (or a link, as the link) of an open directory. File modes are never touched:
+// on the host only the directory's write permission decides.
+Status DeleteAt(const TreeDir& dir, std::string_view hostName);
+Status RemoveDirectoryAt(const TreeDir& dir, std::string_view hostName);  // empty ones only
+Status MakeDirectoryAt(const TreeDir& dir, std::string_view hostName);    // exists: AccessDenied
+
+// A copy is written to a file without a name in its target directory (or, where the host cannot
+// make one, under a hidden temporary name no listing shows) and gets its name only when it is
+// whole, so an aborted copy leaves no partial file and an overwritten target keeps its content
+// until the new one is complete. The handle writes; attr with kReadOnly makes the copy
+// read-only; execBits (the source's 0111 bits) keep a program runnable.
+Result<uint16_t> CreatePendingAt(const TreeDir& dir, uint8_t attr, uint32_t execBits);
+// Gives the pending file of handle its name in dir; replace: an existing file of that name is
+// replaced in one step, otherwise an existing name fails with FileExists. The handle stays open.
+Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hostName, bool replace);
+// Closes a pending file's handle and throws away what was written.
+void DiscardPending(uint16_t handle);
+// Removes the temporary files aborted copies left in a directory (a copy that crashed); those
+// still being written by a running copy are left alone.
+void CleanStaleCopies(const TreeDir& dir);
+// True for the host names of the copy's temporary files (kept out of every listing).
+bool IsCopyTemporaryName(std::string_view hostName);
+
+// Moves up to count bytes from the handle `from` to the handle `to` at their positions, inside
+// the kernel where the host can (the bytes never pass through the program). Value: bytes now in
+// the target; both positions advance by exactly that, so a retry after an error goes on where it
+// stopped, without a gap or a doubled part. Fewer than count with no error: the source ended.
+// Errors: ReadFault (the source failed), DiskFull (target full or at its size limit), WriteFault.
+Result<uint16_t> CopyBlock(uint16_t from, uint16_t to, uint16_t count);
+
 // ---- find-first / find-next ----
 struct SearchState;  // the listing being walked
 struct FindRecord {

@@ -251,6 +251,17 @@ int FdOf(uint16_t handle) {
 }
 }  // namespace
 
+int DescriptorOf(uint16_t handle) { return FdOf(handle); }
+
+Result<uint16_t> InstallDescriptor(int fd, uint8_t mode) {
+  const auto slot = Reserve();
+  if (!slot.Ok()) {
+    ::close(fd);
+    return slot;
+  }
+  return Install(slot.Value, fd, mode);
+}
+
 Result<uint64_t> FileSize(uint16_t handle) {
   Activity();
   const int fd = FdOf(handle);
