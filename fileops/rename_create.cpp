@@ -34,6 +34,25 @@ void RefreshPassive() {
   }
 }
 
+// The directory a typed new name would land in, as a DOS path.
+std::string TargetParent(const std::string& to) {
+  const size_t cut = to.find_last_of("\\:");
+  if (cut == std::string::npos) return ".";
+  std::string parent = to.substr(0, cut + 1);
+  const bool root = parent == "\\" || (parent.size() == 3 && parent[1] == ':');
+  if (!root && parent.size() > 1 && parent.back() == '\\') parent.pop_back();
+  return parent;
+}
+
+// A directory moved to another host file system within one drive: the host cannot rename it.
+// Found before anything changes (a link is renamed as the link and may go anywhere).
+bool MovesAcrossFileSystems(const std::string& from, const std::string& to) {
+  if (dos::IsLink(from).Value) return false;
+  auto source = dos::PathIdentity(from);
+  auto target = dos::PathIdentity(TargetParent(to));
+  return source.Ok() && target.Ok() && source.Value.first != target.Value.first;
+}
+
 }  // namespace
 
 void RenameCommand() {
@@ -71,7 +90,18 @@ void RenameCommand() {
       if (f.ItemScan > a.Count) break;
     }
     const std::string oldName = panels::DisplayName(e[f.ItemScan].Name.View());
-    if (withDrive) {
+    const bool acrossFileSystems = !withDrive && (e[f.ItemScan].Attr & dos::kDirectory) &&
+                                   MovesAcrossFileSystems(a.Path.Str() + oldName, newName);
+    if (acrossFileSystems) {
+      // Said plainly, and nothing is touched: a directory tree is not copied by a rename.
+      MessageWindow w;
+      w.X1 = 12, w.Y1 = 5, w.X2 = 68, w.Y2 = 15;
+      w.Title = "Premenovanie súboru";
+      w.Message = "Adresár nemôžem presunúť na iný súborový systém";
+      w.MessageX = 17;
+      w.NameLeft = 12, w.NameRight = 68;
+      AskWindow(dlg, w, oldName, {{36, "Zrušiť"}});
+    } else if (withDrive) {
       MessageWindow w;
       w.X1 = 19, w.Y1 = 7, w.X2 = 61, w.Y2 = 15;
       w.Title = "Chyba";

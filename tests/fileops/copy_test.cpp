@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "tests/fileops/fixture.h"
@@ -76,7 +77,7 @@ TEST_F(Copy, ASelectionUnmarksWhatWasCopiedAndKeepsFailuresMarked) {
   EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("b.txt")].Selected, 1);
 }
 
-TEST_F(Copy, ATreeTakesHiddenAndReadOnlyFilesButNoHiddenSubdirectory) {
+TEST_F(Copy, ATreeTakesHiddenAndReadOnlyFilesAndHiddenSubdirectories) {
   pc.Root().File("SRC/TREE/a.txt", 11);
   pc.Root().File("SRC/TREE/.hid", 12);
   fs::path ro = pc.Root().File("SRC/TREE/ro.txt", 13);
@@ -94,14 +95,45 @@ TEST_F(Copy, ATreeTakesHiddenAndReadOnlyFilesButNoHiddenSubdirectory) {
   EXPECT_EQ(ReadAll(t / ".hid"), Pattern(12));
   EXPECT_EQ(ReadAll(t / "ro.txt"), Pattern(13));
   EXPECT_FALSE(OwnerCanWrite(t / "ro.txt"));
+  EXPECT_EQ(ReadAll(t / ".hdir/x.txt"), Pattern(14));
   EXPECT_EQ(ReadAll(t / "SUB/y.txt"), Pattern(15));
   EXPECT_TRUE(fs::is_directory(t / "SUB/EMPTY"));
-  EXPECT_FALSE(fs::exists(t / ".hdir"));
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(t)) entries += entry.exists() ? 1 : 0;
-  EXPECT_EQ(entries, 4);
-  // The selected directory lost its mark with its first copied file.
+  EXPECT_EQ(entries, 5);
+  // The selected directory, copied whole, lost its mark.
   EXPECT_EQ(pc.Active().SelCount, 0);
+}
+
+// A repository's tree arrives whole, .git and its objects included, and the size scan counts the
+// same bytes in the source and in the copy.
+TEST_F(Copy, AGitTreeIsCopiedWholeAndItsSizeMatchesTheScan) {
+  uint64_t total = 0;
+  const char* files[] = {"REPO/main.c", "REPO/.gitignore", "REPO/.git/HEAD", "REPO/.git/config",
+                         "REPO/.git/objects/ab/cdef0123456789", "REPO/.git/objects/pack/pack-1.idx",
+                         "REPO/.git/refs/heads/main", "REPO/.cache/x/y/z.bin"};
+  uint64_t size = 100;
+  for (const char* f : files) {
+    pc.Root().File(std::string("SRC/") + f, size);
+    total += size;
+    size += 1234;
+  }
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("REPO"));
+  CopyKeys();
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+  size = 100;
+  for (const char* f : files) {
+    EXPECT_EQ(ReadAll(pc.Host(std::string("DST/") + f)), Pattern(size)) << f;
+    size += 1234;
+  }
+  pc.Keys({kAltF6});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("REPO")].Size, static_cast<int64_t>(total));
+  pc.Keys({kTab, kAltF6});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("REPO")].Size, static_cast<int64_t>(total));
 }
 
 TEST_F(Copy, AnExistingTreeIsMergedAndOverwriteAllHoldsForOneCommandOnly) {
@@ -160,22 +192,56 @@ TEST_F(Copy, ProgressRowsShowNameTargetAndAFullBarForAnEmptyFile) {
   EXPECT_TRUE(fs::exists(pc.Host("DST/empty.txt")));
 }
 
-TEST_F(Copy, EscStopsAfterTheCurrentBlockAndThePartKeepsTheAttributes) {
+// Nothing but the names of a directory's entries, as the host lists them.
+std::vector<std::string> NamesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Copy, EscInALargeCopyLeavesNoPartAndKeepsTheMarks) {
   fs::path big = pc.Root().File("SRC/big.bin", 4 * 1024 * 1024);
   fs::permissions(big, fs::perms::owner_read | fs::perms::group_read);
   pc.Root().File("SRC/next.bin", 10);
   pc.Root().Dir("DST");
   // grey * marks both files; Esc already waits when the first block has been written.
   ASSERT_TRUE(pc.StartTypedAhead("C:\\SRC\\", "C:\\DST\\", {kGreyStar, kF5, kEnter, kEsc}));
-  // The copy stops after the block in which it found the Esc: normally the first, a later one
-  // when the machine is so loaded that the Esc reached the keyboard late.
-  const auto copied = fs::file_size(pc.Host("DST/big.bin"));
-  EXPECT_EQ(copied % 65535u, 0u) << copied;
-  EXPECT_GT(copied, 0u);
-  EXPECT_LT(copied, 4u * 1024 * 1024);
-  EXPECT_FALSE(OwnerCanWrite(pc.Host("DST/big.bin")));
-  EXPECT_FALSE(fs::exists(pc.Host("DST/next.bin")));
+  EXPECT_EQ(NamesIn(pc.Host("DST")), std::vector<std::string>{});
+  EXPECT_EQ(pc.Active().SelCount, 2);
+  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("big.bin")].Selected, 1);
 }
+
+TEST_F(Copy, EscWhileOverwritingKeepsTheOldTarget) {
+  pc.Root().File("SRC/big.bin", 4 * 1024 * 1024);
+  pc.Root().File("DST/big.bin", 77);
+  // Enter answers "Prepíš"; Esc waits for the first block.
+  ASSERT_TRUE(pc.StartTypedAhead("C:\\SRC\\", "C:\\DST\\", {kGreyStar, kF5, kEnter, kEnter, kEsc}));
+  EXPECT_EQ(ReadAll(pc.Host("DST/big.bin")), Pattern(77));
+  EXPECT_EQ(NamesIn(pc.Host("DST")), std::vector<std::string>{"big.bin"});
+  EXPECT_EQ(pc.Active().SelCount, 1);
+}
+
+// Files of this process may grow to `bytes` while it lives (a full disk, as a write sees it).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  void Lift() { setrlimit(RLIMIT_FSIZE, &old_); }
+  ~FileSizeLimit() {
+    Lift();
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  struct rlimit old_ {};
+  void (*previous_)(int) = nullptr;
+};
 
 TEST_F(Copy, AFullDiskAsksAndTheRetryWritesOnlyWhatIsMissing) {
   const uint64_t size = 300000;
@@ -183,28 +249,56 @@ TEST_F(Copy, AFullDiskAsksAndTheRetryWritesOnlyWhatIsMissing) {
   pc.Root().Dir("DST");
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
   ASSERT_TRUE(pc.CursorTo("data.bin"));
-  // Files of this process may grow to 100,000 bytes: the second block is written in part.
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 100000;
-  setrlimit(RLIMIT_FSIZE, &small);
+  // The second block is written in part.
+  FileSizeLimit limit(100000);
   CopyKeys();
-  setrlimit(RLIMIT_FSIZE, &old);
+  limit.Lift();
   EXPECT_TRUE(pc.ScreenHas("Zápis do súboru"));
   EXPECT_TRUE(pc.ScreenHas("Chyba pri zapisovani do suboru"));
-  // The bar shows the first block: 65,536 x 30 div 300,001 = 6, cells 0 to 6.
+  // The bar shows what the target holds: 100,001 x 30 div 300,001 = 10, cells 0 to 10.
   std::string row = pc.BackRow(pc.State().CommandDialog, 14);
   std::string want;
-  for (int i = 0; i < 7; ++i) want += "▓";
-  for (int i = 0; i < 24; ++i) want += "░";
+  for (int i = 0; i < 11; ++i) want += "▓";
+  for (int i = 0; i < 20; ++i) want += "░";
   EXPECT_NE(row.find(want), std::string::npos) << row;
+  // The unfinished copy has no name yet.
+  EXPECT_EQ(NamesIn(pc.Host("DST")), std::vector<std::string>{});
   pc.Keys({kEnter});  // "Znova" with room again
   ASSERT_TRUE(pc.Idle());
-  std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(pc.ScreenHas("Zápis do súboru"));
   EXPECT_EQ(ReadAll(pc.Host("DST/data.bin")), Pattern(size));
+  EXPECT_EQ(NamesIn(pc.Host("DST")), std::vector<std::string>{"data.bin"});
+}
+
+// "Zrušiť kopírovanie" on a full disk: no part under the target's name, an overwritten target
+// whole with its old content, nothing temporary left, the given-up files still marked; the
+// command goes on with the next entry.
+TEST_F(Copy, AFullDiskGivenUpLeavesNoPartAndTheOldTargetWhole) {
+  pc.Root().File("SRC/a.bin", 300000);
+  pc.Root().File("SRC/b.bin", 200000);
+  pc.Root().File("SRC/c.txt", 10);
+  pc.Root().File("DST/b.bin", 55);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.Mark({"a.bin", "b.bin", "c.txt"}));
+  FileSizeLimit limit(100000);
+  CopyKeys();
+  ASSERT_TRUE(pc.ScreenHas("Chyba pri zapisovani do suboru"));
+  pc.Keys({kRight, kEnter});  // "Zrušiť kopírovanie": a.bin is given up
+  ASSERT_TRUE(pc.Idle());
+  ASSERT_TRUE(pc.ScreenHas("Subor b.bin uz existuje"));
+  pc.Keys({kEnter});  // "Prepíš"
+  ASSERT_TRUE(pc.Idle());
+  ASSERT_TRUE(pc.ScreenHas("Chyba pri zapisovani do suboru"));
+  pc.Keys({kRight, kEnter});
+  ASSERT_TRUE(pc.Idle());
+  limit.Lift();
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+  EXPECT_EQ(NamesIn(pc.Host("DST")), (std::vector<std::string>{"b.bin", "c.txt"}));
+  EXPECT_EQ(ReadAll(pc.Host("DST/b.bin")), Pattern(55));
+  EXPECT_EQ(ReadAll(pc.Host("DST/c.txt")), Pattern(10));
+  EXPECT_EQ(pc.Active().SelCount, 2);
+  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("a.bin")].Selected, 1);
+  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("b.bin")].Selected, 1);
 }
 
 TEST_F(Copy, AFileIsNeverCopiedOntoItself) {
@@ -249,25 +343,48 @@ TEST_F(Copy, ADirectoryIsNeverCopiedIntoItself) {
 
 // The field of the question only confirms: an edited path still copies into the other panel's
 // directory, an emptied one copies nothing.
-TEST_F(Copy, TheTypedTargetIsNotUsedAndAnEmptiedOneCancels) {
+// What is typed into the field is where the copy goes: an existing directory (absolute, relative
+// to the active panel, on another drive), for one file a new name in an existing directory;
+// anything else shows the create window and copies nothing. An emptied field cancels.
+TEST_F(Copy, TheTypedTargetIsUsedAndAnEmptiedOneCancels) {
   pc.Root().File("SRC/a.txt", 7);
+  pc.Root().File("SRC/TREE/t.txt", 9);
+  pc.Root().Dir("SRC/HERE");
   pc.Root().Dir("DST");
   pc.Root().Dir("ELSE");
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
-  ASSERT_TRUE(pc.CursorTo("a.txt"));
-  pc.Keys({kF5});
-  for (int i = 0; i < 8; ++i) pc.Keys({kBackspace});
-  pc.Keys({kEnter});
-  ASSERT_TRUE(pc.Idle());
+  auto copyTo = [&](const std::string& entry, const std::string& typed) {
+    EXPECT_TRUE(pc.CursorTo(entry));
+    pc.Keys({kF5});
+    for (int i = 0; i < 8; ++i) pc.Keys({kBackspace});
+    pc.Type(typed);
+    pc.Keys({kEnter});
+    EXPECT_TRUE(pc.Idle());
+  };
+  copyTo("a.txt", "");
   EXPECT_FALSE(fs::exists(pc.Host("DST/a.txt")));
   EXPECT_FALSE(pc.ScreenHas("Kopírovanie"));
-  pc.Keys({kF5});
-  for (int i = 0; i < 8; ++i) pc.Keys({kBackspace});
-  pc.Type("C:\\ELSE\\");
-  pc.Keys({kEnter});
+
+  copyTo("a.txt", "C:\\ELSE\\");
+  EXPECT_EQ(ReadAll(pc.Host("ELSE/a.txt")), Pattern(7));
+  EXPECT_FALSE(fs::exists(pc.Host("DST/a.txt")));
+  copyTo("a.txt", "HERE");  // relative to the active panel
+  EXPECT_EQ(ReadAll(pc.Host("SRC/HERE/a.txt")), Pattern(7));
+  copyTo("a.txt", "..\\ELSE\\b.txt");  // one file under a new name
+  EXPECT_EQ(ReadAll(pc.Host("ELSE/b.txt")), Pattern(7));
+  copyTo("TREE", "T:\\");  // another drive
+  EXPECT_EQ(ReadAll(pc.TempHost() / "TREE/t.txt"), Pattern(9));
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+
+  // A directory that does not exist: the create window, and nothing copied anywhere.
+  copyTo("TREE", "C:\\NOWHERE\\X");
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri vytváraní súboru"));
+  EXPECT_TRUE(pc.ScreenHas("C:\\NOWHERE\\X"));
+  pc.Keys({kRight, kEnter});
   ASSERT_TRUE(pc.Idle());
-  EXPECT_EQ(ReadAll(pc.Host("DST/a.txt")), Pattern(7));
-  EXPECT_FALSE(fs::exists(pc.Host("ELSE/a.txt")));
+  EXPECT_FALSE(fs::exists(pc.Host("NOWHERE")));
+  EXPECT_FALSE(fs::exists(pc.Host("DST/TREE")));
+  EXPECT_FALSE(pc.ScreenHas("Kopírovanie"));
 }
 
 // A device in a tree (here one that never ends) is refused like a file that cannot be opened.
@@ -289,24 +406,30 @@ TEST_F(Copy, ADeviceIsNotReadAsAFile) {
 }
 
 // A directory too deep for DOS to enter is reported, never left out without a word.
-TEST_F(Copy, ADirectoryThatCannotBeEnteredIsReported) {
-  std::string deep = "SRC/TREE";
-  for (int i = 1; i <= 10; ++i) deep += "/DIRNAME" + std::to_string(i);
-  pc.Root().File(deep + "/deep.txt", 5);
+// A linked directory inside a copied tree is never entered and never left out without a word:
+// the open window names it ("Znova" meets it again), "Zrušiť otváranie" copies the rest, and the
+// tree, not copied whole, keeps its mark.
+TEST_F(Copy, ALinkedSubdirectoryIsReportedAndTheRestCopied) {
   pc.Root().File("SRC/TREE/top.txt", 6);
+  pc.Root().File("SRC/TREE/SUB/deep.txt", 5);
+  pc.Root().File("OTHER/o.txt", 4);
+  fs::create_directory_symlink(pc.Host("OTHER"), pc.Host("SRC/TREE/LINKED"));
   pc.Root().Dir("DST");
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
-  ASSERT_TRUE(pc.CursorTo("TREE"));
+  ASSERT_TRUE(pc.Mark({"TREE"}));
   CopyKeys();
   EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
-  EXPECT_TRUE(pc.ScreenHas("DIRNAME"));
+  EXPECT_TRUE(pc.ScreenHas("LINKED"));
   pc.Keys({kEnter});  // "Znova" meets it again
   ASSERT_TRUE(pc.Idle());
-  EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
+  EXPECT_TRUE(pc.ScreenHas("LINKED"));
   pc.Keys({kRight, kEnter});  // "Zrušiť otváranie": the rest of the tree is copied
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(pc.ScreenHas("Chyba"));
   EXPECT_EQ(ReadAll(pc.Host("DST/TREE/top.txt")), Pattern(6));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE/SUB/deep.txt")), Pattern(5));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pc.Host("DST/TREE/LINKED"))));
+  EXPECT_EQ(pc.Active().SelCount, 1);
 }
 
 // A tree whose copy would land in the tree itself is refused at its directory window, before

@@ -1,4 +1,4 @@
-// Delete meeting an entry it cannot delete. Root may delete anything, so as root the case runs in
+// Delete meeting entries it cannot delete. Root may delete anything, so as root the case runs in
 // a child process that has dropped to the unprivileged user 65534; the locked directory belongs
 // to root there. As another user the locked directory is simply made read-only.
 #include <gtest/gtest.h>
@@ -26,32 +26,47 @@ std::string RunDeniedDelete(const fs::path& tree) {
   FileOpsPc pc;
   fs::create_directory_symlink(tree / "SRC", pc.Root().Path() / "SRC");
   if (!pc.Start("C:\\SRC\\", "C:\\")) return "start\n";
-  if (!pc.CursorTo("TREE")) return "cursor\n";
+  if (!pc.Mark({"TREE", "AFTER"})) return "marks\n";
   pc.Keys({kF8, kEnter});
   pc.Idle();
+  // Each entry that cannot go is reported once: "Zrušiť" skips it and the rest goes on.
   check(pc.ScreenHas("Nemôžem zmazať súbor"), "the file's window");
   pc.Keys({kEnter});  // "Zrušiť": skip the file
   pc.Idle();
-  check(pc.ScreenHas("Nemôžem zmazať adresár"), "the directory's window");
+  check(pc.ScreenHas("Nemôžem zmazať adresár") && pc.ScreenHas("LOCKED"), "the locked directory's window");
   pc.Keys({kEnter});
   pc.Idle();
-  // The parent's search starts again and meets the locked directory once more.
-  check(pc.ScreenHas("Nemôžem zmazať súbor"), "the file's window again");
-  pc.Keys({kRight, kEnter});  // "Zrušiť mazanie"
+  check(pc.ScreenHas("Nemôžem zmazať adresár") && pc.ScreenHas("TREE"), "the tree's window");
+  pc.Keys({kEnter});
   pc.Idle();
-  check(!pc.ScreenHas("Nemôžem"), "the command ended");
-  check(!pc.ScreenHas("Mazanie"), "no window left");
+  check(!pc.ScreenHas("Nemôžem"), "no window comes back");
+  check(!pc.ScreenHas("Mazanie"), "the command ended");
   check(fs::exists(tree / "SRC/TREE/LOCKED/x.txt"), "the locked file stays");
   check(!fs::exists(tree / "SRC/TREE/free.txt"), "the free file is deleted");
+  check(!fs::exists(tree / "SRC/TREE/ZSUB"), "the directory after the locked one is deleted");
+  check(!fs::exists(tree / "SRC/AFTER"), "the next selected entry is deleted");
+
+  // "Zrušiť mazanie" stops the command at once.
+  if (!pc.CursorTo("TREE")) return failures + "cursor on the tree left\n";
+  pc.Keys({kF8, kEnter});
+  pc.Idle();
+  check(pc.ScreenHas("Nemôžem zmazať súbor"), "the file's window in the second command");
+  pc.Keys({kRight, kEnter});
+  pc.Idle();
+  check(!pc.ScreenHas("Nemôžem"), "the second command stopped");
   return failures;
 }
 
-TEST(DeleteDenied, AnEntryThatCannotBeDeletedComesBackUntilTheCommandIsStopped) {
+TEST(DeleteDenied, AnEntryThatCannotBeDeletedIsSkippedOnceAndTheRestDeleted) {
   ScratchDir scratch;
   const fs::path tree = scratch.Path();
   fs::create_directories(tree / "SRC/TREE/LOCKED");
   { std::ofstream(tree / "SRC/TREE/LOCKED/x.txt") << "x"; }
   { std::ofstream(tree / "SRC/TREE/free.txt") << "y"; }
+  fs::create_directories(tree / "SRC/TREE/ZSUB");
+  { std::ofstream(tree / "SRC/TREE/ZSUB/z.txt") << "z"; }
+  fs::create_directories(tree / "SRC/AFTER");
+  { std::ofstream(tree / "SRC/AFTER/a.txt") << "a"; }
 
   if (geteuid() != 0) {
     fs::permissions(tree / "SRC/TREE/LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
@@ -59,7 +74,8 @@ TEST(DeleteDenied, AnEntryThatCannotBeDeletedComesBackUntilTheCommandIsStopped) 
     return;
   }
   // Everything but the locked directory and its file belongs to the unprivileged user.
-  for (const char* p : {"", "SRC", "SRC/TREE", "SRC/TREE/free.txt"})
+  for (const char* p : {"", "SRC", "SRC/TREE", "SRC/TREE/free.txt", "SRC/TREE/ZSUB",
+                        "SRC/TREE/ZSUB/z.txt", "SRC/AFTER", "SRC/AFTER/a.txt"})
     if (chown((tree / p).c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot chown";
   fs::permissions(tree, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 

@@ -68,6 +68,24 @@ TEST_F(Delete, ATreeWithReadOnlyHiddenSystemEntriesAndHiddenDirectories) {
   EXPECT_FALSE(pc.ScreenHas("Nemôžem"));
 }
 
+// Deleting never changes a mode: a read-only file kept through a hard link outside the deleted
+// tree stays read-only, and so does one whose delete fails.
+TEST_F(Delete, AHardLinkedReadOnlyFileKeepsItsMode) {
+  fs::path master = pc.Root().File("HLKEEP/master.txt", 9);
+  fs::permissions(master, fs::perms::owner_read | fs::perms::group_read);
+  pc.Root().Dir("SRC/TREE");
+  fs::create_hard_link(master, pc.Host("SRC/TREE/linked.txt"));
+  fs::create_hard_link(master, pc.Host("SRC/alone.txt"));
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.Mark({"TREE", "alone.txt"}));
+  DeleteKeys();
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/TREE")));
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/alone.txt")));
+  EXPECT_EQ(ReadAll(master), Pattern(9));
+  EXPECT_EQ(fs::status(master).permissions(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(pc.ScreenHas("Nemôžem"));
+}
+
 TEST_F(Delete, TheOtherPanelLeavesADeletedDirectory) {
   pc.Root().File("SRC/TREE/SUB/y.txt", 5);
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\SRC\\TREE\\SUB\\"));
@@ -83,18 +101,20 @@ class DirectorySizes : public ::testing::Test {
   int64_t SizeOf(const std::string& name) { return panels::EntriesOf(pc.Active())[pc.IndexOf(name)].Size; }
 };
 
-TEST_F(DirectorySizes, TreesAreSummedWithHiddenFilesButNotHiddenDirectories) {
+TEST_F(DirectorySizes, TreesAreSummedWithHiddenFilesAndHiddenDirectories) {
   pc.Root().File("SRC/D/f.txt", 100);
   pc.Root().File("SRC/D/S/.h", 50);
   pc.Root().File("SRC/D/.hdir/x", 1000);
+  pc.Root().File("ELSEWHERE/big", 5000);
+  fs::create_directory_symlink(pc.Host("ELSEWHERE"), pc.Host("SRC/D/link"));  // not entered
   pc.Root().Dir("SRC/E");
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
   ASSERT_TRUE(pc.Mark({"D"}));
   pc.Keys({kAltF6});
   ASSERT_TRUE(pc.Idle());
-  EXPECT_EQ(SizeOf("D"), 150);
+  EXPECT_EQ(SizeOf("D"), 1150);
   EXPECT_EQ(SizeOf("E"), 0);
-  EXPECT_EQ(pc.Active().SelBytes, 150);
+  EXPECT_EQ(pc.Active().SelBytes, 1150);
   EXPECT_FALSE(pc.ScreenHas("Zisťujem"));
 }
 

@@ -42,6 +42,8 @@ class FileOpsPc {
   ScratchDir& Root() { return root_; }
   pc::testing::HeadlessPc& Pc() { return pc_; }
   fs::path Host(const std::string& relative) const { return root_.Path() / relative; }
+  // The host directory of drive T: (TEMP), another drive to copy to.
+  const fs::path& TempHost() const { return temp_.Path(); }
 
   // Starts the program with the left panel (active) on `left` and the right one on `right`
   // (DOS paths ending in "\"); waits until it is idle.

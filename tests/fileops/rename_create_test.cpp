@@ -1,5 +1,7 @@
 // Rename/move (F6) and create (F7) in the panel program over real directories.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include "tests/fileops/fixture.h"
 
@@ -52,6 +54,35 @@ TEST_F(RenameCreate, APathOnTheSameDriveMovesTheFile) {
   EXPECT_FALSE(fs::exists(pc.Host("SRC/a.txt")));
   EXPECT_EQ(ReadAll(pc.Host("SRC/SUB/moved.txt")), Pattern(10));
   EXPECT_EQ(pc.IndexOf("a.txt"), 0);  // the listing follows
+}
+
+// A directory typed to a place on another host file system of the same drive (here reached
+// through a link into a memory file system) is refused with the reason, and nothing changes; a
+// file goes there by being copied.
+TEST_F(RenameCreate, ADirectoryIsNotMovedToAnotherFileSystem) {
+  std::string templ = "/dev/shm/klmove-XXXXXX";
+  if (!fs::is_directory("/dev/shm") || !mkdtemp(templ.data())) GTEST_SKIP() << "no /dev/shm";
+  const fs::path other = templ;
+  struct stat a{}, b{};
+  if (stat(pc.Root().Path().c_str(), &a) != 0 || stat(other.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    fs::remove_all(other);
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  fs::create_directory_symlink(other, pc.Host("SHM"));
+  pc.Root().File("SRC/SUB/inner.txt", 5);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("SUB"));
+  Rename("\\SHM\\MOVED");
+  EXPECT_TRUE(pc.ScreenHas("Adresár nemôžem presunúť na iný súborový systém"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(ReadAll(pc.Host("SRC/SUB/inner.txt")), Pattern(5));
+  EXPECT_FALSE(fs::exists(other / "moved"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  Rename("..\\SHM\\a.txt");
+  EXPECT_EQ(ReadAll(other / "a.txt"), Pattern(10));
+  EXPECT_FALSE(fs::exists(pc.Host("SRC/a.txt")));
+  fs::remove_all(other);
 }
 
 TEST_F(RenameCreate, SeveralEntriesWithOneNameRenameTheFirstOnly) {
