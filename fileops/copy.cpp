@@ -209,7 +209,7 @@ bool CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost, const s
 
   PrepareProgressRows(shown);
   for (;;) {
-    auto moved = dos::CopyBlock(f.SourceFile, f.TargetFile, kBlockBytes);
+    auto moved = dos::CopyBlock(f.SourceFile, f.TargetFile, kCopyBlock);
     f.CopiedBytes += moved.Value;
     AdvanceBar();
     if (moved.Err == dos::Error::ReadFault) {
@@ -227,7 +227,7 @@ bool CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost, const s
         return GiveUpFile();
       continue;
     }
-    if (moved.Value < kBlockBytes) break;  // the source ended
+    if (moved.Value < kCopyBlock) break;  // the source ended
     PollBreakKey();
     if (Stopped()) return GiveUpFile();
   }

@@ -11,7 +11,11 @@
 namespace fileops {
 
 inline constexpr uint8_t kEsc = 27;
-inline constexpr uint16_t kBlockBytes = 65535;  // one read of the copy
+inline constexpr uint16_t kBlockBytes = 65535;  // the most one block of the copy may hold
+// The block the copy moves: the largest whole number of 4 KiB pages within kBlockBytes, so every
+// block starts and ends on a page of the file (a block of 65,535 bytes straddles pages and makes
+// the kernel's copy half as fast again).
+inline constexpr uint16_t kCopyBlock = kBlockBytes / 4096 * 4096;
 inline constexpr int kBarCells = 30;            // progress positions 0..30, 31 cells
 
 struct FileOpState {

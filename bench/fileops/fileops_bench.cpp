@@ -1,13 +1,15 @@
 // The file commands of the panel program, run by their keys on a headless PC, against the
 // system's tools on the same data in the same run: F5 of one large file against cp, F5 of a tree
 // of small files against cp -r, Alt-F6 over that tree against du -sb, F8 of it against rm -rf.
-// Each line prints both times and their ratio (KL / peer); nothing is asserted.
+// Each line prints both times and their ratio (KL / peer), medians of three rounds in which the
+// side that goes first alternates and the disk has settled before each; nothing is asserted.
 // Usage: fileops_bench [FILE_MIB] [FILES]   (defaults 1024 and 20000; KL_BENCH_FILE_MIB and
 // KL_BENCH_FILES set them too, so CI can run it small)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,18 @@ double Keys(FileOpsPc& pc, std::initializer_list<uint16_t> keys) {
   return Seconds(begin);
 }
 
+// Median of three.
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Both sides start from the same state: the dirty pages of the run before written out, so
+// neither pays for the other's writes.
+void Settle() { ::sync(); }
+
+constexpr int kRounds = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,29 +121,70 @@ int main(int argc, char** argv) {
   Tool({"cat", (root / "SRC/big.bin").string()});  // both sides read a file the cache holds
   if (!pc.Start("C:\\SRC\\", "C:\\DST\\") || !pc.CursorTo("big.bin")) return 1;
 
-  std::printf("file %ld MiB, tree of %ld files of 1 KiB\n", mib, files);
-  const double cp = Tool({"cp", (root / "SRC/big.bin").string(), (root / "PEER/big.bin").string()});
-  const double klCopy = Keys(pc, {kF5, kEnter});
-  if (fs::file_size(root / "DST/big.bin") != fs::file_size(root / "SRC/big.bin")) return 1;
-  Report("copy one large file (F5 / cp)", klCopy, cp, "cp");
-  fs::remove(root / "DST/big.bin");
-  fs::remove(root / "PEER/big.bin");
+  std::printf("file %ld MiB, tree of %ld files of 1 KiB; median of %d rounds, the side that goes "
+              "first alternating\n", mib, files, kRounds);
+  std::vector<double> cp, klCopy;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      Settle();
+      if ((side + round) % 2 == 0) {
+        cp.push_back(Tool({"cp", (root / "SRC/big.bin").string(), (root / "PEER/big.bin").string()}));
+      } else {
+        klCopy.push_back(Keys(pc, {kF5, kEnter}));
+        if (fs::file_size(root / "DST/big.bin") != fs::file_size(root / "SRC/big.bin")) return 1;
+      }
+    }
+    fs::remove(root / "DST/big.bin");
+    fs::remove(root / "PEER/big.bin");
+  }
+  Report("copy one large file (F5 / cp)", Median(klCopy), Median(cp), "cp");
 
   if (!pc.CursorTo("TREE")) return 1;
-  const double cpr = Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()});
-  const double klTree = Keys(pc, {kF5, kEnter});
-  Report("copy a tree (F5 / cp -r)", klTree, cpr, "cp -r");
+  std::vector<double> cpr, klTree;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      Settle();
+      if ((side + round) % 2 == 0)
+        cpr.push_back(Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()}));
+      else
+        klTree.push_back(Keys(pc, {kF5, kEnter}));
+    }
+    if (round + 1 < kRounds) {
+      Tool({"rm", "-rf", (root / "DST/TREE").string(), (root / "PEER/TREE").string()});
+    }
+  }
+  Report("copy a tree (F5 / cp -r)", Median(klTree), Median(cpr), "cp -r");
 
-  const double du = Tool({"du", "-sb", (root / "SRC/TREE").string()});
-  const double klSize = Keys(pc, {kAltF6});
-  Report("size of the tree (Alt-F6 / du -sb)", klSize, du, "du -sb");
+  std::vector<double> du, klSize;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) du.push_back(Tool({"du", "-sb", (root / "SRC/TREE").string()}));
+      else klSize.push_back(Keys(pc, {kAltF6}));
+    }
+  }
+  Report("size of the tree (Alt-F6 / du -sb)", Median(klSize), Median(du), "du -sb");
 
-  // The copy in DST is deleted from the right panel.
+  // The copy in DST is deleted from the right panel; each round deletes fresh copies.
   Keys(pc, {kTab});
-  if (!pc.CursorTo("TREE")) return 1;
-  const double rm = Tool({"rm", "-rf", (root / "PEER/TREE").string()});
-  const double klDelete = Keys(pc, {kF8, kEnter});
-  if (fs::exists(root / "DST/TREE")) return 1;
-  Report("delete the tree (F8 / rm -rf)", klDelete, rm, "rm -rf");
+  std::vector<double> rm, klDelete;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) {
+      Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()});
+      Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "DST/TREE").string()});
+      Keys(pc, {0x1312});  // Ctrl-R: the panel reads its directory again
+    }
+    if (!pc.CursorTo("TREE")) return 1;
+    // No settling here: removing files whose blocks were just written out waits on the disk's
+    // journal, which would measure the disk rather than either side.
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) {
+        rm.push_back(Tool({"rm", "-rf", (root / "PEER/TREE").string()}));
+      } else {
+        klDelete.push_back(Keys(pc, {kF8, kEnter}));
+        if (fs::exists(root / "DST/TREE")) return 1;
+      }
+    }
+  }
+  Report("delete the tree (F8 / rm -rf)", Median(klDelete), Median(rm), "rm -rf");
   return 0;
 }
