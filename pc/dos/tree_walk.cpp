@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
 
+#include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/handles.h"
 #include "pc/dos/host_files.h"
@@ -121,6 +124,45 @@ Viewer CachedViewer(int dirFd, dev_t device) {
   return known[device] = ViewerFor(dirFd);
 }
 
+// The host path of an open directory, when the host can still reach it by one (it is no deeper
+// than the host's own path limit and has not moved).
+std::optional<std::string> PathOfOpen(int fd) {
+  char proc[64];
+  snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  std::string path(PATH_MAX, '\0');
+  const ssize_t n = readlink(proc, path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size() || path[0] != '/') return std::nullopt;
+  path.resize(static_cast<size_t>(n));
+  struct stat byPath{}, byFd{};
+  if (stat(path.c_str(), &byPath) != 0 || fstat(fd, &byFd) != 0 || byPath.st_dev != byFd.st_dev ||
+      byPath.st_ino != byFd.st_ino)
+    return std::nullopt;
+  return path;
+}
+
+// The names DOS shows for the entries: the session's aliases, as every listing of the directory
+// shows them. A directory past the host's path limit (which no DOS path reaches either) gets the
+// alias numbering of its listing alone.
+void NameEntries(const TreeDir& dir, std::vector<TreeEntry>& entries) {
+  if (const auto path = PathOfOpen(dir.Fd())) {
+    if (const auto table = TableOf(*path)) {
+      bool all = true;
+      for (TreeEntry& e : entries) {
+        const NameEntry* named = table->FindHost(e.HostName);
+        if (named && !named->DosName.empty()) e.DosName = named->DosName;
+        else all = false;
+      }
+      if (all) return;
+    }
+  }
+  std::vector<std::string> hostNames;
+  hostNames.reserve(entries.size());
+  for (const TreeEntry& e : entries) hostNames.push_back(e.HostName);
+  const std::vector<NameEntry> shown = DosNamesOf(hostNames);
+  for (size_t i = 0; i < entries.size() && i < shown.size(); ++i)
+    if (entries[i].DosName.empty()) entries[i].DosName = shown[i].DosName;
+}
+
 }  // namespace
 
 bool IsCopyTemporaryName(std::string_view name) {
@@ -192,13 +234,7 @@ Result<std::vector<TreeEntry>> ListTreeDir(const TreeDir& dir, bool sizes, bool 
     if (link && e.Kind == EntryKind::Directory) e.Kind = EntryKind::LinkedDirectory;
     if (e.Kind == EntryKind::File) e.Size = static_cast<uint64_t>(st.st_size);
   }
-  if (dosNames) {
-    std::vector<std::string> hostNames;
-    hostNames.reserve(entries.size());
-    for (const TreeEntry& e : entries) hostNames.push_back(e.HostName);
-    const std::vector<NameEntry> shown = DosNamesOf(hostNames);
-    for (size_t i = 0; i < entries.size() && i < shown.size(); ++i) entries[i].DosName = shown[i].DosName;
-  }
+  if (dosNames) NameEntries(dir, entries);
   return {std::move(entries), Error::None};
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "pc/dos/dos.h"
 #include "tests/fileops/fixture.h"
 
 namespace fotest {
@@ -413,22 +414,27 @@ TEST_F(Copy, ALinkedSubdirectoryIsReportedAndTheRestCopied) {
   pc.Root().File("SRC/TREE/top.txt", 6);
   pc.Root().File("SRC/TREE/SUB/deep.txt", 5);
   pc.Root().File("OTHER/o.txt", 4);
-  fs::create_directory_symlink(pc.Host("OTHER"), pc.Host("SRC/TREE/LINKED"));
+  fs::create_directory_symlink(pc.Host("OTHER"), pc.Host("SRC/TREE/a linked dir"));
   pc.Root().Dir("DST");
   ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
   ASSERT_TRUE(pc.Mark({"TREE"}));
+  // The window names it as every listing of the session does.
+  const auto dosPath = pc::dos::DosPathOf(pc.Host("SRC/TREE/a linked dir").string());
+  ASSERT_TRUE(dosPath.has_value());
+  const std::string alias = dosPath->substr(dosPath->rfind('\\') + 1);
+  EXPECT_NE(alias.find('~'), std::string::npos) << alias;
   CopyKeys();
   EXPECT_TRUE(pc.ScreenHas("Chyba pri otváraní súboru"));
-  EXPECT_TRUE(pc.ScreenHas("LINKED"));
+  EXPECT_TRUE(pc.ScreenHas(alias)) << alias;
   pc.Keys({kEnter});  // "Znova" meets it again
   ASSERT_TRUE(pc.Idle());
-  EXPECT_TRUE(pc.ScreenHas("LINKED"));
+  EXPECT_TRUE(pc.ScreenHas(alias));
   pc.Keys({kRight, kEnter});  // "Zrušiť otváranie": the rest of the tree is copied
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(pc.ScreenHas("Chyba"));
   EXPECT_EQ(ReadAll(pc.Host("DST/TREE/top.txt")), Pattern(6));
   EXPECT_EQ(ReadAll(pc.Host("DST/TREE/SUB/deep.txt")), Pattern(5));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(pc.Host("DST/TREE/LINKED"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pc.Host("DST/TREE/a linked dir"))));
   EXPECT_EQ(pc.Active().SelCount, 1);
 }
 
