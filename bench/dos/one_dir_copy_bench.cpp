@@ -1,0 +1,87 @@
+// F5 of one directory of many small files (default 20,000 of 1 KiB, half of them with long
+// names that need aliases) into another drive directory, run by its keys in the panel program,
+// against `cp -r` of the same directory, in the same run. Every file lands in ONE target
+// directory, so a cost per created name that grows with the directory shows here.
+// Usage: dos_one_dir_copy_bench [FILES]   (KL_BENCH_FILES sets it too)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/fileops/fixture.h"
+
+using Clock = std::chrono::steady_clock;
+using namespace fotest;
+
+namespace {
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double Tool(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto begin = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
+    std::exit(1);
+  }
+  return Seconds(begin);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long files = 20000;
+  if (argc > 1) files = std::atol(argv[1]);
+  else if (const char* v = std::getenv("KL_BENCH_FILES")) files = std::atol(v);
+  FileOpsPc pc;
+  const fs::path root = pc.Root().Path();
+  const fs::path flat = pc.Root().Dir("SRC/FLAT");
+  pc.Root().Dir("DST");
+  pc.Root().Dir("PEER");
+  std::vector<char> data(1024, 'k');
+  for (long i = 0; i < files; ++i) {
+    char name[64];
+    if (i % 2) std::snprintf(name, sizeof name, "Holiday picture %06ld.jpeg", i);
+    else std::snprintf(name, sizeof name, "f%07ld.txt", i);
+    FILE* out = std::fopen((flat / name).c_str(), "wb");
+    if (!out) return 1;
+    std::fwrite(data.data(), 1, data.size(), out);
+    std::fclose(out);
+  }
+  Tool({"du", "-sb", flat.string()});  // both sides find the files in the host's caches
+  if (!pc.Start("C:\\SRC\\", "C:\\DST\\") || !pc.CursorTo("FLAT")) return 1;
+  const double cp = Tool({"cp", "-r", flat.string(), (root / "PEER/FLAT").string()});
+  const auto begin = Clock::now();
+  pc.Keys({kF5, kEnter});
+  if (!pc.Idle(std::chrono::minutes(20))) {
+    std::fprintf(stderr, "the program did not come back\n");
+    return 1;
+  }
+  const double kl = Seconds(begin);
+  long copied = 0;
+  for (const auto& e : fs::directory_iterator(root / "DST/FLAT")) copied += e.is_regular_file() ? 1 : 0;
+  if (copied != files) {
+    std::fprintf(stderr, "copied %ld of %ld files\n", copied, files);
+    return 1;
+  }
+  std::printf("copy %ld files into one directory: F5 %.3f s, cp -r %.3f s, ratio %.2f\n", files, kl, cp, kl / cp);
+  std::printf("RESULT copy %ld files into one directory (F5 / cp -r) | %.3f s | cp -r | %.3f s | %.2f\n", files, kl,
+              cp, kl / cp);
+  return 0;
+}
