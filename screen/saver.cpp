@@ -182,6 +182,9 @@ void ScreenSaver() {
   con::SetTextAttr(keptAttr);
   con::GotoXY(column, row);
   ShowCursor();
+  s.CornerLeft = false;
+  // The click that woke the screen was aimed at a black screen: it acts on nothing.
+  MouseForgetPress();
   MouseShow();
 }
 

@@ -29,12 +29,15 @@ struct SaverState {
   pc::FarPtr OldTick;         // the previous tick handler
   std::unique_ptr<uint8_t[]> SaverScreen;  // 8000 bytes while the saver runs
   uint32_t RandSeed = 0;      // the pseudo-random generator
+  // False from the end of a saver run until the pointer is seen outside the corner cells, so a
+  // pointer resting there does not start the saver again right after the key that ended it.
+  bool CornerLeft = true;
 };
 SaverState& Saver();
 void ResetSaverState();
 
 // Runs the saver until a key is waiting (it stays in the buffer) or, with a mouse, the pointer
-// moves or a button is pressed. When every vector from 81h to FFh is taken the saver still runs,
+// moves or a button is pressed (that press is spent: it reaches nothing under the saver). When every vector from 81h to FFh is taken the saver still runs,
 // animating from its own wait loop, and changes no vector.
 void ScreenSaver();
 // The INT 1Ch handler while the saver runs: the previous handler, then one step of CurrentPoint.

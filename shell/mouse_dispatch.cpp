@@ -47,8 +47,11 @@ void DispatchMouse() {
   const auto& sz = screen::Sizes();
   screen::MouseStatus m = screen::MouseState();
   int c = m.Column, r = m.Row;
+  const bool inCorner = c == sz.ScreenColumns - 1 && (r == 0 || r == sz.ScreenRows - 1);
+  if (!inCorner) screen::Saver().CornerLeft = true;
   if (m.Buttons == 0) {
-    if (c == sz.ScreenColumns - 1 && (r == 0 || r == sz.ScreenRows - 1)) screen::ScreenSaver();
+    // After a saver run the pointer must leave the corner before the corner starts it again.
+    if (inCorner && screen::Saver().CornerLeft) screen::ScreenSaver();
     return;
   }
   screen::MouseHide();

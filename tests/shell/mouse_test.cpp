@@ -180,6 +180,36 @@ TEST(Mouse, CornerWithoutButtonStartsTheSaverAndMovingEndsIt) {
   }
 }
 
+// The saver blanks the panels' frames.
+bool SaverShown(PanelPc& p) { return p.Row(1).find("Meno") == std::string::npos; }
+
+// A key ends the saver while the pointer still rests in the corner: it starts again only after
+// the pointer has left the corner. The click that wakes the screen acts on nothing.
+TEST(Mouse, CornerStartsTheSaverAgainOnlyAfterThePointerLeftIt) {
+  PanelPc p;
+  ManyFiles(p.Root(), 3);
+  ASSERT_TRUE(p.Start());
+  p.MoveMouse(79, 0);
+  ASSERT_TRUE(p.WaitFor([&p] { return SaverShown(p); }));
+  p.Key(0x5000);  // Down
+  ASSERT_TRUE(p.Idle());
+  EXPECT_FALSE(SaverShown(p));
+  EXPECT_EQ(p.Attr(1, 4), 0x30) << "the key moved the cursor";
+  p.MoveMouse(79, 0);  // another report in the corner: still resting there
+  ASSERT_TRUE(p.Idle());
+  EXPECT_FALSE(SaverShown(p));
+  p.MoveMouse(78, 1);
+  ASSERT_TRUE(p.Idle());
+  p.MoveMouse(79, 24);
+  ASSERT_TRUE(p.WaitFor([&p] { return SaverShown(p); }));
+  ASSERT_TRUE(p.Idle());
+  p.Pc().Mouse(60, 10, 1);
+  p.Pc().Mouse(60, 10, 0);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_FALSE(SaverShown(p));
+  EXPECT_EQ(p.Attr(1, 0), 0x30) << "the waking click switched panels";
+}
+
 TEST(Mouse, ClicksDoNothingWhileThePanelsAreHidden) {
   PanelPc p;
   ManyFiles(p.Root(), 40);
