@@ -8,6 +8,7 @@
 
 #include "pc/bios.h"
 #include "pc/clock.h"
+#include "pc/codepage.h"
 #include "pc/console.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
@@ -53,6 +54,13 @@ int ButtonAt(const Dialog& d, int column, int row) {
     if (b.Y == row && column >= b.X && column <= b.X + b.Caption.Len + 1) return i + 1;
   }
   return 0;
+}
+
+// What a field takes: the printable ASCII characters (names hold ~, and masks and texts may hold
+// { | }) and the code page's letters above 127, so names beginning with a Slovak letter and
+// aliases such as NAME~1 can be typed.
+bool FieldTakes(uint8_t ch) {
+  return (ch >= 32 && ch <= 126) || (ch >= 128 && pc::CodePageIsLetter(ch));
 }
 
 // The first button whose caption starts with the typed character, both in upper case.
@@ -150,7 +158,7 @@ uint8_t DlgRun(DialogVar& dialog, uint8_t focusArg, std::string& result) {
           DlgShow(dialog);
           screen::MouseShow();
         }
-      } else if (ch >= 32 && ch <= 122 && hasField) {
+      } else if (hasField && FieldTakes(ch)) {
         screen::MouseHide();
         // Full when one more would not fit the field, or the text holds all it can.
         if (field->Length + 1 > field->XEnd - field->X || field->Text.Len >= kInputTextMax) {

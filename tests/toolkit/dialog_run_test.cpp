@@ -163,11 +163,14 @@ const KeyCase kKeyCases[] = {
     {"FieldRefusesThe61st", Kind::Field, 1, {0, kEnter}, Repeat('x', 60) + "y", 1, Repeat('x', 60)},
     {"BackspaceDropsLast", Kind::Field, 1, {0, kBackspace, kEnter}, "abc", 1, "ab"},
     {"BackspaceOnEmptyField", Kind::Field, 1, {kBackspace, 0, kEnter}, "q", 1, "q"},
-    {"OnlyCharacters32To122", Kind::Field, 1, {0, 0x00A0, 0x0082, kEnter}, "a{|}~", 1, "a"},
+    // Printable ASCII and the code page's letters (160 á, 130 é); not 127 ⌂, 179 │, 177 ▒.
+    {"FieldTakesAsciiAndLetters", Kind::Field, 1,
+     {0, 0x00A0, 0x0082, 0x007F, 0x00B3, 0x00B1, kEnter}, "a{|}~", 1, "a{|}~\xA0\x82"},
     {"EscInFieldLeavesResult", Kind::Field, 1, {0, kEsc}, "xyz", 0, "init"},
     {"IncrementalReturnsAfterTyping", Kind::Search, 1, {0}, "c", 255, "abc"},
     {"IncrementalReturnsAfterBackspace", Kind::Search, 1, {kBackspace}, "", 255, "a"},
-    {"IncrementalRefusedCharIsNoChange", Kind::Search, 1, {0, kEnter}, "{", 1, "ab"},
+    {"IncrementalRefusedCharIsNoChange", Kind::Search, 1, {0x00B3, kEnter}, "", 1, "ab"},
+    {"IncrementalTakesTilde", Kind::Search, 1, {0}, "~", 255, "ab~"},
     {"EnterWithoutButtonsReturnsOne", Kind::Search, 9, {kEnter}, "", 1, "ab"},
 };
 
