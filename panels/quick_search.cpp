@@ -10,19 +10,31 @@
 #include "panels/names.h"
 #include "panels/program_state.h"
 #include "panels/text.h"
+#include "pc/codepage.h"
 #include "screen/screen.h"
 #include "toolkit/toolkit.h"
 
 namespace panels {
 
+namespace {
+
+// Capitals of the code page, its Slovak letters included, so "č" finds a name beginning with "Č".
+std::string SearchForm(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(pc::CodePageUpper(static_cast<uint8_t>(c)));
+  return out;
+}
+
+}  // namespace
+
 int FindByPrefix(const PanelSettings& p, std::string_view text) {
   if (text.empty()) return 0;
   const EntryArray& e = EntriesOf(p);
-  const std::string wanted = UpperName(text);
+  const std::string wanted = SearchForm(text);
   for (int i = 1; i <= p.Count; ++i) {
     std::string name = DisplayName(e[i].Name.View());
     if (name.size() < wanted.size()) continue;
-    if (UpperName(name.substr(0, wanted.size())) == wanted) return i;
+    if (SearchForm(name.substr(0, wanted.size())) == wanted) return i;
   }
   return 0;
 }
