@@ -84,8 +84,13 @@ bool StepCursor(PanelSettings& p, Move move, const Geometry& g) {
       if (top + v - 1 < count) top = top + 2 * v < count ? top + v - 1 : count - v + 1;
       break;
   }
-  p.Cursor = static_cast<uint16_t>(std::clamp(cursor, 1, count));
-  p.Top = static_cast<uint16_t>(std::clamp(top, 1, count));
+  // Some of the rules above move Top past the cursor (PgDn near the end keeps the last page full
+  // while the cursor moves one page less); the view then follows the cursor, so the cursor bar is
+  // always on screen and the status row names an entry that is shown.
+  cursor = std::clamp(cursor, 1, count);
+  top = std::clamp(top, std::max(cursor - v + 1, 1), cursor);
+  p.Cursor = static_cast<uint16_t>(cursor);
+  p.Top = static_cast<uint16_t>(top);
   return true;
 }
 
@@ -100,6 +105,10 @@ void KeepCursorInView(PanelSettings& p, const Geometry& g) {
   int top = std::clamp<int>(p.Top, 1, p.Count);
   if (cursor < top) top = cursor;
   if (cursor > top + v - 1) top = cursor - v + 1;
+  // A view that starts further down than the last full page leaves empty slots while entries
+  // above stay hidden (a brief listing after a full one at its end): Top is lowered to fill the
+  // page, which keeps the cursor in view since the cursor is at most Count.
+  top = std::min(top, std::max(p.Count - v + 1, 1));
   p.Cursor = static_cast<uint16_t>(cursor);
   p.Top = static_cast<uint16_t>(top);
 }

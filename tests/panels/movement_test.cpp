@@ -1,6 +1,10 @@
 // The cursor arithmetic of every movement, in 25- and 50-line geometry.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string>
+
 #include "panels/movement.h"
 
 namespace panels {
@@ -53,7 +57,11 @@ TEST(Movement, StepCursorTable) {
       // PgUp and PgDn (V = 51 in brief, 17 in full).
       {"pgdn in full mode keeps the cursor in view", Move::PageDown, 1, 18, 1, 10, true, 2, 18},
       {"pgdn brief", Move::PageDown, 3, 200, 1, 1, true, 51, 51},
-      {"pgdn brief near the end", Move::PageDown, 3, 120, 1, 60, true, 51, 110},
+      {"pgdn brief near the end", Move::PageDown, 3, 120, 1, 60, true, 60, 110},
+      // The last full page would start after the cursor: the view follows the cursor instead.
+      {"pgdn brief from home, 103 entries", Move::PageDown, 3, 103, 1, 1, true, 51, 51},
+      {"pgdn full from home, 35 entries", Move::PageDown, 1, 35, 1, 1, true, 17, 17},
+      {"pgdn full again, 35 entries", Move::PageDown, 1, 35, 17, 17, true, 19, 33},
       {"pgdn at the end ignored", Move::PageDown, 3, 120, 70, 120, false, 70, 120},
       {"pgup brief", Move::PageUp, 3, 200, 51, 60, true, 1, 10},
       {"pgup far", Move::PageUp, 3, 200, 101, 120, true, 51, 70},
@@ -96,6 +104,73 @@ TEST(Movement, CursorColumn) {
   EXPECT_EQ(CursorColumnOf(p, Geometry{}), 3);
   p.Cursor = 18;
   EXPECT_EQ(CursorColumnOf(p, Geometry{}), 1);
+}
+
+// Random movement keys, with changes of listing kind and of screen height among them, over
+// random listing sizes: after every key the cursor is inside the page, Top <= Cursor <=
+// Top + V - 1, and both stay within 1..Count.
+TEST(Movement, RandomKeysKeepTheCursorInThePage) {
+  std::mt19937 random(20261222);
+  const Move moves[] = {Move::Up,  Move::Down,   Move::Left,    Move::Right,
+                        Move::Home, Move::End, Move::PageUp, Move::PageDown};
+  const char* names[] = {"Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn"};
+  for (int run = 0; run < 3000; ++run) {
+    PanelSettings p;
+    const int sizes[] = {1, 2, 16, 17, 18, 34, 35, 50, 51, 52, 102, 103, 126, 127};
+    p.Count = static_cast<uint16_t>(run % 3 == 0 ? sizes[random() % std::size(sizes)]
+                                                 : 1 + random() % 400);
+    p.Columns = random() % 2 ? 3 : 1;
+    p.Kind = p.Columns == 1 ? kFull : kBrief;
+    Geometry g;
+    g.PageLines = random() % 2 ? 16 : 41;
+    std::string keys;
+    for (int k = 0; k < 60; ++k) {
+      const unsigned pick = random() % 10;
+      if (pick < 8) {
+        StepCursor(p, moves[pick], g);
+        keys += std::string(names[pick]) + " ";
+      } else if (pick == 8) {  // Ctrl-F1: the other listing kind
+        p.Columns = p.Columns == 1 ? 3 : 1;
+        p.Kind = p.Columns == 1 ? kFull : kBrief;
+        KeepCursorInView(p, g);
+        keys += "kind ";
+      } else {  // Alt-F9: the other screen height
+        g.PageLines = g.PageLines == 16 ? 41 : 16;
+        KeepCursorInView(p, g);
+        keys += "lines ";
+      }
+      const int v = p.Columns * (g.PageLines + 1);
+      ASSERT_TRUE(p.Top >= 1 && p.Top <= p.Cursor && p.Cursor <= p.Top + v - 1 &&
+                  p.Cursor <= p.Count)
+          << "count " << p.Count << ", columns " << int{p.Columns} << ", page lines "
+          << g.PageLines << ": Top " << p.Top << ", Cursor " << p.Cursor << " after " << keys;
+    }
+  }
+}
+
+// After a change of kind or height the page is filled when the cursor allows it: no empty
+// columns beside entries hidden above.
+TEST(Movement, KeepCursorInViewFillsThePage) {
+  struct {
+    const char* what;
+    uint8_t columns;
+    int count, top, cursor, wantTop;
+  } cases[] = {
+      {"brief after full at the end", 3, 35, 19, 35, 1},
+      {"brief after full, long listing", 3, 120, 100, 110, 70},
+      {"full after brief", 1, 120, 60, 70, 60},
+      {"cursor below the page", 1, 120, 1, 40, 24},
+  };
+  for (const auto& c : cases) {
+    PanelSettings p;
+    p.Columns = c.columns;
+    p.Count = static_cast<uint16_t>(c.count);
+    p.Top = static_cast<uint16_t>(c.top);
+    p.Cursor = static_cast<uint16_t>(c.cursor);
+    KeepCursorInView(p, Geometry{});
+    EXPECT_EQ(p.Top, c.wantTop) << c.what;
+    EXPECT_EQ(p.Cursor, c.cursor) << c.what;
+  }
 }
 
 }  // namespace
