@@ -44,7 +44,9 @@ bool SortLess(uint8_t sortOrder, const DirEntry& a, const DirEntry& b) {
     case kByName:
       return NameLess(a, b);
     case kByTime:
-      return static_cast<int32_t>(a.Time) > static_cast<int32_t>(b.Time);
+      // The packed date and time compared unsigned: the year sits in the top seven bits, so a
+      // signed comparison would put the years from 2044 on below 1980.
+      return a.Time > b.Time;
     default:
       return false;
   }

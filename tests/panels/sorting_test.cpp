@@ -60,12 +60,13 @@ TEST(Sorting, EqualKeysEndInTheQuicksortsOrder) {
   EXPECT_EQ(SortedNames(kBySize, {{"A", 5}, {"B", 9}, {"C", 5}}), (Names{"b", "c", "a"}));
 }
 
-TEST(Sorting, OneFileIsNotSortedAndSignedTimesCompareSigned) {
+TEST(Sorting, OneFileIsNotSortedAndDatesFrom2044OnAreNewest) {
   EXPECT_EQ(SortedNames(kByName, {{"Z"}}), (Names{"z"}));
-  // A date past 2043 sets the sign bit: it counts as older, as the signed comparison says.
-  uint32_t y2050 = uint32_t{(2050 - 1980) * 512 + 33} << 16;
-  uint32_t y2000 = uint32_t{(2000 - 1980) * 512 + 33} << 16;
-  EXPECT_EQ(SortedNames(kByTime, {{"NEW", 0, y2050}, {"OLD", 0, y2000}}), (Names{"old", "new"}));
+  // A date from 2044 on sets the top bit of the packed date; it is still the newest.
+  auto year = [](int y) { return uint32_t{static_cast<uint32_t>((y - 1980) * 512 + 33)} << 16; };
+  EXPECT_EQ(SortedNames(kByTime, {{"OLD", 0, year(2000)}, {"Y2050", 0, year(2050)},
+                                  {"Y2043", 0, year(2043)}, {"Y2044", 0, year(2044)}}),
+            (Names{"y2050", "y2044", "y2043", "old"}));
 }
 
 TEST(Sorting, DirectoriesByNameWithParentFirst) {
