@@ -98,8 +98,9 @@ void ReadDirectory(PanelSettings& p, DrawMode mode) {
   SortDirectories(p, e);
   SortFiles(p, e);
   p.Cursor = 1;
-  if (p.DirCount > 0 && !p.RememberedName.Empty()) {
-    for (int i = 2; i <= p.Count; ++i) {
+  // The remembered name is looked for in every listing, also a root that holds only files.
+  if (!p.RememberedName.Empty()) {
+    for (int i = 1; i <= p.Count; ++i) {
       if (e[i].Name == p.RememberedName) {
         p.Cursor = static_cast<uint16_t>(i);
         break;

@@ -121,9 +121,21 @@ TEST(Reading, CursorOnTheRememberedNameKeptInView) {
   EXPECT_LE(p.Top, p.Cursor);
   EXPECT_GT(p.Top + 51, p.Cursor);
   EXPECT_EQ(p.RememberedName.Str(), "SUB         ");
-  // A directory that holds only files: the name is not looked for.
-  panels::PanelSettings only = r.Read("C:\\ONLY", "b          txt");
-  EXPECT_EQ(only.Cursor, 1);
+  // A directory that holds only files: the name is found there too.
+  panels::PanelSettings only = r.Read("C:\\ONLY", "b        txt");
+  EXPECT_EQ(only.Cursor, 3);
+}
+
+TEST(Reading, CursorOnTheRememberedNameInARootOfFilesOnly) {
+  Reader r;
+  for (int i = 1; i <= 30; ++i) r.root.File("a" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  r.Map();
+  panels::PanelSettings p = r.Read("C:\\", "a20         ");
+  EXPECT_EQ(p.DirCount, 0);
+  EXPECT_EQ(p.Cursor, 20);
+  // The first entry of a root is a file and can be the remembered one.
+  EXPECT_EQ(r.Read("C:\\", "a01         ").Cursor, 1);
+  EXPECT_EQ(r.Read("C:\\", "a30         ").Cursor, 30);
 }
 
 TEST(Reading, ChangeToPanelDirEndsInTheNearestExistingParent) {
