@@ -42,6 +42,10 @@ namespace {
 
 bool Hidden() { return Program().Shell.PanelsHidden; }
 
+// The selection keys act only on a listing the user sees: not while the panels are hidden, and
+// not on an information panel, whose own listing is not shown.
+bool ListingShown(const PanelSettings& p) { return !Hidden() && p.Kind != kInfo; }
+
 // The summary line blanked when nothing is left selected, then the list drawn again.
 void Redraw() {
   ClearStatusLine(Program().ActivePanel);
@@ -63,7 +67,7 @@ std::string AskMask(std::string_view title, std::string_view prompt, std::string
 // grey + and grey -: one mask over the files (never the directories).
 void ByMask(bool select) {
   ProgramState& s = Program();
-  if (s.Shell.PanelsHidden) return;
+  if (!ListingShown(s.ActivePanel)) return;
   pc::PString<12>& remembered = select ? s.Shell.SelectMask : s.Shell.UnselectMask;
   std::string typed = select ? AskMask("Označenie", "Označ súbory:", remembered.View())
                              : AskMask("Odznačenie", "Odznač súbory:", remembered.View());
@@ -90,9 +94,8 @@ void UnselectByMask() { ByMask(false); }
 
 void ToggleEntry() {
   ProgramState& s = Program();
-  if (s.Shell.PanelsHidden) return;
   PanelSettings& a = s.ActivePanel;
-  if (a.Count == 0) return;
+  if (!ListingShown(a) || a.Count == 0) return;
   const DirEntry& cur = EntriesOf(a)[a.Cursor];
   if (cur.Name.View() != kParentName) {
     if (cur.Selected) UnselectEntry(a, a.Cursor);
@@ -103,8 +106,8 @@ void ToggleEntry() {
 }
 
 void InvertSelection() {
-  if (Hidden()) return;
   PanelSettings& a = Program().ActivePanel;
+  if (!ListingShown(a)) return;
   const EntryArray& e = EntriesOf(a);
   for (int i = a.Path.Len < 4 ? 1 : 2; i <= a.Count; ++i) {
     if (e[i].Selected) UnselectEntry(a, i);
@@ -113,17 +116,20 @@ void InvertSelection() {
   Redraw();
 }
 
-void CompareListings(PanelSettings& a, PanelSettings& o) {
+void CompareListings(PanelSettings& a, PanelSettings& o, bool markOther) {
   const EntryArray& ea = EntriesOf(a);
   const EntryArray& eo = EntriesOf(o);
   for (int i = a.DirCount + 1; i <= a.Count; ++i) SelectEntry(a, i);
-  for (int j = o.DirCount + 1; j <= o.Count; ++j) SelectEntry(o, j);
+  if (markOther)
+    for (int j = o.DirCount + 1; j <= o.Count; ++j) SelectEntry(o, j);
   for (int i = a.DirCount + 1; i <= a.Count; ++i) {
     for (int j = o.DirCount + 1; j <= o.Count; ++j) {
       if (eo[j].Name != ea[i].Name) continue;
-      if (ea[i].Size == eo[j].Size || ea[i].Time == eo[j].Time || ea[i].Attr == eo[j].Attr) {
+      // Equal means the same size and the same date and time. The attribute byte does not
+      // decide: on Linux nearly every file has the same one.
+      if (ea[i].Size == eo[j].Size && ea[i].Time == eo[j].Time) {
         UnselectEntry(a, i);
-        UnselectEntry(o, j);
+        if (markOther) UnselectEntry(o, j);
       }
       break;
     }
@@ -132,10 +138,13 @@ void CompareListings(PanelSettings& a, PanelSettings& o) {
 
 void ComparePanels() {
   ProgramState& s = Program();
-  if (s.Shell.PanelsHidden) return;
-  CompareListings(s.ActivePanel, s.PassivePanel);
+  if (!ListingShown(s.ActivePanel)) return;
+  // Against an information panel the other side's listing is still compared, but marks are
+  // made only where they are seen.
+  const bool otherShown = s.PassivePanel.Kind != kInfo;
+  CompareListings(s.ActivePanel, s.PassivePanel, otherShown);
   DrawPanel(s.ActivePanel, false);
-  DrawPassive(false);
+  if (otherShown) DrawPassive(false);
 }
 
 }  // namespace panels

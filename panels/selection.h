@@ -23,7 +23,8 @@ void InvertSelection(); // grey *
 void ComparePanels();   // Ctrl-C
 
 // The selection of Ctrl-C on two listings, without drawing: every file with no partner of the
-// same Name, or whose partner differs in size, time and attributes, ends up selected on both.
-void CompareListings(PanelSettings& a, PanelSettings& o);
+// same Name, or whose partner differs in size or in date and time, ends up selected (in `o` only
+// when markOther is set).
+void CompareListings(PanelSettings& a, PanelSettings& o, bool markOther = true);
 
 }  // namespace panels

@@ -69,7 +69,7 @@ void Fill(panels::PanelSettings& p, const std::vector<File>& files) {
   }
 }
 
-TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInEverything) {
+TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInSizeOrTime) {
   panels::ResetProgram();
   panels::ProgramState& s = panels::Program();
   s.ActivePanel.Entries = 0;
@@ -82,10 +82,11 @@ TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInEverything) {
     bool selected;
   } cases[] = {
       {"alone.txt", {"alone.txt", 0, 0, 0}, false, true},
-      {"size.txt", {"size.txt", 10, 2, 0x21}, true, false},   // same size
-      {"time.txt", {"time.txt", 11, 1, 0x21}, true, false},   // same time
-      {"attr.txt", {"attr.txt", 11, 2, 0x20}, true, false},   // same attributes
+      {"size.txt", {"size.txt", 10, 2, 0x20}, true, true},    // only the size is the same
+      {"time.txt", {"time.txt", 11, 1, 0x20}, true, true},    // only the time is the same
+      {"attr.txt", {"attr.txt", 11, 2, 0x20}, true, true},    // only the attributes
       {"diff.txt", {"diff.txt", 11, 2, 0x21}, true, true},    // all three differ
+      {"same.txt", {"same.txt", 10, 1, 0x21}, true, false},   // size and time the same
   };
   std::vector<File> mine, theirs;
   for (const Case& c : cases) {
@@ -103,14 +104,14 @@ TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInEverything) {
   const panels::EntryArray& o = panels::EntriesOf(s.PassivePanel);
   for (int j = 1; j <= s.PassivePanel.Count; ++j) {
     std::string name = panels::DisplayName(o[j].Name.View());
-    bool want = name == "only.txt" || name == "diff.txt";
+    bool want = name != "same.txt";
     EXPECT_EQ(o[j].Selected, want) << name;
   }
   // The counters follow the marks.
-  EXPECT_EQ(s.ActivePanel.SelCount, 2);
-  EXPECT_EQ(s.ActivePanel.SelBytes, 20);
-  EXPECT_EQ(s.PassivePanel.SelCount, 2);
-  EXPECT_EQ(s.PassivePanel.SelBytes, 16);
+  EXPECT_EQ(s.ActivePanel.SelCount, 5);
+  EXPECT_EQ(s.ActivePanel.SelBytes, 50);
+  EXPECT_EQ(s.PassivePanel.SelCount, 5);
+  EXPECT_EQ(s.PassivePanel.SelBytes, 48);
 }
 
 TEST(SelectionPrimitives, KeepCountAndBytesAndIgnoreRepeats) {
