@@ -141,7 +141,8 @@ void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
 }
 
 void DrawPanel(const PanelSettings& p, bool noCursor) {
-  if (p.Count == 0) return;
+  // The information panel's figures describe the active panel, so its own listing may be empty.
+  if (p.Count == 0 && p.Kind != kInfo) return;
   ProgramState& s = Program();
   EntryArray* saved = s.CurEntries;
   EntryArray& e = EntriesOf(p);
@@ -185,7 +186,8 @@ void DrawPathLine(const PanelSettings& p) {
 }
 
 void ClearStatusLine(const PanelSettings& p) {
-  if (p.SelCount != 0) return;
+  // An information panel has its label row there.
+  if (p.SelCount != 0 || p.Kind == kInfo) return;
   PutText(p.Column + 1, screen::Sizes().ScreenRows - 3, kPanelAttr, std::string(38, ' '));
 }
 

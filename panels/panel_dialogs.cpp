@@ -111,6 +111,9 @@ void SortDialog() {
   s.CurEntries = saved;
   StoredOf(side) = s.EditedPanel;
   LoadSides();
+  // A listing read again may be shorter than the one on screen: the frame is drawn empty first,
+  // so no name of a removed file stays behind.
+  if (r == 1) DrawFrame(s.EditedPanel);
   RedrawEdited(side);
 }
 
