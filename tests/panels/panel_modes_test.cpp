@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -294,6 +295,69 @@ TEST(PanelKinds, InformationPanelWithoutLabelAndWithOneDirectory) {
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(Trimmed(p.Text(17, 43, 30)), "1 adresár");
   EXPECT_EQ(Trimmed(p.Text(21, 67, 12)), "nenájdený");
+}
+
+// The figures describe the active panel, so they are drawn also when the information panel's own
+// listing is empty (the right panel on an empty drive).
+TEST(PanelKinds, InformationPanelOverAnEmptyListingShowsItsFigures) {
+  PanelPc p;
+  p.Root().Dir("ONE");
+  p.Root().File("x.txt", 7);
+  ScratchDir empty;
+  PanelOptions o;
+  o.ExtraDrives = "E=" + empty.Path().string();
+  ASSERT_TRUE(p.Start(o));
+  p.Key(0x6900);  // Alt-F2
+  p.Key(KeyFor('e'));
+  ASSERT_TRUE(p.Idle());
+  ASSERT_EQ(p.Text(0, 41, 5), " E:\\ ");
+  p.Key(0x260C);  // Ctrl-L
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(p.Text(3, 41 + 17, 9), "655,360 b");
+  EXPECT_EQ(Trimmed(p.Text(17, 43, 30)), "1 adresár a 1 súbor");
+  EXPECT_EQ(p.Text(19, 43, 11), "        7 b");
+}
+
+// "Neusporiadane" after files were removed on the host: the listing read again is drawn whole,
+// without the names of the removed files.
+TEST(PanelKinds, UnsortedRereadLeavesNoRemovedNames) {
+  PanelPc p;
+  for (int i = 10; i < 50; ++i) p.Root().File("f" + std::to_string(i) + ".txt", 1);
+  ASSERT_TRUE(p.Start());
+  for (int i = 12; i < 50; ++i) fs::remove(p.Root().Path() / ("f" + std::to_string(i) + ".txt"));
+  p.Key(0x5500);  // Shift-F2: the passive right panel
+  p.Key(KeyFor('n'));
+  ASSERT_TRUE(p.Idle());
+  std::set<std::string> shown;
+  int names = 0;
+  for (int row = 3; row <= 19; ++row)
+    for (int k = 0; k < 3; ++k) {
+      std::string name = Trimmed(p.Text(row, 41 + 13 * k, 12));
+      if (name.empty()) continue;
+      ++names;
+      shown.insert(name);
+    }
+  EXPECT_EQ(names, 2);
+  EXPECT_EQ(shown, (std::set<std::string>{"f10      txt", "f11      txt"}));
+}
+
+// Brief after full with the cursor on the last of 35 entries: Top comes down so that the page is
+// filled (column 1 from the first entry), and the cursor stays in view.
+TEST(PanelKinds, BriefAfterFullFillsThePage) {
+  PanelPc p;
+  for (int i = 1; i <= 35; ++i) p.Root().File("h" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  ASSERT_TRUE(p.Start());
+  p.Key(0x5E00);
+  p.Key(KeyFor('v'));
+  p.Key(0x4F00);  // End
+  ASSERT_TRUE(p.Idle());
+  p.Key(0x5E00);
+  p.Key(KeyFor('s'));
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(Trimmed(p.Text(3, 1, 12)), "h01");
+  EXPECT_EQ(Trimmed(p.Text(4, 14, 12)), "h19");
+  EXPECT_EQ(Trimmed(p.Text(3, 27, 12)), "h35");
+  EXPECT_EQ(p.Attr(27, 3), 0x30);  // the cursor bar on h35
 }
 
 TEST(PanelKinds, AltF9SwitchesBetween25And50Lines) {

@@ -70,7 +70,8 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 // The tree drive C: shows: directories several levels deep, long and odd names (aliases),
-// a hidden file, an empty directory, a file big enough for several copy blocks.
+// a hidden file, an empty directory, a directory longer than a page, a file big enough for several
+// copy blocks.
 void MakeDriveTree(const fs::path& c) {
   WriteFile(c / "readme.txt", "Soak\r\nrun\r\n");
   WriteFile(c / "notes.doc", std::string(3000, 'n'));
@@ -84,6 +85,8 @@ void MakeDriveTree(const fs::path& c) {
   WriteFile(c / "docs" / "a.txt", "a\n");
   WriteFile(c / "docs" / "b.txt", "b\n");
   WriteFile(c / "docs" / "Read Me First.txt", "first\n");
+  // More entries than a page holds, in both listing kinds.
+  for (int i = 1; i <= 102; ++i) WriteFile(c / "many" / ("f" + std::to_string(1000 + i)), "");
   fs::create_directories(c / "empty");
   fs::create_directories(c / "target");
 }
@@ -145,6 +148,55 @@ std::string PageFault(pc::Machine& machine, bool strict) {
     uint8_t l = cell(0, r), rr = cell(79, r);
     if ((l != kVertical && l != kTeeRight) || (rr != kVertical && rr != kTeeLeft))
       return "frame broken on row " + std::to_string(r);
+  }
+  return {};
+}
+
+// The active listing shows exactly one cursor bar, and with nothing selected the status row names
+// the entry under it. The active panel is the one whose path line on the top border is
+// highlighted; the check is left out while a window covers any of that panel's column separators
+// (a dialog may hide the bar or draw a field in the bar's colours) and for an information panel.
+std::string CursorBarFault(pc::Machine& machine) {
+  const uint8_t* page = machine.Page();
+  const int rows = machine.BdaByte(pc::bda::kRowsMinusOne) + 1;
+  auto ch = [&](int column, int row) { return page[2 * (row * 80 + column)]; };
+  auto attr = [&](int column, int row) { return page[2 * (row * 80 + column) + 1]; };
+  constexpr uint8_t kPanel = 0x1B, kBar = 0x30, kSelectedBar = 0x4E;
+  constexpr uint8_t kVertical = 0xBA, kThin = 0xB3, kTopTee = 0xD1;
+  int x = -1;
+  for (int side : {0, 40})
+    if (ch(side, 0) == 0xC9 && attr(side + 1, 0) == kBar) x = x < 0 ? side : -2;
+  if (x == -2) return "both path lines are highlighted";
+  if (x < 0) return {};  // the user screen, an information panel, or a window over the border
+  const bool brief = ch(x + 26, 0) == kTopTee;
+  std::vector<int> separators = brief ? std::vector<int>{0, 13, 26, 39}
+                                      : std::vector<int>{0, 13, 24, 33, 39};
+  const int first = 3, last = rows - 6;
+  for (int r = first; r <= last; ++r)
+    for (int s : separators) {
+      uint8_t c = ch(x + s, r);
+      if ((c != kVertical && c != kThin) || attr(x + s, r) != kPanel) return {};
+    }
+  // Cursor bars: the first cell of every name slot in the bar's colours.
+  int bars = 0, barColumn = 0, barRow = 0;
+  for (int r = first; r <= last; ++r)
+    for (int k = 0; k < (brief ? 3 : 1); ++k) {
+      uint8_t a = attr(x + 1 + 13 * k, r);
+      if (a == kBar || a == kSelectedBar) {
+        ++bars;
+        barColumn = x + 1 + 13 * k;
+        barRow = r;
+      }
+    }
+  if (bars == 0 && ch(x + 1, first) == ' ') return {};  // an empty listing has no bar
+  if (bars != 1) return std::to_string(bars) + " cursor bars in the active listing";
+  // Without a selection the status row names the entry under the bar (its first 8 characters:
+  // the listing marks a hidden or system entry in the ninth).
+  const int status = rows - 4;
+  if (attr(x + 1, status) == kPanel) {
+    for (int i = 0; i < 8; ++i)
+      if (ch(barColumn + i, barRow) != ch(x + 1 + i, status))
+        return "the status row names another entry than the cursor bar";
   }
   return {};
 }
@@ -239,6 +291,7 @@ TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
     if (std::getenv("KL_SOAK_SHOW")) std::printf("key %d %s\n%s", i + 1, name.c_str(), run.PageText().c_str());
     if (code == kCtrlS) continue;  // the screen saver owns the page until the next key
     std::string fault = PageFault(run.Machine(), strict);
+    if (fault.empty()) fault = CursorBarFault(run.Machine());
     ASSERT_TRUE(fault.empty()) << "after key " << i + 1 << " (" << name << "): " << fault
                                << "\nlast keys: " << Tail(recent) << "\n" << run.PageText();
   }
