@@ -191,9 +191,12 @@ std::string CursorBarFault(pc::Machine& machine) {
   if (bars == 0 && ch(x + 1, first) == ' ') return {};  // an empty listing has no bar
   if (bars != 1) return std::to_string(bars) + " cursor bars in the active listing";
   // Without a selection the status row names the entry under the bar (its first 8 characters:
-  // the listing marks a hidden or system entry in the ninth).
+  // the listing marks a hidden or system entry in the ninth). An alias is named there by its host
+  // name instead.
   const int status = rows - 4;
-  if (attr(x + 1, status) == kPanel) {
+  bool alias = false;
+  for (int i = 0; i < 12; ++i) alias = alias || ch(barColumn + i, barRow) == '~';
+  if (attr(x + 1, status) == kPanel && !alias) {
     for (int i = 0; i < 8; ++i)
       if (ch(barColumn + i, barRow) != ch(x + 1 + i, status))
         return "the status row names another entry than the cursor bar";
