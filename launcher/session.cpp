@@ -24,6 +24,7 @@
 #include "launcher/home_dir.h"
 #include "launcher/key_bytes.h"
 #include "launcher/input_filter.h"
+#include "launcher/pty_reader.h"
 #include "launcher/vterm_page.h"
 #include "pc/bios.h"
 #include "pc/console.h"
@@ -278,22 +279,14 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     if (frontend_) frontend_->Render();
     nextFrameMs = MonotonicMs() + kFrameMs;
   };
+  PtyReader reader(child.Master());
+  std::string output;
   auto readOutput = [&]() {
-    char buffer[65536];
-    bool any = false;
-    // A bounded batch, so keys and rendering keep up with a command that prints without end.
-    for (int i = 0; i < 16; ++i) {
-      ssize_t n = read(child.Master(), buffer, sizeof buffer);
-      if (n > 0) {
-        page.Feed(buffer, static_cast<size_t>(n));
-        any = true;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0 || (n < 0 && errno != EAGAIN)) masterOpen = false;  // EIO: no writer left
-      break;
-    }
-    if (any && MonotonicMs() >= nextFrameMs) showOutput();
+    output.clear();
+    masterOpen = reader.Take(output);
+    if (output.empty()) return;
+    page.Feed(output.data(), output.size());
+    if (MonotonicMs() >= nextFrameMs) showOutput();
   };
 
   // The PC programs this command ran: DOS takes their memory blocks back when they end.
@@ -337,7 +330,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       fds.push_back(pollfd{fd, POLLIN, 0});
       return static_cast<int>(fds.size() - 1);
     };
-    int masterIndex = masterOpen ? add(child.Master()) : -1;
+    int masterIndex = masterOpen ? add(reader.ReadyFd()) : -1;
     int exitIndex = add(child.ExitFd());
     int signalIndex = add(gSignalPipe[0]);
     int inputIndex = frontend_ && !frontend_->InputClosed() ? add(frontend_->InputFd()) : -1;
@@ -391,11 +384,8 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       end = child.Reap();
   }
   // What the child wrote before it ended is still in the pty.
-  while (masterOpen) {
-    pollfd p{child.Master(), POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) break;
-    readOutput();
-  }
+  reader.Finish();
+  readOutput();
   if (page.FoldPending()) page.Fold();
   child.CloseMaster();
   if (frontend_) {
