@@ -162,7 +162,9 @@ void ScreenSaver() {
   // comes off when the wait ends, also when the program is ended inside it.
   TickHook hook;
   uint32_t lastTick = pc::TickCount();
-  for (;;) {
+  // A click that came in while the first reading was taken wakes the screen at once.
+  const bool clickedAtStart = mouse && start.Buttons != 0;
+  while (!clickedAtStart) {
     if (con::KeyPressed()) break;
     if (mouse) {
       const MouseStatus m = MouseState();
