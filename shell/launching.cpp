@@ -3,7 +3,12 @@
 // the user screen as the path and the command, and added to History. A directory that cannot be
 // entered (it vanished, the drive is gone, the DOS path would be too deep) leaves the panel where
 // it was: its directory is made current again and read afresh, the cursor kept on the entry.
+// DOS knows no execute bit: whether a file without a DOS program's extension is a Linux program
+// (a regular file the user may execute) is asked of the host file behind it.
 #include "shell/launching.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "panels/drawing.h"
 #include "panels/names.h"
@@ -12,6 +17,7 @@
 #include "panels/reading.h"
 #include "panels/text.h"
 #include "pc/console.h"
+#include "pc/dos/dos.h"
 #include "screen/screen.h"
 #include "shell/associations.h"
 #include "shell/command_line.h"
@@ -95,6 +101,16 @@ std::string ExtensionField(std::string_view columnName) {
   return std::string(columnName.substr(9, 3));
 }
 
+bool IsLinuxProgram(const panels::PanelSettings& p, const panels::DirEntry& e) {
+  if (e.Attr & kDirectoryAttr) return false;
+  pc::dos::Result<std::string> host =
+      pc::dos::HostPath(p.Path.Str() + panels::DisplayName(e.Name.View()));
+  if (!host.Ok()) return false;
+  struct stat st {};
+  return stat(host.Value.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(host.Value.c_str(), X_OK) == 0;
+}
+
 std::string ComposeFileCommand(std::string_view columnName, std::string_view association) {
   std::string name = panels::DisplayName(columnName);
   if (!association.empty()) return Cut(std::string(association) + " " + name);
@@ -119,6 +135,10 @@ void EnterKey() {
     if (e == nullptr) return;
     std::string association = LookupAssociation(ExtensionField(e->Name.View()), AssociationFile::Enter);
     command = ComposeFileCommand(e->Name.View(), association);
+    // A Linux program without an association runs as a .EXE does. As ".\name": a bare name
+    // without an extension would be looked up on PATH (typed "ls" is /bin/ls, not a file here).
+    if (command.empty() && IsLinuxProgram(s.ActivePanel, *e))
+      command = ".\\" + panels::DisplayName(e->Name.View());
     if (command.empty()) return;
   }
   EchoCommand(command);

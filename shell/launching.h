@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "panels/panel_model.h"
+
 namespace shell {
 
 // Enter: runs a non-empty command line; on an empty one enters the directory under the cursor
-// or starts the file under it (a program directly, another file through "kl.ext").
+// or starts the file under it (a program directly, another file through "kl.ext", and a Linux
+// program without an association as a program).
 void EnterKey();
 // F3 (argument 0) and Shift-F3 (argument 1): the viewer for the file under the cursor, or for a
 // file named in "Prečítanie súboru" (a directory under the cursor, hidden panels, Shift-F3).
@@ -22,5 +25,7 @@ void InsertEntryName();
 std::string ExtensionField(std::string_view columnName);
 // The commands Enter composes for a file: empty when it is neither a program nor associated.
 std::string ComposeFileCommand(std::string_view columnName, std::string_view association);
+// A Linux program: the entry is a regular file the user may execute on the host.
+bool IsLinuxProgram(const panels::PanelSettings& p, const panels::DirEntry& e);
 
 }  // namespace shell

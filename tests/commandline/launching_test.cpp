@@ -296,6 +296,42 @@ TEST(Launching, EnterStartsProgramsAndAssociatedFilesOnly) {
   s.Quit();
 }
 
+// A Linux program (execute bit for the user) without an association runs as a .EXE does, as
+// ./name, also under an alias; an association still wins, and a file nobody may execute stays.
+TEST(Launching, EnterRunsLinuxProgramsWithoutAnAssociation) {
+  Session s;
+  s.Write("home/kl.ext", "txt: " + s.logger + "\r\n");
+  s.Write("work/runme", "#!/bin/sh\necho hello from runme\ntouch ran-runme\n");
+  s.Write("work/my tool", "#!/bin/sh\ntouch ran-my-tool\n");
+  s.Write("work/notes.txt", "#!/bin/sh\ntouch ran-notes\n");
+  s.Write("work/plain", "#!/bin/sh\ntouch ran-plain\n");
+  for (const char* name : {"runme", "my tool", "notes.txt"})
+    chmod((s.work + "/" + name).c_str(), 0755);
+  s.Launch();
+
+  s.CursorTo("plain");
+  s.Key(kEnter);
+  EXPECT_TRUE(s.SamePanel()) << "a file without the execute bit started";
+  s.CursorTo("runme");
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  EXPECT_TRUE(fs::exists(s.work + "/ran-runme"));
+  s.Key(kCtrlO);  // its output is on the user screen below the echo
+  EXPECT_TRUE(s.kl.PageHas("hello from runme")) << s.kl.PageText();
+  s.Key(kCtrlO);
+  s.CursorTo(s.Alias("my tool"));
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  EXPECT_TRUE(fs::exists(s.work + "/ran-my-tool"));
+  s.CursorTo("notes.txt");
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  EXPECT_EQ(s.Log(), "[notes.txt]\n");
+  EXPECT_FALSE(fs::exists(s.work + "/ran-notes"));
+  EXPECT_FALSE(fs::exists(s.work + "/ran-plain"));
+  s.Quit();
+}
+
 TEST(Launching, HostNamesWithShellSyntaxReachTheProgramAsOneArgument) {
   Session s;
   s.Write("home/kl.ext", "tst: " + s.logger + "\r\n");
