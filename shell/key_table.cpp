@@ -19,6 +19,7 @@
 #include "panels/selection.h"
 #include "screen/saver.h"
 #include "shell/command_line.h"
+#include "shell/help.h"
 #include "shell/history.h"
 #include "shell/launching.h"
 #include "shell/launcher_link.h"
@@ -108,7 +109,7 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x51E0, 0x5100}, "MovePageDown", panels::MovePageDown},
     {{0x1C0D, 0xE00D}, "EnterKey", EnterKey},
     {{0x0F09, 0}, "SwitchPanels", panels::SwitchPanels},
-    {{0x3B00, 0}, "F1", DoNothing},
+    {{0x3B00, 0}, "ShowHelp", ShowHelp},
     {{0x3D00, 0}, "ViewFile(0)", ViewKey},
     {{0x5600, 0}, "ViewFile(1)", ViewNamedKey},
     {{0x3F00, 0}, "CopyCommand", CopyKey},

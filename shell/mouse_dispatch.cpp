@@ -31,11 +31,11 @@ int ClickedEntry(int c, int r) {
 }
 
 uint16_t KeyBarKeyAt(int c) {
-  static constexpr uint16_t kLabelKeys[] = {0x3D00, 0x3F00, 0x4000, 0x4100, 0x4200};
+  static constexpr uint16_t kLabelKeys[] = {0x3B00, 0x3D00, 0x3F00, 0x4000, 0x4100, 0x4200};
   const auto& labels = panels::Program().KeyLabels;
-  for (int n = 2; n <= 6; ++n) {
+  for (int n = 1; n <= 6; ++n) {
     const panels::KeyLabel& label = labels[static_cast<size_t>(n - 1)];
-    if (c >= label.Start - 1 && c <= label.Start + label.Text.Len) return kLabelKeys[n - 2];
+    if (c >= label.Start - 1 && c <= label.Start + label.Text.Len) return kLabelKeys[n - 1];
   }
   return 0;
 }

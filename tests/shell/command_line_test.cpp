@@ -96,9 +96,41 @@ TEST(CommandLine, KeysWithoutAnActionChangeNothing) {
   p.Root().File("x.txt", 1);
   ASSERT_TRUE(p.Start());
   auto before = p.Pc().Screen();
-  for (uint16_t key : {0x3B00, 0x3C00, 0x3E00, 0x4300, 0x1A1B, 0x1B1D}) p.Key(key);
+  for (uint16_t key : {0x3C00, 0x3E00, 0x4300, 0x1A1B, 0x1B1D}) p.Key(key);
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
+}
+
+// F1 "Pomoc": the keys of the panels in a window that fits the screen; Esc or Enter closes it
+// and leaves the panels as they were. A click on the "F1 Pomoc" label opens it too.
+TEST(CommandLine, F1ShowsTheKeysOfThePanels) {
+  for (int rows : {25, 24, 20, 50}) {
+    PanelPc p;
+    p.Root().File("x.txt", 1);
+    PanelOptions o;
+    o.NormalRows = rows;
+    ASSERT_TRUE(p.Start(o));
+    auto before = p.Pc().Screen();
+    p.Key(0x3B00);
+    ASSERT_TRUE(p.Idle());
+    std::string all;
+    for (int r = 0; r < rows; ++r) all += p.Row(r) + "\n";
+    for (const char* text : {"Pomoc", "kopíruj", "F8", "zmaž", "Alt-F9", "25 alebo 50 riadkov",
+                             "porovnaj panely", "vlož meno do príkazu", "Ctrl-S"})
+      EXPECT_NE(all.find(text), std::string::npos) << text << " with " << rows << " rows\n" << all;
+    EXPECT_EQ(all.find("?"), std::string::npos) << all;  // every letter is in the code page
+    EXPECT_EQ(all.find("Zrušiť") != std::string::npos, rows >= 23) << all;
+    // The window and its shadow stay on the page: the key bar's last row is untouched.
+    EXPECT_EQ(p.Row(rows - 1), before[static_cast<size_t>(rows - 1)]) << rows;
+    p.Key(rows == 20 ? 0x1C0D : 0x011B);
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "") << rows;
+  }
+  PanelPc p;
+  ASSERT_TRUE(p.Start());
+  p.Click(3, 24);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_NE(p.Row(2).find("═ Pomoc ═"), std::string::npos) << p.Row(2);  // in the middle
 }
 
 TEST(KeyTable, EveryRowHasAHandlerAndNoCodeIsListedTwice) {

@@ -150,7 +150,7 @@ TEST(Mouse, KeyBarLabelsMapToTheirKeys) {
   struct Case {
     int column;
     uint16_t key;
-  } cases[] = {{0, 0},       {9, 0},       {10, 0x3D00}, {20, 0x3D00}, {21, 0x3F00},
+  } cases[] = {{0, 0x3B00},  {9, 0x3B00},  {10, 0x3D00}, {20, 0x3D00}, {21, 0x3F00},
                {32, 0x3F00}, {33, 0x4000}, {43, 0x4000}, {44, 0x4100}, {54, 0x4100},
                {55, 0x4200}, {63, 0x4200}, {64, 0},      {79, 0}};
   for (const Case& c : cases) EXPECT_EQ(shell::KeyBarKeyAt(c.column), c.key) << c.column;
