@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 
@@ -155,6 +156,41 @@ void PtyChild::Resize(int rows, int columns) const {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+std::string PtyChild::TakeUnreadInput() {
+  if (master_ < 0) return {};
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) return {};
+  // The terminal side, opened anew: the input queue lives there.
+  const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  bool crToLf = false;
+  struct termios modes {};
+  if (tcgetattr(fd, &modes) == 0) {
+    crToLf = (modes.c_iflag & ICRNL) != 0;
+    // Without line editing a line not yet ended can be read too.
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &modes);
+  }
+  std::string unread;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      unread.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  close(fd);
+  if (crToLf)
+    for (char& c : unread)
+      if (c == '\n') c = '\r';
+  return unread;
 }
 
 void PtyChild::CloseMaster() {

@@ -49,6 +49,10 @@ class PtyChild {
   void Resize(int rows, int columns) const;
   // Closes the master (after the output has been read).
   void CloseMaster();
+  // What was written to the pty and nobody read (keys typed while the command ran that it never
+  // took), in the order typed; Enter as CR again where the terminal had turned it into LF. The
+  // queue is empty afterwards. Call after the child ended, before CloseMaster.
+  std::string TakeUnreadInput();
 
  private:
   pid_t pid_ = -1;

@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -30,7 +32,9 @@
 #include "pc/console.h"
 #include "pc/dos/dos.h"
 #include "pc/memory_map.h"
+#include "pc/host_input.h"
 #include "pc/term/frontend.h"
+#include "pc/term/input_decoder.h"
 #include "pc/term/terminal.h"
 
 extern char** environ;
@@ -89,6 +93,18 @@ void WriteAll(int fd, std::string_view bytes) {
     }
     return;
   }
+}
+
+// Headless: terminal bytes back into BIOS keys in the ring (as many as it holds).
+void PushTypedKeys(std::string_view bytes) {
+  std::vector<uint16_t> keys;
+  pc::term::InputDecoder decoder([&keys](const pc::term::InputEvent& e) {
+    if (e.Kind == pc::term::InputEventKind::Key) keys.push_back(e.Key);
+  });
+  decoder.Feed(bytes, 0);
+  decoder.Expire(INT64_MAX / 2);  // a lone Esc at the end is Esc
+  for (uint16_t key : keys)
+    if (!pc::KeyboardPush(key)) break;
 }
 
 constexpr int kHeadlessKeyPollMs = 10;
@@ -387,13 +403,19 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
   reader.Finish();
   readOutput();
   if (page.FoldPending()) page.Fold();
+  // Keys typed while the command ran that it never read go to the next program, in order, as a
+  // shell takes the keys typed during a command.
+  const std::string unread = child.TakeUnreadInput();
   child.CloseMaster();
   if (frontend_) {
     if (passthrough) {
       frontend_->SetPassthrough(nullptr);
       if (terminal_) terminal_->SetProgramKeyModes(true);
     }
+    if (!unread.empty()) frontend_->FeedInput(unread, MonotonicMs());
     frontend_->Render();
+  } else if (!unread.empty()) {
+    PushTypedKeys(unread);
   }
   host.AttachedPid.store(0);
   host.IdleNow.store(0);

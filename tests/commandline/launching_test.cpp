@@ -332,6 +332,26 @@ TEST(Launching, EnterRunsLinuxProgramsWithoutAnAssociation) {
   s.Quit();
 }
 
+// Keys typed while a command runs that it never reads are not lost: the panel program gets them
+// afterwards, in order, as a shell would.
+TEST(Launching, KeysTypedDuringACommandActAfterIt) {
+  Session s;
+  s.Launch();
+  s.Type("sleep 1");
+  s.kl.Key(kEnter);
+  // The command runs once no program is attached and kl took the Enter.
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (s.kl.AttachedPid() == s.panelPid || s.kl.AttachedPid() != 0 || pc::KeyboardPending() != 0))
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(s.kl.AttachedPid(), 0);
+  for (char c : std::string("echo kept")) s.kl.Key(pc::testing::KeyFor(c));
+  s.WaitNext();
+  ASSERT_TRUE(s.Settle());
+  EXPECT_NE(s.CommandRow().find("echo kept"), std::string::npos) << s.kl.PageText();
+  s.Quit();
+}
+
 TEST(Launching, HostNamesWithShellSyntaxReachTheProgramAsOneArgument) {
   Session s;
   s.Write("home/kl.ext", "tst: " + s.logger + "\r\n");
