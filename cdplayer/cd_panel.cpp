@@ -51,15 +51,18 @@ void CdPlayerCommand() {
     s.Shell.CdDriverAbsent = false;
   }
 
+  // Two rows of buttons: in one row the five captions do not fit inside the frame without the
+  // long pause caption covering "Stop", so a click there would choose the wrong button. The
+  // track field takes two digits (tracks 1 to 99).
   auto& dlg = s.CommandDialog;
-  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 9, 76, 17, panels::Cp("Panel CD prehrávača"));
-  toolkit::DlgText(dlg, 12, 11, 7, 0, panels::Cp("Číslo piesne na prehratie: "));
-  toolkit::DlgInput(dlg, toolkit::kInputNormal, 39, 11, 40, "1");
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 8, 14, "Hraj  >");
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 20, 14, "Pauza || \\ Znova ..>");
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 33, 14, "Stop  --");
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 45, 14, "Dopredu  >>");
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 60, 14, "Dozadu  <<");
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 8, 76, 18, panels::Cp("Panel CD prehrávača"));
+  toolkit::DlgText(dlg, 12, 10, 7, 0, panels::Cp("Číslo piesne na prehratie: "));
+  toolkit::DlgInput(dlg, toolkit::kInputNormal, 39, 10, 41, "1");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 12, 12, "Hraj  >");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 27, 12, "Pauza || \\ Znova ..>");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 53, 12, "Stop  --");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 20, 14, "Dopredu  >>");
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 41, 14, "Dozadu  <<");
 
   std::string nameBuf;
   uint8_t result = 0;

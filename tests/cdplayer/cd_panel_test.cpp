@@ -157,6 +157,63 @@ TEST_F(CdPanelTest, ButtonsCallTheModuleWithTheirArguments) {
             "play ax=0001 cx=0000 carry=0\n");
 }
 
+TEST_F(CdPanelTest, TheFieldTakesTwoDigitTracks) {
+  InstallModule();
+  ASSERT_TRUE(p_.Start());
+  p_.Key(kAltC);
+  p_.Key(kBackspace);
+  p_.Type("123");  // the third digit does not fit
+  Choose(1);
+  EXPECT_EQ(p_.Text(0, 9, 2), "12");
+  p_.Key(kBackspace);
+  p_.Key(kBackspace);
+  p_.Type("99");
+  Choose(1);
+  p_.Key(kEsc);
+  ASSERT_TRUE(p_.Idle());
+  EXPECT_EQ(Calls(),
+            "init ax=0000 cx=0000 carry=0\n"
+            "play ax=000c cx=0000 carry=0\n"
+            "play ax=0063 cx=0000 carry=0\n");
+}
+
+// A click on either end of a caption's face chooses that button and no other: no caption
+// covers another. A press still held after the choice does not repeat the command.
+TEST_F(CdPanelTest, AClickOnACaptionChoosesItsOwnButton) {
+  InstallModule();
+  ASSERT_TRUE(p_.Start());
+  p_.Key(kAltC);
+  ASSERT_TRUE(p_.Idle());
+  struct Case {
+    const char* caption;
+    int column, row;  // the face's first cell; its last is column + caption length + 1
+    const char* calls;
+  } cases[] = {
+      {"Hraj  >", 12, 12, "play ax=0001 cx=0000 carry=0\n"},
+      {"Pauza || \\ Znova ..>", 27, 12,
+       "playing ax=0000 cx=0000 carry=1\nresume ax=0000 cx=0000 carry=0\n"},
+      {"Stop  --", 53, 12, "stop ax=0000 cx=0000 carry=0\n"},
+      {"Dopredu  >>", 20, 14, "skip ax=000a cx=0000 carry=0\n"},
+      {"Dozadu  <<", 41, 14, "skip ax=00f6 cx=0000 carry=0\n"},
+  };
+  std::string expected = "init ax=0000 cx=0000 carry=0\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    ASSERT_EQ(p_.Text(c.row, c.column, static_cast<int>(std::string(c.caption).size()) + 2),
+              std::string(" ") + c.caption + " ");
+    const int last = c.column + static_cast<int>(std::string(c.caption).size()) + 1;
+    for (int column : {c.column, last}) {
+      p_.Click(column, c.row);
+      ASSERT_TRUE(p_.Idle());
+      expected += c.calls;
+      EXPECT_EQ(Calls(), expected) << column;
+    }
+  }
+  p_.Key(kEsc);
+  ASSERT_TRUE(p_.Idle());
+  EXPECT_FALSE(ScreenHas("Panel CD prehrávača"));
+}
+
 TEST_F(CdPanelTest, QuitReleasesTheModuleAndAHandOffForgetsIt) {
   InstallModule();
   ASSERT_TRUE(p_.Start());
