@@ -146,6 +146,7 @@ Status Rename(std::string_view from, std::string_view to) {
     NoteRenamed(HostParent(a), fromBefore, BaseName(a), BaseName(b));
   }
   InvalidateTable(a);  // a directory moved: its listing is cached under its new path next time
+  ForgetReachedDirectories();
   return Error::None;
 }
 
@@ -225,6 +226,7 @@ Status RemoveDirectory(std::string_view dosPath) {
   if (::rmdir(host.c_str()) != 0) return ErrorOf(errno, Error::PathNotFound);
   NoteRemoved(HostParent(host), before, BaseName(host));
   NoteDirectoryRemoved(host, st.st_dev, st.st_ino);
+  ForgetReachedDirectories();
   return Error::None;
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "pc/codepage.h"
 #include "pc/dos/directory_table.h"
@@ -98,6 +99,63 @@ std::optional<std::vector<std::string>> SplitHost(std::string_view path) {
   return out;
 }
 
+// Directories this process reached lately, both ways: the DOS path as typed (drive, root,
+// components) and the host path, each to the other side and the directory's identity. An alias
+// keeps its meaning for the session, so a directory reached once is reached again the same way
+// while that host path holds the same directory (device and inode); the cache spares only the
+// look-ups on the way. Paths as typed are not folded: two host names that differ in case only
+// are two entries.
+struct ReachedDir {
+  std::string Host;
+  std::vector<std::string> Dos;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+};
+struct ReachedDirs {
+  std::mutex Lock;
+  std::unordered_map<std::string, ReachedDir> ByDos, ByHost;
+};
+constexpr size_t kMaxReached = 256;
+
+ReachedDirs& Reached() {
+  static ReachedDirs dirs;
+  return dirs;
+}
+
+std::string DosKey(uint8_t drive, const std::string& root, const std::vector<std::string>& parts, size_t count) {
+  std::string key(1, static_cast<char>('A' + drive));
+  key += root;
+  for (size_t i = 0; i < count; ++i) {
+    key += '\\';
+    key += parts[i];
+  }
+  return key;
+}
+
+std::optional<ReachedDir> ReachedBy(std::unordered_map<std::string, ReachedDir> ReachedDirs::*map,
+                                    const std::string& key) {
+  ReachedDir dir;
+  {
+    std::lock_guard lock(Reached().Lock);
+    const auto& m = Reached().*map;
+    const auto it = m.find(key);
+    if (it == m.end()) return std::nullopt;
+    dir = it->second;
+  }
+  struct stat st{};
+  if (stat(dir.Host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != dir.Dev || st.st_ino != dir.Ino) {
+    return std::nullopt;
+  }
+  return dir;
+}
+
+void Remember(std::unordered_map<std::string, ReachedDir> ReachedDirs::*map, std::string key, ReachedDir dir) {
+  std::lock_guard lock(Reached().Lock);
+  auto& m = Reached().*map;
+  if (m.size() >= kMaxReached) m.clear();
+  m[std::move(key)] = std::move(dir);
+}
+
 // The entry a component names in hostDir (a DOS name, or a host name when byHostName), with the
 // directory's table; Vanished: a registered alias whose host name is gone.
 NameLookup Lookup(const std::string& hostDir, std::string_view component,
@@ -116,10 +174,23 @@ std::optional<std::string> DosFormBelow(uint8_t drive, const std::string& root,
                                         const std::vector<std::string>& below) {
   std::string host = root;
   std::vector<std::string> dos;
+  size_t first = 0;
+  std::string parentKey;
+  if (below.size() >= 2) {
+    parentKey = DosKey(drive, root, below, below.size() - 1);
+    if (auto reached = ReachedBy(&ReachedDirs::ByHost, parentKey)) {
+      host = std::move(reached->Host);
+      dos = std::move(reached->Dos);
+      first = below.size() - 1;
+    }
+  }
   std::shared_ptr<const DirectoryTable> table;
   NameEntry e;
-  for (const auto& part : below) {
-    if (Lookup(host, part, table, true, e) != NameLookup::Found) return std::nullopt;
+  for (size_t i = first; i < below.size(); ++i) {
+    if (Lookup(host, below[i], table, true, e) != NameLookup::Found) return std::nullopt;
+    if (i + 1 == below.size() && first == 0 && !parentKey.empty()) {
+      Remember(&ReachedDirs::ByHost, parentKey, ReachedDir{host, dos, table->Dev, table->Ino});
+    }
     dos.push_back(e.DosName);
     host = JoinHost(host, e.HostName);
   }
@@ -224,12 +295,25 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
       first = current.size();
     }
   }
+  // A directory on the way reached lately, the whole path or its parent, saves the look-ups.
+  const size_t fromCurrent = first;
+  for (size_t k = parts.size(); k > first && k + 2 > parts.size(); --k) {
+    if (auto reached = ReachedBy(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, parts, k))) {
+      r.Host = std::move(reached->Host);
+      r.Dos = std::move(reached->Dos);
+      first = k;
+      break;
+    }
+  }
   std::shared_ptr<const DirectoryTable> table;
   for (size_t i = first; i < parts.size(); ++i) {
     const bool isLast = i + 1 == parts.size();
     if (HasWildcard(parts[i])) return {r, isLast ? Error::FileNotFound : Error::PathNotFound};
     NameEntry e;
     const NameLookup found = Lookup(r.Host, parts[i], table, false, e);
+    if (isLast && i > fromCurrent && i > first && table) {
+      Remember(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, parts, i), ReachedDir{r.Host, r.Dos, table->Dev, table->Ino});
+    }
     if (found == NameLookup::Found) {
       r.Dos.push_back(e.DosName);
       r.Host = JoinHost(r.Host, e.HostName);
@@ -285,8 +369,17 @@ void RefreshCurrentDirectory(uint8_t drive) {
 }
 
 void ForgetPinnedDirectories() {
-  std::lock_guard lock(ThePins().Lock);
-  for (auto& pin : ThePins().Drives) pin = PinnedDirectory{};
+  {
+    std::lock_guard lock(ThePins().Lock);
+    for (auto& pin : ThePins().Drives) pin = PinnedDirectory{};
+  }
+  ForgetReachedDirectories();
+}
+
+void ForgetReachedDirectories() {
+  std::lock_guard lock(Reached().Lock);
+  Reached().ByDos.clear();
+  Reached().ByHost.clear();
 }
 
 Status ChangeDirectory(std::string_view dosPath) {

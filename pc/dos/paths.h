@@ -43,7 +43,9 @@ std::vector<std::string> CurrentComponents(uint8_t drive);
 // Brings a drive's current directory (DOS form) up to date with the host directory it was
 // entered as, when aliases have moved since.
 void RefreshCurrentDirectory(uint8_t drive);
-void ForgetPinnedDirectories();
+void ForgetPinnedDirectories();  // and the directories reached lately
+// Forgets the directories this process reached lately (after it renamed or removed one).
+void ForgetReachedDirectories();
 // "C:\" + components joined with backslashes.
 std::string DosForm(uint8_t drive, const std::vector<std::string>& components);
 // The host root of a mapped drive ("" when not mapped).
