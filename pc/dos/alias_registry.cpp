@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ struct SlotArray {
 struct DirRec {
   uint32_t Hash;
   uint32_t Pad;
-  uint64_t Dev, Ino;
+  uint64_t Dev, Ino, Birth;
   std::atomic<uint64_t> Version;
 };
 struct NameRec {
@@ -152,7 +153,12 @@ Region* CurrentRegion() {
   if (fd >= 0) {
     struct stat st{};
     const off_t need = static_cast<off_t>(kRegionOffset + kRegionBytes);
-    if (fstat(fd, &st) == 0 && (st.st_size >= need || ftruncate(fd, need) == 0)) {
+    // Growing the memfd past a file-size limit would raise SIGXFSZ: then the rules hold in this
+    // process alone (a session's memfd is grown by kl before any program starts).
+    struct rlimit limit{};
+    const bool mayGrow = getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                         (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(need));
+    if (fstat(fd, &st) == 0 && (st.st_size >= need || (mayGrow && ftruncate(fd, need) == 0))) {
       p = mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE, fd,
                static_cast<off_t>(kRegionOffset));
     }
@@ -249,7 +255,7 @@ RegistryLock::~RegistryLock() {
   if (region_) pthread_mutex_unlock(&region_->Lock);
 }
 
-RegistryDir RegistryLock::DirOf(uint64_t dev, uint64_t ino) {
+RegistryDir RegistryLock::DirOf(uint64_t dev, uint64_t ino, uint64_t birth) {
   Region* r = region_;
   if (!r) return 0;
   const uint32_t h = HashOfDir(dev, ino);
@@ -257,11 +263,16 @@ RegistryDir RegistryLock::DirOf(uint64_t dev, uint64_t ino) {
     const auto* d = At<DirRec>(r, off);
     return d->Hash == h && d->Dev == dev && d->Ino == ino;
   });
-  if (*slot) return *slot;
+  if (*slot && At<DirRec>(r, *slot)->Birth == birth) return *slot;
   const uint64_t off = Allocate(r, sizeof(DirRec));
   if (off == 0) return 0;
-  auto* d = new (At<DirRec>(r, off)) DirRec{h, 0, dev, ino, {1}};
-  (void)d;
+  new (At<DirRec>(r, off)) DirRec{h, 0, dev, ino, birth, {1}};
+  if (*slot) {
+    // Another directory born on that inode since: the old one's names are not its names.
+    At<DirRec>(r, *slot)->Version.fetch_or(kRetired, std::memory_order_release);
+    *slot = off;
+    return off;
+  }
   if (!Insert(r, r->Dirs, slot, off, [&](uint64_t o) { return At<DirRec>(r, o)->Hash; })) return 0;
   return off;
 }
@@ -361,7 +372,7 @@ void RegistryLock::Retire(uint64_t dev, uint64_t ino) {
   if (*slot == 0) return;
   const uint64_t off = Allocate(r, sizeof(DirRec));
   if (off == 0) return;
-  new (At<DirRec>(r, off)) DirRec{h, 0, dev, ino, {1}};
+  new (At<DirRec>(r, off)) DirRec{h, 0, dev, ino, At<DirRec>(r, *slot)->Birth, {1}};
   At<DirRec>(r, *slot)->Version.fetch_or(kRetired, std::memory_order_release);
   *slot = off;  // the table's count stays: one record replaced another
 }

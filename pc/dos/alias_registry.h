@@ -30,8 +30,11 @@ class RegistryLock {
   RegistryLock(const RegistryLock&) = delete;
   RegistryLock& operator=(const RegistryLock&) = delete;
 
-  // The record of a directory, made when it has none. 0 when the registry is full.
-  RegistryDir DirOf(uint64_t dev, uint64_t ino);
+  // The record of a directory, made when it has none (or when the one on that device and inode
+  // was born at another time: a directory removed behind DOS's back and a new one on its inode).
+  // birth: the directory's birth time in nanoseconds, 0 where the file system has none. 0 when
+  // the registry is full.
+  RegistryDir DirOf(uint64_t dev, uint64_t ino, uint64_t birth);
   // The alias a host name of dir was given (folded, code page); `reserved` tells a valid 8.3
   // name that looks like an alias and was recorded only so no alias is ever made equal to it.
   std::optional<std::string> AliasOf(RegistryDir dir, std::string_view hostName, bool* reserved = nullptr);

@@ -4,6 +4,7 @@
 #include "pc/dos/directory_table.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -100,7 +101,7 @@ bool NameKnown(RegistryLock& reg, DirectoryTable& t, size_t i) {
 // first listing of a directory in a session numbers its aliases as a fresh listing always did.
 void NameAll(DirectoryTable& t) {
   RegistryLock reg;
-  t.Dir = reg.DirOf(t.Dev, t.Ino);
+  t.Dir = reg.DirOf(t.Dev, t.Ino, t.Birth);
   std::vector<size_t> pending;
   for (size_t i = 0; i < t.Entries.size(); ++i) {
     if (t.Entries[i].HostName.empty()) continue;
@@ -142,6 +143,12 @@ std::shared_ptr<DirectoryTable> ReadTable(const std::string& hostDir, const stru
     AddEntry(*table, std::string(name));
   }
   closedir(dir);
+  // The birth time tells a new directory on a reused inode from the one listed before.
+  struct statx sx{};
+  if (statx(AT_FDCWD, hostDir.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) &&
+      sx.stx_ino == static_cast<uint64_t>(st.st_ino)) {
+    table->Birth = uint64_t(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
+  }
   NameAll(*table);
   return table;
 }

@@ -19,7 +19,7 @@ namespace pc::dos {
 
 struct DirectoryTable {
   std::string HostDir;
-  uint64_t Dev = 0, Ino = 0;
+  uint64_t Dev = 0, Ino = 0, Birth = 0;
   RegistryDir Dir = 0;          // the directory's registry record (0: the registry is full)
   uint64_t Generation = 0;      // the registry mapping and version the names were given at
   uint64_t Version = 0;

@@ -94,6 +94,20 @@ TEST_F(DosAliasRegistry, DosCallsMakeAndRemoveNamesWithoutMovingAny) {
   // A fresh process of the same session sees the same names.
   pc::dos::ResetProcessState();
   EXPECT_EQ(Listing("D:\\DST"), after);
+  // A directory removed and made again (perhaps on the same inode) is a new directory.
+  ASSERT_EQ(pc::dos::MakeDirectoryIn("D:\\DST", "Album one"), Error::None);
+  WriteFile("dst/Album one/Inner name b", "b");
+  ASSERT_EQ(Listing("D:\\DST\\ALBUMO~1")["INNERN~1"], Host("dst/Album one/Inner name b"));
+  ASSERT_EQ(pc::dos::Delete("D:\\DST\\ALBUMO~1\\INNERN~1"), Error::None);
+  ASSERT_EQ(pc::dos::RemoveDirectory("D:\\DST\\ALBUMO~1"), Error::None);
+  ASSERT_EQ(pc::dos::MakeDirectoryIn("D:\\DST", "Album one"), Error::None);
+  WriteFile("dst/Album one/Inner name a", "a");
+  EXPECT_EQ(Listing("D:\\DST\\ALBUMO~1")["INNERN~1"], Host("dst/Album one/Inner name a"));
+  // The same behind DOS's back.
+  std::filesystem::remove_all(Host("dst/Album one"));
+  MakeDir("dst/Album one");
+  WriteFile("dst/Album one/Inner name 0", "0");
+  EXPECT_EQ(Listing("D:\\DST\\ALBUMO~1")["INNERN~1"], Host("dst/Album one/Inner name 0"));
 }
 
 TEST_F(DosAliasRegistry, AnotherProcessOfTheSessionAgreesAndANewSessionNumbersAfresh) {

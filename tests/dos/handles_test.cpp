@@ -120,9 +120,9 @@ TEST_F(DosHandles, CreateNeverOverwritesACaseTwinInPlaceOfANewName) {
   EXPECT_EQ(pc::dos::Create("DANGLE", 0).Err, Error::AccessDenied);
 }
 
-TEST_F(DosHandles, ListingsAfterOwnChangesMatchAFreshListing) {
-  // Names whose creation may or may not renumber others: an alias group, twins, a name that
-  // looks like an alias.
+TEST_F(DosHandles, ListingsAfterOwnChangesMatchAFreshProcess) {
+  // An alias group, twins, names that look like aliases: the listing this process patches after
+  // its own changes names every entry as a fresh process of the session lists it.
   for (const char* name : {"a b.txt", "a  b.txt", "Pair.c", "PAIR.C", "plain.txt", "ab~1.txt", "q~1.c"}) {
     WriteFile(name);
   }
@@ -146,7 +146,7 @@ TEST_F(DosHandles, ListingsAfterOwnChangesMatchAFreshListing) {
     pc::dos::ResetProcessState();
     EXPECT_EQ(cached, listing()) << name;
   }
-  // Removing and moving: AB~1.TXT frees a number "a b.txt" takes over; the others move nobody.
+  // Removing and moving: AB~1.TXT frees no number; nobody moves.
   const std::vector<std::function<Error()>> changes = {
       [] { return pc::dos::Delete("NEW.TXT"); },
       [] { return pc::dos::Delete("AB~1.TXT"); },
