@@ -95,11 +95,11 @@ void RenameCommand() {
     if (acrossFileSystems) {
       // Said plainly, and nothing is touched: a directory tree is not copied by a rename.
       MessageWindow w;
-      w.X1 = 12, w.Y1 = 5, w.X2 = 68, w.Y2 = 15;
+      w.X1 = 10, w.Y1 = 5, w.X2 = 70, w.Y2 = 15;
       w.Title = "Premenovanie súboru";
       w.Message = "Adresár nemôžem presunúť na iný súborový systém";
-      w.MessageX = 17;
-      w.NameLeft = 12, w.NameRight = 68;
+      w.MessageX = 16;
+      w.NameLeft = 10, w.NameRight = 70;
       AskWindow(dlg, w, oldName, {{36, "Zrušiť"}});
     } else if (withDrive) {
       MessageWindow w;

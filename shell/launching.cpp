@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileops/depth_notice.h"
 #include "panels/drawing.h"
 #include "panels/names.h"
 #include "panels/panel_modes.h"
@@ -70,6 +71,7 @@ void EnterDirectory(const panels::DirEntry& e) {
   } else {
     changed = panels::ChangeToPath(path + panels::DisplayName(e.Name.View()));
     if (changed) p.RememberedName.Set("");
+    else fileops::NoticeTooDeep(path + panels::DisplayName(e.Name.View()), panels::DisplayName(e.Name.View()));
   }
   if (!changed) {
     // Stay: the panel's own directory current again (or the nearest one left above it), read

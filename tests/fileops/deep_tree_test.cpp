@@ -101,6 +101,37 @@ TEST(DeepTree, IsCopiedMeasuredAndDeletedWhole) {
   EXPECT_EQ(std::system(command), 0);
 }
 
+// A panel cannot enter a directory whose DOS path would pass what a current directory holds:
+// it says so and stays where it was.
+TEST(DeepTree, APanelSaysWhenADirectoryIsTooDeepToEnter) {
+  FileOpsPc pc;
+  std::string relative, dos = "C:\\";
+  for (int level = 1; level <= 9; ++level) {
+    relative += "level directory " + std::to_string(level) + "/";
+    if (level <= 8) dos += "LEVELD~1\\";
+  }
+  pc.Root().Dir(relative);
+  ASSERT_EQ(dos.size(), 75u);
+  ASSERT_TRUE(pc.Start(dos, "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("LEVELD~1"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(pc.ScreenHas("Cesta k adresáru by mala viac ako 78 znakov"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("Cesta k adresáru"));
+  EXPECT_EQ(pc.Active().Path.Str(), dos);
+  // Going up and down within reach says nothing.
+  ASSERT_TRUE(pc.CursorTo(".."));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  ASSERT_TRUE(pc.CursorTo("LEVELD~1"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("Cesta k adresáru"));
+  EXPECT_EQ(pc.Active().Path.Str(), dos);
+}
+
 // A temporary file a crashed copy left is hidden from the panels and removed by the next copy
 // into its directory; one a running copy still writes (it holds it locked) stays; a user's file
 // that merely looks alike is an ordinary file.
