@@ -452,7 +452,12 @@ void CopyCommand() {
   f.ItemCount = items.ItemCount;
   f.ItemScan = items.ItemScan;
   const panels::EntryArray& e = panels::EntriesOf(a);
-  const bool oneFile = a.SelCount == 0 && !(e[a.Cursor].Attr & dos::kDirectory);
+  // One file (the cursor entry, or the one selected entry): the typed target may name its copy.
+  int single = a.SelCount == 0 ? a.Cursor : 0;
+  if (a.SelCount == 1)
+    for (int i = 1; i <= a.Count && single == 0; ++i)
+      if (e[i].Selected) single = i;
+  const bool oneFile = single >= 1 && single <= a.Count && !(e[single].Attr & dos::kDirectory);
 
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Kopírovanie"));

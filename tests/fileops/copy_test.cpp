@@ -373,6 +373,11 @@ TEST_F(Copy, TheTypedTargetIsUsedAndAnEmptiedOneCancels) {
   EXPECT_EQ(ReadAll(pc.Host("SRC/HERE/a.txt")), Pattern(7));
   copyTo("a.txt", "..\\ELSE\\b.txt");  // one file under a new name
   EXPECT_EQ(ReadAll(pc.Host("ELSE/b.txt")), Pattern(7));
+  ASSERT_TRUE(pc.Mark({"a.txt"}));  // the one selected file, the cursor elsewhere
+  copyTo("TREE", "..\\ELSE\\c.txt");
+  EXPECT_EQ(ReadAll(pc.Host("ELSE/c.txt")), Pattern(7));
+  EXPECT_FALSE(fs::exists(pc.Host("ELSE/TREE")));
+  EXPECT_EQ(pc.Active().SelCount, 0);
   copyTo("TREE", "T:\\");  // another drive
   EXPECT_EQ(ReadAll(pc.TempHost() / "TREE/t.txt"), Pattern(9));
   EXPECT_FALSE(pc.ScreenHas("Chyba"));
