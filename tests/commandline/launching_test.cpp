@@ -234,6 +234,10 @@ TEST(Launching, EnterOnADirectoryTooDeepForDosStaysWhereItWas) {
   EXPECT_TRUE(promptEndsWith(dos + "\\")) << s.CommandRow();
   s.CursorTo("DDDDDDDD");
   s.Key(kEnter);
+  // It says why, in a window that Enter closes.
+  EXPECT_TRUE(s.kl.PageHas("Cesta k adresáru by mala viac ako 78 znakov")) << s.kl.PageText();
+  s.Key(kEnter);
+  EXPECT_FALSE(s.kl.PageHas("Cesta k adresáru"));
   EXPECT_TRUE(promptEndsWith(dos + "\\")) << s.CommandRow();
   EXPECT_EQ(s.CursorName(), panels::FormatName("DDDDDDDD"));
   s.Key(kHome);
