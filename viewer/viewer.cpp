@@ -1,22 +1,28 @@
-// ROREDIDO: start-up, the main loop, drawing the page into video memory and the two scrolls.
-// The text area is written cell by cell straight into the page; header and key row go through
-// the console. Row numbers here count from 1, as the console counts them.
+// ROREDIDO: start-up, the main loop, drawing the page into video memory, line and page moves,
+// the search, the UTF-8 switch and the mouse (held buttons and the wheel). The file is read in
+// windows of 65535 bytes (FileWindow), so its size does not matter. The text area is written
+// cell by cell straight into the page; header and key row go through the console. Row numbers
+// here count from 1, as the console counts them.
 #include "viewer/viewer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
 
 #include "pc/bios.h"
+#include "pc/codepage.h"
 #include "pc/console.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "toolkit/dialog.h"
+#include "toolkit/dialog_run.h"
 #include "viewer/help_window.h"
 #include "viewer/text_layout.h"
+#include "viewer/text_search.h"
 #include "viewer/viewer_state.h"
 
 namespace viewer {
@@ -24,16 +30,27 @@ namespace viewer {
 namespace {
 
 constexpr uint8_t kTextAttr = 0x1B;    // light cyan on blue
+constexpr uint8_t kMatchAttr = 0x30;   // a found text: black on cyan
 constexpr uint8_t kHeaderAttr = 0x30;  // black on cyan
-constexpr uint16_t kKeyEsc = 0x011B, kKeyF10 = 0x4400, kKeyF1 = 0x3B00;
+constexpr uint8_t kChosenAttr = 0x3F;  // the key row's Zap or Vyp that is in force: white on cyan
+constexpr uint16_t kKeyEsc = 0x011B, kKeyF10 = 0x4400, kKeyF1 = 0x3B00, kKeyF5 = 0x3F00,
+                   kKeyF7 = 0x4100, kKeyShiftF7 = 0x5A00;
 constexpr uint16_t kKeyUp = 0x4800, kKeyUpGrey = 0x48E0, kKeyDown = 0x5000, kKeyDownGrey = 0x50E0;
+constexpr uint16_t kKeyPgUp = 0x4900, kKeyPgUpGrey = 0x49E0, kKeyPgDn = 0x5100, kKeyPgDnGrey = 0x51E0;
+constexpr uint16_t kKeyHome = 0x4700, kKeyHomeGrey = 0x47E0, kKeyEnd = 0x4F00, kKeyEndGrey = 0x4FE0;
 constexpr std::string_view kHeaderPrefix = "Prezeram : ";
 constexpr std::string_view kLengthLabel = "    Dlzka : ";
 constexpr std::string_view kKeyRow =
     "F1 - Napoveda  F5 - Slovencina Zap/Vyp  F7 - Hladaj retazec   F10,Esc - Koniec";
 constexpr size_t kHeaderColumns = 75;  // columns 76..79 hold the percentage
+constexpr int kWheelRows = 3;          // rows per notch of the mouse wheel
+// A search shows that it works once it has read this far without a match, and looks at the
+// keyboard (Esc) and updates its window after every this many bytes.
+constexpr uint64_t kSearchQuietBytes = uint64_t{4} << 20;
+constexpr uint64_t kSearchPollBytes = uint64_t{1} << 20;
 
 uint8_t Rows() { return screen::Sizes().ScreenRows; }
+int PageRowCount() { return Viewer().TextBottom - Viewer().TextTop + 1; }
 
 uint8_t* Cell(int column, int row) {
   return pc::M().Page() + 2 * (kRowCells * (row - 1) + (column - 1));
@@ -47,14 +64,14 @@ void ClearTextRow(int row) {
   }
 }
 
-std::span<const uint8_t> Text() {
-  const ViewerState& v = Viewer();
-  return {v.FileBuffer.data(), v.FileLength};
-}
+TextSource& Source() { return Viewer().Window; }
+
+// Code-page bytes of a UTF-8 literal.
+std::string Cp(std::string_view utf8) { return pc::Utf8ToCodePage(utf8).value_or(std::string(utf8)); }
 
 // The file name as the header shows it: shortened from the left ("..." + its end) when the whole
 // header would not fit before the percentage.
-std::string HeaderName(std::string_view name, uint16_t length) {
+std::string HeaderName(std::string_view name, uint64_t length) {
   const size_t digits = std::to_string(length).size();
   const size_t room = kHeaderColumns - kHeaderPrefix.size() - kLengthLabel.size() - digits;
   if (name.size() <= room) return std::string(name);
@@ -67,9 +84,43 @@ void WritePercent() {
   pc::console::GotoXY(76, 1);
   pc::console::WriteNumber(Viewer().Percent, 3);
   pc::console::Write("%");
+  pc::console::Window(1, 1, kRowCells, Rows());
+}
+
+// The key row's "Zap" (UTF-8 decoding on) or "Vyp" (off) stands out.
+void MarkDecoding() {
+  const size_t zap = kKeyRow.find("Zap");
+  const int row = Rows();
+  for (size_t i = 0; i < 7; ++i) Cell(static_cast<int>(zap + 1 + i), row)[1] = kHeaderAttr;
+  const size_t chosen = Viewer().Mode == Decoding::Utf8 ? zap : zap + 4;
+  for (size_t i = 0; i < 3; ++i) Cell(static_cast<int>(chosen + 1 + i), row)[1] = kChosenAttr;
+}
+
+uint64_t LastTop() {
+  ViewerState& v = Viewer();
+  if (v.LastTop == 0) v.LastTop = LastPageTop(Source(), PageRowCount(), v.Mode);
+  return v.LastTop;
+}
+
+// The page from top, drawn whole.
+void ShowPageAt(uint64_t top) {
+  ViewerState& v = Viewer();
+  screen::MouseHide();
+  v.TopPos = top;
+  for (int row = v.TextTop; row <= v.TextBottom; ++row) ClearTextRow(row);
+  LayOutPage(false, true, 0);
+  screen::MouseShow();
+}
+
+void CloseFile() {
+  ViewerState& v = Viewer();
+  if (!v.FileOpen) return;
+  pc::dos::Close(v.Window.Handle());
+  v.FileOpen = false;
 }
 
 [[noreturn]] void EndViewer() {
+  CloseFile();
   screen::ShowCursor();
   screen::MouseHide();
   screen::RestoreTextMode();
@@ -80,12 +131,135 @@ void WritePercent() {
   pc::ExitProgram(0);
 }
 
+// A small window with one line of text and a button, until it is closed.
+void Message(std::string_view line) {
+  ViewerState& v = Viewer();
+  const int width = static_cast<int>(line.size()) + 8;
+  const auto x1 = static_cast<uint8_t>((80 - width) / 2);
+  toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, x1, 9, static_cast<uint8_t>(x1 + width - 1), 14,
+                   Cp("Hľadanie"));
+  toolkit::DlgText(v.SearchDialog, x1 + 4, 11, 7, 0, line);
+  toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, static_cast<uint8_t>(x1 + width / 2 - 3), 13, " OK ");
+  std::string ignored;
+  toolkit::DlgRun(v.SearchDialog, 1, ignored);
+  toolkit::DlgClose(v.SearchDialog);
+  screen::HideCursor();
+}
+
+// Asks for the text to look for; false when the user cancelled or typed nothing.
+bool AskSearchText() {
+  ViewerState& v = Viewer();
+  toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, 10, 8, 69, 15, Cp("Hľadanie"));
+  toolkit::DlgText(v.SearchDialog, 14, 10, 7, 0, Cp("Hľadaný reťazec:"));
+  toolkit::DlgInput(v.SearchDialog, toolkit::kInputNormal, 14, 11, 65, v.SearchText.View());
+  toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, 24, 13, Cp("Hľadaj"));
+  toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, 40, 13, Cp("Zrušiť"));
+  std::string text;
+  const uint8_t choice = toolkit::DlgRun(v.SearchDialog, 1, text);
+  toolkit::DlgClose(v.SearchDialog);
+  screen::HideCursor();
+  if (choice != 1 || text.empty()) return false;
+  v.SearchText.Set(text);
+  return true;
+}
+
+// The working window of a long search: how far it has come, and that Esc ends it.
+void ShowSearchProgress(bool open, uint64_t pos) {
+  ViewerState& v = Viewer();
+  if (open) {
+    toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, 25, 9, 54, 14, Cp("Hľadanie"));
+    toolkit::DlgText(v.SearchDialog, 29, 12, 7, 0, Cp("Esc - prerušiť"));
+  }
+  const uint16_t percent = PercentShown(pos, v.FileLength);
+  std::string line = Cp("Hľadám... ") + std::to_string(percent) + " %  ";
+  toolkit::DlgText(v.SearchDialog, 29, 11, 7, 0, line);
+  if (open) {
+    toolkit::DlgShow(v.SearchDialog);
+  } else {
+    toolkit::DlgShowInside(v.SearchDialog);
+  }
+}
+
+// Looks for SearchText from position from on; shows the found row near the top of the page with
+// the match marked, or says that there is none.
+void RunSearch(uint64_t from) {
+  ViewerState& v = Viewer();
+  const SearchPattern pattern(v.SearchText.View(), v.Mode);
+  if (pattern.Empty()) return;
+  screen::MouseHide();
+  bool working = false;
+  uint64_t nextPoll = from + kSearchQuietBytes;
+  const SearchResult found = SearchText(Source(), pattern, from, [&](uint64_t pos) {
+    if (pos < nextPoll) return true;
+    nextPoll = pos + kSearchPollBytes;
+    ShowSearchProgress(!working, pos);
+    working = true;
+    // Keys typed meanwhile are read; Esc ends the search.
+    while (screen::KeyWaiting())
+      if (pc::ReadKey() == kKeyEsc) return false;
+    return true;
+  });
+  if (working) {
+    toolkit::DlgClose(v.SearchDialog);
+    screen::HideCursor();
+  }
+  switch (found.Outcome) {
+    case SearchOutcome::Found: {
+      v.MatchPos = found.Pos;
+      v.MatchBytes = found.Bytes;
+      // One row of what comes before stays above the found row, as long as the page does not
+      // go past the last page.
+      uint64_t top = RowStartOf(Source(), found.Pos, v.Mode);
+      if (top > 1) top = RowAbove(Source(), top, v.Mode);
+      ShowPageAt(std::min(top, LastTop()));
+      break;
+    }
+    case SearchOutcome::NotFound:
+      Message(Cp("Reťazec sa nenašiel."));
+      break;
+    case SearchOutcome::Stopped:
+      break;
+  }
+  screen::MouseShow();
+}
+
+void SearchCommand(bool again) {
+  ViewerState& v = Viewer();
+  if (!again || v.SearchText.Len == 0) {
+    if (!AskSearchText()) return;
+    RunSearch(v.TopPos);
+    return;
+  }
+  RunSearch(v.MatchPos != 0 ? v.MatchPos + std::max<uint64_t>(v.MatchBytes, 1) : v.TopPos);
+}
+
+void ToggleDecoding() {
+  ViewerState& v = Viewer();
+  v.Mode = v.Mode == Decoding::Utf8 ? Decoding::CodePage : Decoding::Utf8;
+  v.LastTop = 0;
+  MarkDecoding();
+  // The top row starts where the row holding the same byte starts in the other decoding.
+  ShowPageAt(RowStartOf(Source(), v.TopPos, v.Mode));
+}
+
+void Wheel(int notches) {
+  for (int i = 0; i < kWheelRows * std::abs(notches); ++i) {
+    if (notches < 0) {
+      ScrollUp();
+    } else {
+      ScrollDown();
+    }
+  }
+}
+
 }  // namespace
 
 uint16_t LoadFile() {
   ViewerState& v = Viewer();
+  CloseFile();
   v.FileBuffer.assign(kFileBufferBytes, 0);
   v.FileLength = 0;
+  v.Window = FileWindow();
   auto opened = pc::dos::Open(v.FileName.View(), pc::dos::kOpenRead);
   if (!opened.Ok()) return pc::dos::Code(opened.Err);
   const uint16_t handle = opened.Value;
@@ -94,11 +268,19 @@ uint16_t LoadFile() {
     pc::dos::Close(handle);
     return pc::dos::Code(size.Err);
   }
-  const auto count = static_cast<uint16_t>(std::min<uint64_t>(size.Value, kFileBufferBytes));
-  auto read = pc::dos::Read(handle, v.FileBuffer.data(), count);
-  pc::dos::Close(handle);
-  if (!read.Ok()) return pc::dos::Code(read.Err);
-  v.FileLength = read.Value;
+  v.FileLength = size.Value;
+  v.Window = FileWindow(handle, v.FileLength, v.FileBuffer);
+  // The first window is read now: an unreadable file ends the viewer before anything is drawn.
+  const std::span<const uint8_t> first = v.Window.WindowAt(1);
+  if (v.Window.ReadError() != 0) {
+    const uint16_t error = v.Window.ReadError();
+    pc::dos::Close(handle);
+    v.Window = FileWindow();
+    v.FileLength = 0;
+    return error;
+  }
+  v.FileOpen = true;
+  v.Mode = LooksLikeUtf8(first, first.size() >= v.FileLength) ? Decoding::Utf8 : Decoding::CodePage;
   return 0;
 }
 
@@ -112,7 +294,7 @@ void DrawFrameRows() {
   con::Write(kHeaderPrefix);
   con::Write(HeaderName(v.FileName.View(), v.FileLength));
   con::Write(kLengthLabel);
-  con::WriteNumber(v.FileLength);
+  con::Write(std::to_string(v.FileLength));
   con::Window(1, rows, kRowCells, rows);
   con::ClrScr();
   con::Write(kKeyRow);
@@ -120,23 +302,23 @@ void DrawFrameRows() {
   con::SetTextAttr(kTextAttr);
   con::ClrScr();
   con::Window(1, 1, kRowCells, rows);
+  MarkDecoding();
 }
 
 void LayOutPage(bool stepBack, bool all, uint16_t onlyRow) {
   ViewerState& v = Viewer();
-  if (stepBack && v.TopPos > 1) v.TopPos = static_cast<uint16_t>(RowAbove(Text(), v.TopPos));
-  const int rowCount = v.TextBottom - v.TextTop + 1;
-  const PageExtent extent =
-      LayOutRows(Text(), v.TopPos, rowCount, [&](int column, int textRow, uint8_t glyph) {
+  if (stepBack && v.TopPos > 1) v.TopPos = RowAbove(Source(), v.TopPos, v.Mode);
+  const uint64_t matchEnd = v.MatchPos + v.MatchBytes;
+  const PageExtent extent = LayOutRows(
+      Source(), v.TopPos, PageRowCount(), v.Mode, [&](int column, int textRow, uint8_t glyph, uint64_t pos) {
         const int screenRow = v.TextTop + textRow - 1;
         if (!all && screenRow != onlyRow) return;
         uint8_t* cell = Cell(column, screenRow);
         cell[0] = glyph;
-        cell[1] = kTextAttr;
+        cell[1] = pos >= v.MatchPos && pos < matchEnd ? kMatchAttr : kTextAttr;
       });
-  // A second row that starts inside the file always fits 16 bits; one past the end is never
-  // scrolled to, since the page then reaches the end.
-  if (extent.SecondRowPos != 0) v.SecondRowPos = static_cast<uint16_t>(extent.SecondRowPos);
+  // One past the end is never scrolled to, since the page then reaches the end.
+  if (extent.SecondRowPos != 0) v.SecondRowPos = extent.SecondRowPos;
   v.Percent = PercentShown(extent.EndPos, v.FileLength);
   WritePercent();
 }
@@ -165,9 +347,30 @@ void ScrollDown() {
   screen::MouseShow();
 }
 
+void PageUp() {
+  ViewerState& v = Viewer();
+  if (v.TopPos <= 1) return;
+  ShowPageAt(PageUpFrom(Source(), v.TopPos, PageRowCount(), v.Mode));
+}
+
+void PageDown() {
+  ViewerState& v = Viewer();
+  if (v.Percent >= 100) return;
+  ShowPageAt(PageDownFrom(Source(), v.TopPos, PageRowCount(), v.Mode));
+}
+
+void GoHome() {
+  if (Viewer().TopPos != 1) ShowPageAt(1);
+}
+
+void GoEnd() {
+  if (Viewer().Percent < 100) ShowPageAt(LastTop());
+}
+
 void ShowHelp() { RunHelpWindow(Viewer().HelpDialog); }
 
 uint16_t OpenViewer(std::string_view fileName) {
+  CloseFile();
   ResetViewer();
   toolkit::ResetToolkitState(toolkit::WindowShadow::None);
   ViewerState& v = Viewer();
@@ -188,13 +391,21 @@ uint16_t OpenViewer(std::string_view fileName) {
 }
 
 void RunViewerLoop() {
+  ViewerState& v = Viewer();
   const uint8_t rows = Rows();
   uint16_t key = 0;
   do {
-    if (screen::MouseDetect()) screen::MouseShow();
+    if (screen::MouseDetect()) {
+      v.WheelOn = screen::MouseWheelEnable();
+      screen::MouseShow();
+    }
     while (!screen::KeyWaiting()) {
       if (!screen::MousePresent()) continue;
       const screen::MouseStatus mouse = screen::MouseState();
+      if (mouse.Wheel != 0) {
+        Wheel(mouse.Wheel);
+        pc::NoteActivity();
+      }
       if (mouse.Buttons == 0) continue;
       switch (ZoneOfRow(mouse.Row, rows)) {
         case MouseZone::ScrollUp: ScrollUp(); break;
@@ -210,8 +421,15 @@ void RunViewerLoop() {
     switch (key) {
       case kKeyUp: case kKeyUpGrey: ScrollUp(); break;
       case kKeyDown: case kKeyDownGrey: ScrollDown(); break;
+      case kKeyPgUp: case kKeyPgUpGrey: PageUp(); break;
+      case kKeyPgDn: case kKeyPgDnGrey: PageDown(); break;
+      case kKeyHome: case kKeyHomeGrey: GoHome(); break;
+      case kKeyEnd: case kKeyEndGrey: GoEnd(); break;
       case kKeyF1: ShowHelp(); break;
-      default: break;  // PgUp, PgDn, Home, End, F5, F7, ... are named but do nothing
+      case kKeyF5: ToggleDecoding(); break;
+      case kKeyF7: SearchCommand(false); break;
+      case kKeyShiftF7: SearchCommand(true); break;
+      default: break;
     }
   } while (key != kKeyEsc && key != kKeyF10);
 }

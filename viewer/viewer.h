@@ -1,5 +1,5 @@
 // The ROREDIDO program: start-up (screen, file), the main loop over keys and the mouse, the page
-// layout on the screen, line scrolling and the help window.
+// layout on the screen, line and page moves, search, the UTF-8 switch and the help window.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,8 @@ uint16_t OpenViewer(std::string_view fileName);
 // The main loop: keys and held mouse buttons until Esc or F10.
 void RunViewerLoop();
 
-// Reads FileName into FileBuffer (at most 65535 bytes); the DOS error number, or 0.
+// Opens FileName (it stays open while it is shown), takes its length and reads its first window
+// into FileBuffer, choosing UTF-8 decoding when that window is UTF-8; the DOS error number, or 0.
 uint16_t LoadFile();
 // Header, key row and the cleared text area.
 void DrawFrameRows();
@@ -31,6 +32,10 @@ void DrawFrameRows();
 void LayOutPage(bool stepBack, bool all, uint16_t onlyRow);
 void ScrollUp();    // one display row towards the start; nothing at the top
 void ScrollDown();  // one display row towards the end; nothing when the page reaches the end
+void PageUp();      // the page above (as many Ups as the page has rows)
+void PageDown();    // the page below (as many Downs), never past the last page
+void GoHome();      // the first page
+void GoEnd();       // the last page: the one repeated Down reaches
 void ShowHelp();    // the help window, until it is closed
 
 }  // namespace viewer

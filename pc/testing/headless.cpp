@@ -134,6 +134,11 @@ void HeadlessPc::Mouse(uint16_t column, uint16_t row, uint16_t buttons) {
   Pushed();
 }
 
+void HeadlessPc::Wheel(int notches) {
+  MouseWheelMoved(notches);
+  Pushed();
+}
+
 bool HeadlessPc::WaitIdle(std::chrono::milliseconds timeout) {
   auto until = Clock::now() + timeout;
   HostArea& h = Host();

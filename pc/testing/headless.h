@@ -49,6 +49,7 @@ class HeadlessPc {
   void Keys(std::initializer_list<uint16_t> codes);
   void Type(std::string_view text);
   void Mouse(uint16_t column, uint16_t row, uint16_t buttons = 0);
+  void Wheel(int notches);  // + toward the user (down), - away (up)
 
   // Waits until every key has been taken and the program sleeps in a poll with nothing waiting,
   // having started that sleep after the last key or mouse report was given. False on timeout or

@@ -20,6 +20,13 @@ std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+// The extent of a layout of rowCount rows from topPos, in the code page.
+viewer::PageExtent Lay(const std::string& text, uint64_t topPos, int rowCount) {
+  viewer::SpanSource source(Bytes(text));
+  return LayOutRows(source, topPos, rowCount, viewer::Decoding::CodePage,
+                    [](int, int, uint8_t, uint64_t) {});
+}
+
 std::string Row(std::string_view shown) {
   std::string row(shown);
   row.resize(80, ' ');
@@ -27,10 +34,10 @@ std::string Row(std::string_view shown) {
 }
 
 // Every row start of a text, from position 1, by stepping one display row at a time.
-std::vector<uint32_t> RowStarts(const std::string& text) {
-  std::vector<uint32_t> starts{1};
+std::vector<uint64_t> RowStarts(const std::string& text) {
+  std::vector<uint64_t> starts{1};
   while (true) {
-    const uint32_t next = LayOutRows(Bytes(text), starts.back(), 1, [](int, int, uint8_t) {}).EndPos;
+    const uint64_t next = Lay(text, starts.back(), 1).EndPos;
     if (next > text.size()) break;
     starts.push_back(next);
   }
@@ -75,7 +82,7 @@ TEST(TextLayout, PagesShowTheRowsOfTheFile) {
     const auto page = PageRows(Bytes(c.text), 1, 23);
     ASSERT_EQ(page.size(), 23u);
     for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(page[i], Row(c.rows[i])) << "row " << i + 1;
-    const auto extent = LayOutRows(Bytes(c.text), 1, 23, [](int, int, uint8_t) {});
+    const auto extent = Lay(c.text, 1, 23);
     EXPECT_EQ(viewer::PercentShown(extent.EndPos, static_cast<uint32_t>(c.text.size())), c.percent);
   }
 }
@@ -83,19 +90,19 @@ TEST(TextLayout, PagesShowTheRowsOfTheFile) {
 TEST(TextLayout, SecondRowAndEndOfPage) {
   const std::string text = std::string(85, 'q') + "\r\nab\ncd";
   // Rows: 1..80, 81..85 + CR LF, 88..89 + LF, 91..92.
-  auto extent = LayOutRows(Bytes(text), 1, 2, [](int, int, uint8_t) {});
+  auto extent = Lay(text, 1, 2);
   EXPECT_EQ(extent.SecondRowPos, 81u);
   EXPECT_EQ(extent.EndPos, 88u);  // the second row's line break is part of it
-  extent = LayOutRows(Bytes(text), 81, 3, [](int, int, uint8_t) {});
+  extent = Lay(text, 81, 3);
   EXPECT_EQ(extent.SecondRowPos, 88u);
   EXPECT_EQ(extent.EndPos, text.size() + 1);
   // A page whose only row reaches the end has no second row.
-  EXPECT_EQ(LayOutRows(Bytes(text), 91, 3, [](int, int, uint8_t) {}).SecondRowPos, 0u);
+  EXPECT_EQ(Lay(text, 91, 3).SecondRowPos, 0u);
 }
 
 TEST(TextLayout, FullBufferReachesOneHundredPercent) {
   const std::string text(65535, 'k');
-  const auto extent = LayOutRows(Bytes(text), 65535 - 79, 23, [](int, int, uint8_t) {});
+  const auto extent = Lay(text, 65535 - 79, 23);
   EXPECT_EQ(extent.EndPos, 65536u);
   EXPECT_EQ(viewer::PercentShown(extent.EndPos, 65535), 100);
 }

@@ -2,6 +2,9 @@
 // and readers for the viewer's screen: the text area as bytes, the page a full layout would show.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +24,33 @@
 #include "viewer/viewer_state.h"
 
 namespace viewer_test {
+
+// A host file read with pread through a window of its own: the whole-file side of comparisons
+// with what the viewer shows (which reads through DOS in its own window).
+class HostFileSource final : public viewer::TextSource {
+ public:
+  explicit HostFileSource(const std::string& path, size_t capacity = size_t{1} << 20)
+      : fd_(open(path.c_str(), O_RDONLY)), buffer_(capacity) {
+    data_ = buffer_.data();
+    if (fd_ >= 0) length_ = static_cast<uint64_t>(lseek(fd_, 0, SEEK_END));
+  }
+  ~HostFileSource() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  size_t Capacity() const override { return buffer_.size(); }
+
+ protected:
+  void Load(uint64_t first) override {
+    first_ = first;
+    const uint64_t want = std::min<uint64_t>(buffer_.size(), length_ - first + 1);
+    const ssize_t got = pread(fd_, buffer_.data(), want, static_cast<off_t>(first - 1));
+    count_ = got > 0 ? static_cast<size_t>(got) : 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+};
 
 class ViewerFixture : public ::testing::Test {
  protected:
@@ -65,11 +95,16 @@ class ViewerFixture : public ::testing::Test {
     }
     return rows;
   }
-  // What a full layout from the viewer's TopPos shows.
+  // The host path of the file the viewer shows.
+  std::string ShownHostPath() const {
+    auto host = pc::dos::HostPath(viewer::Viewer().FileName.View());
+    return host.Ok() ? host.Value : std::string();
+  }
+  // What a full layout from the viewer's TopPos shows, the file read on its own.
   std::vector<std::string> ExpectedTextArea() const {
     const viewer::ViewerState& v = viewer::Viewer();
-    return viewer::PageRows(std::span<const uint8_t>(v.FileBuffer.data(), v.FileLength), v.TopPos,
-                            ScreenRows() - 2);
+    HostFileSource file(ShownHostPath());
+    return viewer::PageRows(file, v.TopPos, ScreenRows() - 2, v.Mode);
   }
   // Every cell of the text area is light cyan on blue.
   bool TextAreaColoursRight() const {

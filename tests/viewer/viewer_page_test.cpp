@@ -16,7 +16,7 @@ namespace {
 
 using ViewerPage = ViewerFixture;
 
-const std::string kKeyRow =
+const std::string_view kKeyRow =
     "F1 - Napoveda  F5 - Slovencina Zap/Vyp  F7 - Hladaj retazec   F10,Esc - Koniec";
 
 TEST_F(ViewerPage, HeaderKeyRowAndTextAreaIn25And50Lines) {
@@ -27,10 +27,13 @@ TEST_F(ViewerPage, HeaderKeyRowAndTextAreaIn25And50Lines) {
     ASSERT_EQ(viewer::OpenViewer("a.txt"), 0);
     const int rows = ScreenRows();
     EXPECT_EQ(pc_->Row(0), Padded("Prezeram : a.txt    Dlzka : 8").replace(75, 4, "100%"));
-    EXPECT_EQ(pc_->Row(rows - 1), Padded(kKeyRow));
+    EXPECT_EQ(pc_->Row(rows - 1), Padded(std::string(kKeyRow)));
+    // Plain ASCII: UTF-8 decoding is off, and the key row's "Vyp" says so.
+    const int vyp = static_cast<int>(kKeyRow.find("Vyp"));
     for (int column = 0; column < 80; ++column) {
       ASSERT_EQ(pc_->Attr(column, 0), 0x30) << column;
-      ASSERT_EQ(pc_->Attr(column, rows - 1), 0x30) << column;
+      const bool marked = column >= vyp && column < vyp + 3;
+      ASSERT_EQ(pc_->Attr(column, rows - 1), marked ? 0x3F : 0x30) << column;
     }
     EXPECT_TRUE(TextAreaColoursRight());
     EXPECT_EQ(pc_->Row(1), Padded("ab"));
@@ -52,19 +55,27 @@ TEST_F(ViewerPage, LongFileNameIsShortenedToKeepTheHeaderOnItsRow) {
   EXPECT_EQ(viewer::Viewer().FileName.Str(), name);  // the name itself is kept whole
 }
 
-TEST_F(ViewerPage, FileOverLimitShowsItsFirst65535Bytes) {
-  std::string text(70000, 'k');
+TEST_F(ViewerPage, FileBeyondOneWindowShowsItsTrueLengthAndItsEnd) {
+  std::string text(200003, 'k');
   text[65533] = 'Y';
-  text[65534] = 'Z';  // the 65535th byte
+  text[65534] = 'Z';  // the last byte of the first window
   text[65535] = 'Q';
+  text[200001] = 'E';
+  text[200002] = 'N';
   WriteFile("big.txt", text);
   ASSERT_EQ(viewer::OpenViewer("big.txt"), 0);
-  EXPECT_EQ(pc_->Row(0).substr(0, 35), "Prezeram : big.txt    Dlzka : 65535");
-  EXPECT_EQ(pc_->Row(0).substr(75, 4), "  2%");
-  for (int i = 0; i < 1000 && viewer::Viewer().Percent < 100; ++i) viewer::ScrollDown();
+  EXPECT_EQ(pc_->Row(0).substr(0, 36), "Prezeram : big.txt    Dlzka : 200003");
+  EXPECT_EQ(pc_->Row(0).substr(75, 4), "  0%");
+  for (int i = 0; i < 3000 && viewer::Viewer().Percent < 100; ++i) {
+    viewer::ScrollDown();
+    if (viewer::Viewer().TopPos == 65521) {
+      // The row that holds the first window's last bytes and the next window's first.
+      EXPECT_EQ(pc_->Row(1), Padded(std::string(13, 'k') + "YZQ" + std::string(64, 'k')));
+    }
+  }
   EXPECT_EQ(viewer::Viewer().Percent, 100);
-  // 65535 = 819 full rows + 15 bytes: the last text row ends with "YZ".
-  EXPECT_EQ(pc_->Row(23), Padded(std::string(13, 'k') + "YZ"));
+  // 200003 = 2500 full rows + 3 bytes: the last text row holds "kEN".
+  EXPECT_EQ(pc_->Row(23), Padded("kEN"));
   EXPECT_EQ(pc_->Row(0).substr(75, 4), "100%");
   EXPECT_EQ(TextArea(), ExpectedTextArea());
 }
@@ -90,11 +101,12 @@ TEST_F(ViewerPage, ShortFileDoesNotMove) {
 }
 
 // Every row start of the loaded file, stepping forward one display row at a time.
-std::vector<uint32_t> RowStarts(std::span<const uint8_t> text) {
-  std::vector<uint32_t> starts{1};
+std::vector<uint64_t> RowStarts(viewer::TextSource& text, viewer::Decoding decoding) {
+  std::vector<uint64_t> starts{1};
   while (true) {
-    const uint32_t next = viewer::LayOutRows(text, starts.back(), 1, [](int, int, uint8_t) {}).EndPos;
-    if (next > text.size()) return starts;
+    const uint64_t next =
+        viewer::LayOutRows(text, starts.back(), 1, decoding, [](int, int, uint8_t, uint64_t) {}).EndPos;
+    if (next > text.Length()) return starts;
     starts.push_back(next);
   }
 }
@@ -107,7 +119,8 @@ TEST_F(ViewerPage, ScrollingShowsWhatAFullLayoutShows) {
     WriteFile("gen.txt", text);
     ASSERT_EQ(viewer::OpenViewer("gen.txt"), 0);
     const viewer::ViewerState& v = viewer::Viewer();
-    const auto starts = RowStarts({v.FileBuffer.data(), v.FileLength});
+    HostFileSource whole(ShownHostPath());
+    const auto starts = RowStarts(whole, v.Mode);
     const size_t pageRows = static_cast<size_t>(ScreenRows() - 2);
     std::mt19937 rng(seed);
     size_t index = 0;  // the model: which row start is at the top
@@ -135,6 +148,48 @@ TEST_F(ViewerPage, ScrollingShowsWhatAFullLayoutShows) {
       }
     }
     ASSERT_TRUE(TextAreaColoursRight());
+  }
+}
+
+// Every layout question asked of a file read through small DOS windows gets the answer the
+// whole file gives: pages, row starts, the row above, the row holding a position, the last page
+// and page steps, in both decodings, at window sizes that split lines, line breaks (CR LF) and
+// UTF-8 sequences.
+TEST_F(ViewerPage, SmallWindowsLayOutLikeTheWholeFile) {
+  constexpr int kRows = 23;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const bool utf8 = seed % 2 == 0;
+    const viewer::Decoding decoding = utf8 ? viewer::Decoding::Utf8 : viewer::Decoding::CodePage;
+    const std::string text = GeneratedText(seed, 6000, utf8);
+    WriteFile("gen.txt", text);
+    viewer::SpanSource whole({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    const std::vector<uint64_t> starts = RowStarts(whole, decoding);
+    const size_t lastTop = starts.size() > kRows ? starts.size() - kRows : 0;
+    for (const size_t capacity : {3, 7, 80, 81, 1000}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", window " + std::to_string(capacity));
+      auto opened = pc::dos::Open("gen.txt", pc::dos::kOpenRead);
+      ASSERT_TRUE(opened.Ok());
+      std::vector<uint8_t> buffer(capacity);
+      viewer::FileWindow window(opened.Value, text.size(), buffer);
+      ASSERT_EQ(RowStarts(window, decoding), starts);
+      for (size_t i = 0; i < starts.size(); i += 1 + i % 3) {
+        ASSERT_EQ(viewer::PageRows(window, starts[i], kRows, decoding),
+                  viewer::PageRows(whole, starts[i], kRows, decoding)) << "page at " << starts[i];
+        if (i > 0) ASSERT_EQ(viewer::RowAbove(window, starts[i], decoding), starts[i - 1]);
+        ASSERT_EQ(viewer::PageDownFrom(window, starts[i], kRows, decoding),
+                  starts[std::max(i, std::min(i + kRows, lastTop))]);
+        ASSERT_EQ(viewer::PageUpFrom(window, starts[i], kRows, decoding), starts[i > kRows ? i - kRows : 0]);
+      }
+      ASSERT_EQ(viewer::LastPageTop(window, kRows, decoding), starts[lastTop]);
+      // The row holding a position is the last row start at or before it.
+      size_t row = 0;
+      for (uint64_t pos = 1; pos <= text.size(); ++pos) {
+        while (row + 1 < starts.size() && starts[row + 1] <= pos) ++row;
+        ASSERT_EQ(viewer::RowStartOf(window, pos, decoding), starts[row]) << "position " << pos;
+      }
+      EXPECT_EQ(window.ReadError(), 0);
+      pc::dos::Close(opened.Value);
+    }
   }
 }
 

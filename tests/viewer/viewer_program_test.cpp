@@ -27,6 +27,7 @@ constexpr uint16_t kEsc = 0x011B, kF10 = 0x4400, kF1 = 0x3B00, kEnter = 0x1C0D;
 constexpr uint16_t kUp = 0x4800, kUpGrey = 0x48E0, kDown = 0x5000, kDownGrey = 0x50E0;
 constexpr uint16_t kPgDn = 0x5100, kPgUp = 0x4900, kHome = 0x4700, kEnd = 0x4F00, kF5 = 0x3F00,
                    kF7 = 0x4100, kShiftF7 = 0x5A00;
+constexpr uint16_t kPgDnGrey = 0x51E0, kPgUpGrey = 0x49E0, kHomeGrey = 0x47E0, kEndGrey = 0x4FE0;
 
 class ViewerProgram : public ViewerFixture {
  protected:
@@ -86,28 +87,30 @@ TEST_F(ViewerProgram, WithoutParameterShowsPokusTxt) {
   EXPECT_EQ(pc_->WaitExit(), 0);
 }
 
-TEST_F(ViewerProgram, CursorKeysScrollAndOtherKeysDoNothing) {
-  WriteFile("t.txt", Lines(40));
+TEST_F(ViewerProgram, KeysMoveByRowsAndPagesAndStopAtTheEnds) {
+  WriteFile("t.txt", Lines(60));
   Start({"t.txt"});
   struct Step {
     uint16_t key;
     const char* top;  // what text row 1 shows afterwards
   };
-  const Step steps[] = {{kUp, "riadok 1"},     {kDown, "riadok 2"},   {kDownGrey, "riadok 3"},
-                        {kPgDn, "riadok 3"},   {kEnd, "riadok 3"},    {kF7, "riadok 3"},
-                        {kShiftF7, "riadok 3"}, {kUpGrey, "riadok 2"}, {kPgUp, "riadok 2"},
-                        {kHome, "riadok 2"},   {kUp, "riadok 1"},     {kUp, "riadok 1"}};
+  // 60 lines on pages of 23 rows: the last page starts at line 38.
+  const Step steps[] = {{kUp, "riadok 1"},      {kPgUp, "riadok 1"},     {kHome, "riadok 1"},
+                        {kDown, "riadok 2"},    {kDownGrey, "riadok 3"}, {kPgDn, "riadok 26"},
+                        {kPgDn, "riadok 38"},   {kPgDn, "riadok 38"},    {kDown, "riadok 38"},
+                        {kPgUp, "riadok 15"},   {kUpGrey, "riadok 14"},  {kEnd, "riadok 38"},
+                        {kEnd, "riadok 38"},    {kUp, "riadok 37"},      {kPgUp, "riadok 14"},
+                        {kPgUp, "riadok 1"},    {kPgDnGrey, "riadok 24"}, {kHomeGrey, "riadok 1"},
+                        {kEndGrey, "riadok 38"}, {kPgUpGrey, "riadok 15"}, {kHome, "riadok 1"}};
   for (const Step& s : steps) {
     pc_->Key(s.key);
     ASSERT_TRUE(pc_->WaitIdle());
     EXPECT_EQ(pc_->Row(1), Padded(s.top)) << "after key " << std::hex << s.key;
     EXPECT_EQ(TextArea(), ExpectedTextArea());
   }
-  for (int i = 0; i < 30; ++i) pc_->Key(kDown);
+  pc_->Key(kEnd);
   ASSERT_TRUE(pc_->WaitIdle());
-  // 40 lines and an empty end: the page stops with line 40 on the last text row.
-  EXPECT_EQ(pc_->Row(1), Padded("riadok 18"));
-  EXPECT_EQ(pc_->Row(23), Padded("riadok 40"));
+  EXPECT_EQ(pc_->Row(23), Padded("riadok 60"));
   EXPECT_EQ(pc_->Row(0).substr(75, 4), "100%");
   pc_->Key(kEsc);
   EXPECT_EQ(pc_->WaitExit(), 0);
