@@ -221,6 +221,22 @@ void Session::WriteToPage(std::string_view codePageText) {
   if (frontend_) frontend_->Render();
 }
 
+void Session::KeepUserScreen() {
+  userScreen_.ModeWord = pc::CurrentModeWord();
+  std::copy_n(machine_.Page(), userScreen_.Page.size(), userScreen_.Page.begin());
+  userScreen_.CursorColumn = pc::CursorColumn();
+  userScreen_.CursorRow = pc::CursorRow();
+}
+
+void Session::RestoreUserScreen() {
+  // As the panel program does on a hand-off: its text mode (the adapter's glyphs come back with
+  // it), then the screen and the cursor it found.
+  pc::SetVideoMode(userScreen_.ModeWord);
+  std::copy(userScreen_.Page.begin(), userScreen_.Page.end(), machine_.Page());
+  pc::SetCursorPosition(userScreen_.CursorColumn, userScreen_.CursorRow);
+  pc::console::ResetConsole();
+}
+
 void Session::Say(std::string_view line) {
   messages_.emplace_back(line);
   if (!frontend_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -557,6 +573,7 @@ int Session::Run() {
   for (;;) {
     if (int sig = gStopSignal.load()) return 128 + sig;
     block_->PrepareStart(homeDos_);
+    KeepUserScreen();
     pc::FarPtr address = block_->Address();
     std::optional<ChildEnd> end =
         RunChild(panelHost,
@@ -577,6 +594,9 @@ int Session::Run() {
     }
     if (end->Exited && end->ExitCode == 0 && request == kRequestQuit) return 0;
 
+    // The panel program ended without putting the user screen back: the notice goes under the
+    // earlier output, not over a dead picture of the panels.
+    RestoreUserScreen();
     std::string what = "kl: " + config_.PanelProgram + " " + DescribeEnd(*end);
     if (end->Exited && end->ExitCode == 0)
       what += " without saying what to do (" + std::to_string(request) + ")";

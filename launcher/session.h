@@ -6,6 +6,7 @@
 // keyboard buffer and the page stays in the machine for whoever shares it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,6 +89,16 @@ class Session {
   std::string homeDos_;
   std::optional<LauncherBlock> block_;
   std::vector<std::string> messages_;
+  // The user screen as the panel program found it when it started (page, mode, cursor): put back
+  // when it ends without a hand-off, which is its own job otherwise.
+  struct UserScreen {
+    std::array<uint8_t, pc::kScreenBufferBytes> Page{};
+    uint16_t ModeWord = 0;
+    uint8_t CursorColumn = 0, CursorRow = 0;
+  };
+  UserScreen userScreen_;
+  void KeepUserScreen();
+  void RestoreUserScreen();
 };
 
 }  // namespace launcher

@@ -9,6 +9,8 @@
 //   @cd PATH       change the DOS directory, then read the next line
 //   @alloc N       take a DOS memory block of N paragraphs (never freed), then read the next line
 //   @pad COMMAND   request 1 with COMMAND padded with blanks to 255 characters
+//   @draw TEXT     fill the page with TEXT (as the panels cover the user screen), then read the
+//                  next line
 //   @ls            log "ls NAME=HOSTNAME" for every entry of the current directory, then read
 //                  the next line
 //   anything else  request 1 with the line as the command
@@ -80,6 +82,15 @@ void Main(const pc::ProgramArgs& args) {
     }
     if (line.rfind("@cd ", 0) == 0) {
       pc::dos::ChangeDirectory(line.substr(4));
+      continue;
+    }
+    if (line.rfind("@draw ", 0) == 0) {
+      const std::string text = line.substr(6);
+      uint8_t* page = m.Page();
+      for (int cell = 0; cell < 80 * 25 && !text.empty(); ++cell) {
+        page[2 * cell] = static_cast<uint8_t>(text[static_cast<size_t>(cell) % text.size()]);
+        page[2 * cell + 1] = 0x1B;
+      }
       continue;
     }
     if (line == "@ls") {

@@ -368,6 +368,25 @@ TEST(Handoff, AbnormalEndsAreReportedAndRestartOnlyWithAStateFile) {
   }
 }
 
+// A panel program that ends without a hand-off leaves its panels on the page: kl puts the user
+// screen it found back before its notice, so the earlier output and the notice are both there.
+TEST(Handoff, AfterACrashTheNoticeStandsUnderTheEarlierOutput) {
+  Fixture f;
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("echo EARLIER-OUTPUT");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  for (const char* line : {"@state", "@draw PANELS ", "@abort"}) f.kl.Line(line);
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  const std::string page = f.kl.PageText();
+  EXPECT_NE(page.find("EARLIER-OUTPUT"), std::string::npos) << page;
+  EXPECT_NE(page.find("KLPANEL.EXE was killed by signal 6"), std::string::npos) << page;
+  EXPECT_EQ(page.find("PANELS"), std::string::npos) << page;
+  EXPECT_LT(page.find("EARLIER-OUTPUT"), page.find("was killed")) << page;
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
 TEST(Handoff, StartsThatKeepFailingStop) {
   Fixture f;
   f.Launch();
