@@ -122,7 +122,9 @@ TEST(Movement, RandomKeysKeepTheCursorInThePage) {
     p.Columns = random() % 2 ? 3 : 1;
     p.Kind = p.Columns == 1 ? kFull : kBrief;
     Geometry g;
-    g.PageLines = random() % 2 ? 16 : 41;
+    // 25 and 50 lines, and the row shorter panel of a 24-row terminal.
+    const int heights[] = {16, 41, 15};
+    g.PageLines = heights[random() % 3];
     std::string keys;
     for (int k = 0; k < 60; ++k) {
       const unsigned pick = random() % 10;
@@ -135,7 +137,7 @@ TEST(Movement, RandomKeysKeepTheCursorInThePage) {
         KeepCursorInView(p, g);
         keys += "kind ";
       } else {  // Alt-F9: the other screen height
-        g.PageLines = g.PageLines == 16 ? 41 : 16;
+        g.PageLines = g.PageLines == 41 ? heights[random() % 2 ? 0 : 2] : 41;
         KeepCursorInView(p, g);
         keys += "lines ";
       }
