@@ -12,6 +12,7 @@
 #include "launcher/home_dir.h"
 #include "launcher/options.h"
 #include "launcher/session.h"
+#include "launcher/user_config.h"
 #include "pc/machine.h"
 #include "pc/term/frontend.h"
 #include "pc/term/terminal.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   const char* environmentDrives = std::getenv("KL_DRIVES");
   config.DriveSpec = launcher::DriveSpec(options, environmentDrives ? environmentDrives : "");
   config.RecordCommandsFile = options.RecordCommandsFile;
+  config.UserConfigDir = launcher::UserConfigDir().value_or("");
   {
     const char* environmentRows = std::getenv("KL_ROWS");
     std::string error;

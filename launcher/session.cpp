@@ -27,6 +27,7 @@
 #include "launcher/key_bytes.h"
 #include "launcher/input_filter.h"
 #include "launcher/pty_reader.h"
+#include "launcher/user_config.h"
 #include "launcher/vterm_page.h"
 #include "pc/bios.h"
 #include "pc/console.h"
@@ -155,6 +156,10 @@ bool Session::Prepare(std::string& error) {
   if (!temp_.Create()) {
     error = std::string("cannot make a private TEMP directory: ") + strerror(errno);
     return false;
+  }
+  if (!config_.UserConfigDir.empty()) {
+    PrepareUserConfig(config_.UserConfigDir, config_.HomeHostDir);
+    LinkUserAssociations(temp_.HostPath(), config_.UserConfigDir);
   }
   std::optional<std::string> temp = DosDirectoryReaching(temp_.HostPath());
   if (!temp) {

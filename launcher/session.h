@@ -35,6 +35,7 @@ struct SessionConfig {
   int MaxFailedStarts = 3;   // abnormal ends in a row after which kl stops restarting
   std::string RecordCommandsFile;  // non-empty: handed-over commands are appended here, not run
   uint8_t NormalRows = 25;   // rows of text mode 3 (20..50; 0 = the terminal's height)
+  std::string UserConfigDir;  // the user's own association files; empty = none
 };
 
 class Session {

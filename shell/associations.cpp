@@ -1,12 +1,14 @@
 // Association lookup. The file is read through a 65535-byte buffer taken from the program's heap
 // for the lookup only; a file longer than the buffer is read on in further pieces, so its later
-// lines count as well, and lines of any length pass without harm.
+// lines count as well, and lines of any length pass without harm. The user's own copy (kl links
+// it into the session's TEMP from ~/.config/kl) is read when there, else the home directory's.
 #include "shell/associations.h"
 
 #include <vector>
 
 #include "panels/program_state.h"
 #include "pc/dos/dos.h"
+#include "shell/state_file.h"
 
 namespace shell {
 
@@ -73,10 +75,11 @@ std::string LookupAssociation(std::string_view extension, AssociationFile which)
   const auto& sh = panels::Program().Shell;
   if (!panels::HeapTake(kBufferBytes)) return {};
   std::vector<char> buffer(kBufferBytes);
-  std::string name = sh.HomeDir.Str();
-  name += which == AssociationFile::Enter ? kEnterAssociations : kViewAssociations;
+  const std::string file(which == AssociationFile::Enter ? kEnterAssociations : kViewAssociations);
   AssociationScanner scanner(extension);
-  auto opened = dos::Open(name, dos::kOpenRead);
+  // The user's own file first: kl links it into TEMP when the user has one.
+  auto opened = dos::Open(TempDir() + file, dos::kOpenRead);
+  if (!opened.Ok()) opened = dos::Open(sh.HomeDir.Str() + file, dos::kOpenRead);
   bool readOk = opened.Ok();
   if (readOk) {
     while (!scanner.Found()) {

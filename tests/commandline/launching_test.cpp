@@ -356,6 +356,41 @@ TEST(Launching, KeysTypedDuringACommandActAfterIt) {
   s.Quit();
 }
 
+// The user's own associations in $XDG_CONFIG_HOME/kl: the first start copies the home
+// directory's files there; the user's copy counts from the next Enter on, and without it the
+// home directory's file counts again.
+TEST(Launching, TheUsersOwnAssociationsCount) {
+  Session s;
+  const std::string config = s.scratch.Make("xdg") + "/kl";
+  s.Write("home/kl.ext", "qqq: nothing\r\n");
+  s.Write("home/klprezri.ext", "qqq: nothing\r\n");
+  s.Write("work/readme.txt", "x");
+  KlRun::Setup setup;
+  setup.WorkDir = s.work;
+  setup.TmpDir = s.tmp;
+  setup.PanelProgram = KL_TEST_PANEL_BINARY;
+  setup.Env = {{"XDG_CONFIG_HOME", s.scratch.Path() + "/xdg"}};
+  s.kl.Launch(s.scratch, setup);
+  ASSERT_TRUE(s.kl.WaitProgramIdle()) << s.kl.PageText();
+  s.panelPid = s.kl.AttachedPid();
+  for (const char* name : {"kl.ext", "klprezri.ext"}) {
+    std::ifstream in(config + "/" + name);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "qqq: nothing\r\n") << name;
+  }
+  s.CursorTo("readme.txt");
+  s.Key(kEnter);
+  EXPECT_TRUE(s.SamePanel()) << "nothing is associated with txt yet";
+  std::ofstream(config + "/kl.ext") << "txt: " << s.logger << "\r\n";
+  s.kl.Key(kEnter);
+  s.WaitNext();
+  EXPECT_EQ(s.Log(), "[readme.txt]\n");
+  fs::remove(config + "/kl.ext");
+  s.CursorTo("readme.txt");
+  s.Key(kEnter);
+  EXPECT_TRUE(s.SamePanel()) << "the home directory's file counts again";
+  s.Quit();
+}
+
 TEST(Launching, HostNamesWithShellSyntaxReachTheProgramAsOneArgument) {
   Session s;
   s.Write("home/kl.ext", "tst: " + s.logger + "\r\n");

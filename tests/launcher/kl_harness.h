@@ -123,6 +123,8 @@ class KlRun {
       setenv("TMPDIR", setup.TmpDir.c_str(), 1);
       unsetenv("XDG_RUNTIME_DIR");
       unsetenv("KL_DRIVES");
+      // The user's configuration in the scratch tree, never in the real HOME.
+      setenv("XDG_CONFIG_HOME", (scratch.Path() + "/config").c_str(), 1);
       for (const auto& [name, value] : setup.Env) setenv(name.c_str(), value.c_str(), 1);
       int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(out, 1);

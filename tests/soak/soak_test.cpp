@@ -337,7 +337,8 @@ TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
   std::vector<std::string> beside;
   for (const auto& entry : fs::directory_iterator(root)) beside.push_back(entry.path().filename());
   std::sort(beside.begin(), beside.end());
-  std::vector<std::string> expected = {"c", "commands.log", "home", "kl.out", "klhome",
+  // "config": the user's configuration directory the harness gives kl (XDG_CONFIG_HOME).
+  std::vector<std::string> expected = {"c", "commands.log", "config", "home", "kl.out", "klhome",
                                        "sentinel", "starts.log", "tmp", "userhome"};
   std::vector<std::string> unexpected;
   for (const std::string& name : beside)

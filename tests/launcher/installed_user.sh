@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# An installed KL for everyone: `cmake --install` into a root-owned prefix, then kl run by an
+# unprivileged user (nobody, uid 65534) with a HOME of its own, in a tmux pane. The panels come
+# up, the first start copies the shipped association files into ~/.config/kl, and the user's own
+# kl.ext there counts: Enter on a .txt file runs the program it names.
+# Usage: installed_user.sh BUILD_DIR      (exit 77: skipped)
+set -u
+build=$1
+[ "$(id -u)" = 0 ] || { echo "needs root to make a root-owned prefix and become nobody: skipped"; exit 77; }
+for tool in tmux setpriv cmake; do
+  command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+done
+
+dir=$(mktemp -d)
+sock=kl-inst-$$
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  tm capture-pane -p -t t 2>/dev/null
+  cat "$dir/home/kl.err" 2>/dev/null
+  exit 1
+}
+wait_for() {
+  local limit=$(( $1 * 20 ))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+has() { tm capture-pane -p -t t | grep -qF -- "$1"; }
+
+chmod 755 "$dir"
+cmake --install "$build" --prefix "$dir/prefix" >/dev/null || fail "cmake --install failed"
+chown -R root:root "$dir/prefix" && chmod -R go-w "$dir/prefix"
+[ -x "$dir/prefix/bin/kl" ] || fail "no kl in the installed prefix"
+
+mkdir -p "$dir/home/.config/kl" "$dir/c" "$dir/tmp"
+printf '#!/bin/sh\necho "ran with $1" > %s/home/ran.log\n' "$dir" > "$dir/c/show.sh"
+chmod 755 "$dir/c/show.sh"
+echo hello > "$dir/c/readme.txt"
+printf 'txt: %s/c/show.sh\r\n' "$dir" > "$dir/home/.config/kl/kl.ext"
+chown -R 65534:65534 "$dir/home" "$dir/c" "$dir/tmp"
+
+cat > "$dir/run.sh" <<SCRIPT
+export TERM=tmux-256color HOME=$dir/home TMPDIR=$dir/tmp LC_ALL=C.UTF-8
+unset XDG_CONFIG_HOME XDG_RUNTIME_DIR KL_DRIVES
+cd $dir/c
+$dir/prefix/bin/kl --drive C=$dir/c 2> $dir/home/kl.err
+echo "KL ENDED \$?"
+exec sleep 600
+SCRIPT
+tm new-session -d -s t -x 80 -y 25 \
+  "setpriv --reuid=65534 --regid=65534 --clear-groups sh $dir/run.sh" \; set -s escape-time 10 ||
+  fail "tmux did not start"
+wait_for 20 has "F1 Pomoc" || fail "the installed kl did not show its panels to nobody"
+[ -f "$dir/home/.config/kl/klprezri.ext" ] || fail "the shipped klprezri.ext was not copied"
+[ "$(stat -c %u "$dir/home/.config/kl/klprezri.ext")" = 65534 ] || fail "the copy is not the user's"
+grep -q show.sh "$dir/home/.config/kl/kl.ext" || fail "the user's own kl.ext was overwritten"
+# The cursor to readme.txt (the only .txt), Enter: the user's association runs it.
+for ((i = 0; i < 5; i++)); do
+  tm capture-pane -p -t t | sed -n 22p | grep -q "readme   txt" && break
+  tm send-keys -t t Down
+  sleep 0.1
+done
+tm send-keys -t t Enter
+wait_for 20 test -s "$dir/home/ran.log" || fail "Enter on readme.txt did not run the user's association"
+grep -q "ran with readme.txt" "$dir/home/ran.log" || fail "the association got $(cat "$dir/home/ran.log")"
+wait_for 20 has "F1 Pomoc" || fail "the panels did not come back"
+tm send-keys -t t F10
+wait_for 20 has "Ukončiť" || fail "no quit window"
+tm send-keys -t t Enter
+wait_for 20 has "KL ENDED 0" || fail "kl did not end with status 0"
+[ -z "$(ls -A "$dir/tmp")" ] || fail "the session's TEMP stayed: $(ls -A "$dir/tmp")"
+[ -z "$(find "$dir/prefix" -newer "$dir/run.sh" -print -quit)" ] || fail "kl wrote into the installed prefix"
+echo "ok: installed KL for an unprivileged user"
