@@ -54,10 +54,14 @@ wait_for 20 pane_has 'F3 Prezri' || fail "the panels did not show"
 wait_for 20 pane_has 'subor' || fail "the work directory is not in the panel"
 
 mark="znacka-$$"
-tm send-keys -t t "echo $mark" Enter
-# The panels are back after the command; its output is on the user screen behind them.
-wait_for 20 pane_has 'F3 Prezri' || fail "the panels did not come back"
-wait_for 20 pane_has 'subor' || fail "the panels did not come back"
+tm send-keys -t t -l "echo $mark"
+wait_for 20 pane_has "echo $mark\$" || fail "the typed command is not on the command line"
+tm send-keys -t t Enter
+# The panels are back after the command, with the command line empty again; its output is on
+# the user screen behind them. (The key bar and the file were on the page before the command
+# too: only the emptied command line shows that the command has run and the panels are back.)
+panels_back() { pane_has 'subor' && pane_has 'F3 Prezri' && pane_lacks "echo $mark"; }
+wait_for 20 panels_back || fail "the panels did not come back with an empty command line"
 tm send-keys -t t C-o
 wait_for 20 pane_has "^$mark\$" || fail "Ctrl-O does not show the command's output"
 tm capture-pane -p -t t | grep -B1 -- "^$mark\$" | head -n 1 | grep -q "echo $mark\$" \

@@ -12,7 +12,10 @@ J_KL=$(realpath -m "${1:?usage: journey.sh KL_BINARY [TERM] [SOURCE_DIR]}")
 J_TERM=${2:-tmux-256color}
 J_SRC=${3:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 J_NAME=$(basename "$0" .sh)
-J_SOCK=kl-j-$$
+# Each j_start gets a tmux server of its own (kl-j-PID-N): a server told to end goes away in its
+# own time, and a new session asked of it meanwhile would fail.
+J_SERVERS=0
+J_SOCK=kl-j-$$-0
 J_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/klj.XXXXXX")
 J_C=$J_ROOT/c
 mkdir -p "$J_C" "$J_ROOT/home" "$J_ROOT/tmp"
@@ -20,7 +23,10 @@ export LC_ALL=C.UTF-8
 
 j_tm() { tmux -L "$J_SOCK" -f /dev/null "$@"; }
 j_cleanup() {
-  j_tm kill-server >/dev/null 2>&1
+  local n
+  for ((n = 1; n <= J_SERVERS; n++)); do
+    tmux -L "kl-j-$$-$n" -f /dev/null kill-server >/dev/null 2>&1
+  done
   rm -rf "$J_ROOT"
 }
 trap j_cleanup EXIT
@@ -66,6 +72,9 @@ echo \$? > "$J_ROOT/status"
 echo "KL ENDED"
 exec sleep 600
 SCRIPT
+  j_tm kill-server >/dev/null 2>&1
+  J_SERVERS=$((J_SERVERS + 1))
+  J_SOCK=kl-j-$$-$J_SERVERS
   j_tm new-session -d -s j -x 80 -y "$rows" "sh $J_ROOT/run.sh" \; \
     set -s escape-time 10 \; set -s extended-keys on >/dev/null 2>&1 ||
     j_fail "tmux did not start"

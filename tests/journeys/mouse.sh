@@ -12,24 +12,18 @@ echo two > "$J_C/b.txt"
 printf 'third file\r\n' > "$J_C/c.txt"
 j_start
 
-# press / release COLUMN ROW: the left button at a 0-based cell. The programs look at the
-# button's state when they poll, so a click holds the button until its effect shows:
-# click COLUMN ROW COMMAND...: press, wait until COMMAND succeeds, release.
+# press / release COLUMN ROW: the left button at a 0-based cell. A user's click holds the
+# button while the programs poll it, so a click here holds it until its effect shows:
+# click COLUMN ROW COMMAND...: press, wait until COMMAND succeeds, release. A press that has no
+# effect fails the journey: the programs must never lose one.
 press() { j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))M" || j_fail "send-keys"; }
 release() { j_tm send-keys -t j -l $'\e[<0;'"$(( $1 + 1 ));$(( $2 + 1 ))m" || j_fail "send-keys"; }
 click() {
-  local column=$1 row=$2 try
+  local column=$1 row=$2
   shift 2
-  for try in 1 2 3; do
-    press "$column" "$row"
-    if j_until 8 "$@"; then
-      release "$column" "$row"
-      [ "$try" -gt 1 ] && echo "note: the click at column $column, row $row took $try presses"
-      return 0
-    fi
-    release "$column" "$row"
-  done
-  j_fail "no effect of a click at column $column, row $row: $*"
+  press "$column" "$row"
+  j_until 20 "$@" || j_fail "no effect of a click at column $column, row $row: $*"
+  release "$column" "$row"
 }
 # The row (0-based) on which NAME stands in the panels.
 row_of() { j_screen | grep -n -m1 -F -- "$1" | cut -d: -f1 | awk '{ print $1 - 1 }'; }

@@ -41,6 +41,8 @@ wait_for() {
 }
 starts() { [ -f "$dir/log" ] && [ "$(grep -c '^start ' "$dir/log")" -ge "$1" ]; }
 pane_has() { tm capture-pane -p -t t | grep -q -- "$1"; }
+# cursor_at COLUMN ROW: the pane's cursor stands there (0-based).
+cursor_at() { [ "$(tm display -p -t t '#{cursor_x} #{cursor_y}')" = "$1 $2" ]; }
 
 # run.sh NAME: kl with home directory $dir/NAME; terminal settings before and after, exit status.
 cat > "$dir/run.sh" <<SCRIPT
@@ -63,8 +65,11 @@ tm send-keys -t t "vi notes.txt" Enter
 wait_for 20 pane_has '^~' || fail "vi did not show"
 tm send-keys -t t i "hello from vi"
 wait_for 20 pane_has 'hello from vi' || fail "typed text did not show in vi"
+wait_for 20 cursor_at 13 0 || fail "the cursor is not after the typed text"
+# Esc ends the insertion, which puts the cursor back on the last character; only then does
+# vi read ":" as a command and not as the end of an Esc sequence.
 tm send-keys -t t Escape
-sleep 0.2
+wait_for 20 cursor_at 12 0 || fail "vi did not leave the insertion after Esc"
 tm send-keys -t t ":wq" Enter
 wait_for 20 starts 2 || fail "the program did not start again after vi"
 grep -q 'hello from vi' "$dir/work/notes.txt" || fail "vi did not write the file"
