@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "pc/bios.h"
+#include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/mouse_driver.h"
 #include "pc/testing/headless.h"
@@ -70,19 +71,29 @@ TEST(IdleTest, MainLoopOfKeyTestAndMouseWakesOnMouse) {
 
 TEST(IdleTest, TicksReachTheHookWhileTheProgramWaits) {
   HeadlessPc pc;
+  pc.SetTime(LocalTime{2024, 3, 15, 12, 0, 0, 0, 5}, true);  // frozen: only the steps below pass
   std::atomic<int> ticks{0};
   pc.Start([&](const ProgramArgs&) {
     SetVector(0x1C, RegisterHostHandler([&] { ++ticks; }));
     ReadKey();
   });
   ASSERT_TRUE(pc.WaitIdle());
-  AdvanceClock(1000);  // the clock runs (not frozen): a second more gives 18 ticks at once
-  WakeProgram();
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ticks.load() < 18 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int before = ticks.load();
+  // A waiting program is woken (here by a mouse report), and the time that passed while it
+  // slept reaches its hook as ticks: 110 ms are two ticks, a long sleep of 1 s one second's
+  // worth (18), not 1 and not a burst.
+  struct Step {
+    int64_t advanceMs;
+    int expected;
+  };
+  for (const Step& step : {Step{110, 2}, Step{1000, 18}, Step{20000, 18}}) {
+    const int start = ticks.load();
+    AdvanceClock(step.advanceMs);
+    pc.Mouse(1, 1, 0);
+    ASSERT_TRUE(pc.WaitIdle());
+    EXPECT_EQ(ticks.load() - start, step.expected) << "after " << step.advanceMs << " ms";
   }
-  EXPECT_GE(ticks.load(), 18);
+  EXPECT_EQ(before, 0);
   pc.Key(0x1C0D);
   EXPECT_EQ(pc.WaitExit(), 0);
 }

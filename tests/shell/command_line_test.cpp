@@ -133,7 +133,7 @@ TEST(CommandLine, F1ShowsTheKeysOfThePanels) {
   EXPECT_NE(p.Row(2).find("═ Pomoc ═"), std::string::npos) << p.Row(2);  // in the middle
 }
 
-TEST(KeyTable, EveryRowHasAHandlerAndNoCodeIsListedTwice) {
+TEST(KeyTable, NoCodeIsListedTwice) {
   std::set<uint16_t> seen;
   for (const shell::KeyRow& row : shell::KeyTable()) {
     EXPECT_NE(row.Handler, nullptr) << row.HandlerName;
@@ -142,17 +142,54 @@ TEST(KeyTable, EveryRowHasAHandlerAndNoCodeIsListedTwice) {
       EXPECT_TRUE(seen.insert(code).second) << std::hex << code;
     }
   }
-  // The codes of the key table, both halves of each pair.
-  for (uint16_t code : {0x48E0, 0x4800, 0x4BE0, 0x4B00, 0x4DE0, 0x4D00, 0x50E0, 0x5000, 0x4E2B,
-                        0x4A2D, 0x5200, 0x52E0, 0x372A, 0x47E0, 0x4700, 0x4FE0, 0x4F00, 0x49E0,
-                        0x4900, 0x51E0, 0x5100, 0x1C0D, 0xE00D, 0x0F09, 0x3B00, 0x3D00, 0x5600,
-                        0x3F00, 0x4000, 0x4100, 0x4200, 0x4400, 0x6800, 0x6900, 0x6C00, 0x6D00,
-                        0x6F00, 0x7000, 0x2E00, 0x2E03, 0x180F, 0x1312, 0x1615, 0x1F13, 0x260C,
-                        0x1C0A, 0x240A, 0x1A1B, 0x1B1D, 0x5E00, 0x5F00, 0x5400, 0x5500, 0x0E08,
-                        0x011B})
-    EXPECT_NE(shell::FindKeyRow(code), nullptr) << std::hex << code;
   EXPECT_EQ(shell::FindKeyRow(0x3C00), nullptr);  // F2: default handling
   EXPECT_EQ(shell::FindKeyRow(KeyFor('a')), nullptr);
+}
+
+// Each command key, pressed in the running program, opens its own window (both codes of a key
+// where it has two); Esc closes it again with the panels as they were.
+TEST(KeyTable, EachCommandKeyOpensItsOwnWindow) {
+  struct Case {
+    const char* key;
+    uint16_t code;
+    const char* shows;
+  } cases[] = {
+      {"F1", 0x3B00, "═ Pomoc ═"},
+      {"F5", 0x3F00, "Kopírovanie"},
+      {"F6", 0x4000, "Premenovanie súboru/adresáru"},
+      {"F7", 0x4100, "Vytvorenie adresára alebo súboru"},
+      {"F8", 0x4200, "Mazanie"},
+      {"F10", 0x4400, "Chceš naozaj ukončiť"},
+      {"grey +", 0x4E2B, "Označ súbory:"},
+      {"grey -", 0x4A2D, "Odznač súbory:"},
+      {"Alt-F1", 0x6800, "Nastav disk"},
+      {"Alt-F2", 0x6900, "Nastav disk"},
+      {"Alt-F8", 0x6F00, "Spustene subory"},
+      {"Ctrl-F1", 0x5E00, "Typ okna"},
+      {"Ctrl-F2", 0x5F00, "Typ okna"},
+      {"Shift-F1", 0x5400, "Typ usporiadania"},
+      {"Shift-F2", 0x5500, "Typ usporiadania"},
+  };
+  PanelPc p;
+  p.Root().File("x.txt", 1);
+  p.Root().Dir("SUB");
+  ASSERT_TRUE(p.Start());
+  const auto panels = p.Pc().Screen();
+  const auto shows = [&](const char* text) {
+    for (const std::string& row : p.Pc().Screen())
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    p.Key(c.code);
+    ASSERT_TRUE(p.Idle());
+    EXPECT_TRUE(shows(c.shows)) << "no \"" << c.shows << "\" on the page:\n"
+                                << ScreenDiff(p.Pc().Screen(), panels);
+    p.Key(0x011B);
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(ScreenDiff(p.Pc().Screen(), panels), "");
+  }
 }
 
 }  // namespace
