@@ -8,6 +8,7 @@
 #include "panels/program_state.h"
 #include "screen/screen.h"
 #include "shell/history.h"
+#include "tests/shell/fixture.h"
 
 namespace {
 
@@ -86,24 +87,74 @@ TEST_F(History, UpAndDownWalkFromHistPos) {
   EXPECT_EQ(sh.CmdScroll, 1);
 }
 
-TEST_F(History, WindowAndShadowStayOnThePage) {
-  for (int rows : {20, 24, 25, 50})
-  for (int all = 0; all <= 17; ++all) {
-    int count = shell::HistoryEntriesShown(all, rows);
-    EXPECT_EQ(count, rows >= 24 ? all : std::min(all, 13)) << rows;
-    shell::HistoryLayout l = shell::LayoutHistory(count, rows);
-    int h = count / 2;
-    std::string what = std::to_string(count) + " entries, " + std::to_string(rows) + " rows";
-    EXPECT_GE(l.Top, 0) << what;
-    EXPECT_LE(l.Bottom + 1, rows - 1) << what;  // the shadow's row
-    EXPECT_GT(l.FirstEntry, l.Top + 1) << what;          // below the top frame line
-    EXPECT_GT(l.CancelRow, l.FirstEntry + count - 1) << what;
-    EXPECT_LT(l.CancelRow + 1, l.Bottom - 1) << what;    // the button's shadow above the frame
-    if (count < 16 && rows >= 25) {
-      EXPECT_EQ(l.Top, 8 - h);
-      EXPECT_EQ(l.Bottom, 16 + h);
-      EXPECT_EQ(l.FirstEntry, 11 - h);
-      EXPECT_EQ(l.CancelRow, 13 + h);
+// The Alt-F8 window in the running program, for every length of the list and page heights from
+// 20 to 50 rows: the frame and its shadow on the page, the newest entries that fit in order under
+// the title, "Zrušiť" below them with its shadow above the bottom frame line; on a page of 25
+// rows or more a list of up to 15 entries stands in rows 8 - n/2 to 16 + n/2.
+TEST(HistoryWindow, FrameEntriesAndShadowStayOnThePage) {
+  struct Page {
+    kltest::PanelOptions options;
+    int rows;
+  } pages[] = {
+      {{.NormalRows = 20}, 20},
+      {{.NormalRows = 24}, 24},
+      {{}, 25},
+      {{.FiftyLines = true}, 50},
+  };
+  constexpr uint8_t kTopLeft = 0xC9, kBottomLeft = 0xC8, kShadow = 0x07;
+  constexpr int kLeft = 25, kRight = 55, kFrame = kLeft + 3;
+  for (const Page& page : pages) {
+    kltest::PanelPc p;
+    ASSERT_TRUE(p.Start(page.options));
+    ASSERT_EQ(p.Rows(), page.rows);
+    std::vector<std::string> launched;
+    for (int count = 1; count <= 17; ++count) {
+      const std::string what = std::to_string(count) + " entries, " + std::to_string(page.rows) + " rows";
+      SCOPED_TRACE(what);
+      // A command typed and run: the program hands it over and is started again.
+      launched.push_back("echo h" + std::to_string(100 + count));
+      p.Type(launched.back());
+      p.Key(0x1C0D);
+      ASSERT_TRUE(p.WaitExit().has_value());
+      ASSERT_TRUE(p.Restart(2));
+      p.Key(0x6F00);
+      ASSERT_TRUE(p.Idle());
+      // The window: a blank row, the frame (three cells in) with the title, the entries, the
+      // button, the frame's bottom line, a blank row; its shadow under it and to its right.
+      int title = -1, frameBottom = -1, cancel = -1;
+      for (int row = 0; row < page.rows; ++row) {
+        if (title < 0 && p.Row(row).find("Spustene subory") != std::string::npos) title = row;
+        if (title >= 0 && cancel < 0 && p.Row(row).find("Zrušiť") != std::string::npos) cancel = row;
+        if (title >= 0 && frameBottom < 0 && p.Char(kFrame, row) == kBottomLeft) frameBottom = row;
+      }
+      std::string shown;
+      for (int row = 0; row < page.rows; ++row) shown += p.Row(row) + "\n";
+      SCOPED_TRACE(shown);
+      ASSERT_GE(title, 1) << "no window with its blank top row";
+      const int top = title - 1, bottom = frameBottom + 1;
+      ASSERT_GT(cancel, title);
+      ASSERT_GT(frameBottom, cancel + 1) << "the button's shadow must stand above the bottom line";
+      EXPECT_EQ(p.Char(kFrame, title), kTopLeft);
+      ASSERT_LE(bottom + 1, page.rows - 1) << "the shadow row is off the page";
+      // (The toolkit keeps the first 25 rows of the page under its windows, and shades there.)
+      if (bottom + 1 < 25) EXPECT_EQ(p.Attr(kLeft + 2, bottom + 1), kShadow);
+      EXPECT_EQ(p.Attr(kRight + 1, top + 1), kShadow);
+      // The entries: the newest that fit (every one from 24 rows on), oldest first, one a row.
+      std::vector<std::string> rows;
+      for (int row = title + 1; row < cancel; ++row) {
+        const std::string inside = p.Text(row, kLeft + 1, kRight - kLeft - 1);
+        const auto at = inside.find("echo h");
+        if (at != std::string::npos) rows.push_back(inside.substr(at, launched[0].size()));
+      }
+      const size_t fit = page.rows >= 24 ? launched.size() : std::min<size_t>(launched.size(), 13);
+      EXPECT_EQ(rows, std::vector<std::string>(launched.end() - static_cast<long>(fit), launched.end()));
+      if (page.rows >= 25 && count < 16) {
+        EXPECT_EQ(top, 8 - count / 2);
+        EXPECT_EQ(bottom, 16 + count / 2);
+        EXPECT_EQ(cancel, 13 + count / 2);
+      }
+      p.Key(0x011B);
+      ASSERT_TRUE(p.Idle());
     }
   }
 }
