@@ -135,7 +135,10 @@ void ToggleLines() {
   DrawActive();
   DrawPathLine(s.ActivePanel);  // the active path line sits on the frame just drawn
   DrawKeyBar();
-  if (screen::MouseDetect()) screen::MouseShow();
+  if (screen::MouseDetect()) {
+    screen::MouseWheelEnable();  // the reset switched the wheel report off
+    screen::MouseShow();
+  }
   pc::MouseRegs r;
   r.ax = 0x0F;
   r.cx = 8;

@@ -1,11 +1,14 @@
 // Mouse clicks call the same handlers as the keys: the key-bar labels run the handler of their
 // key's row, so a feature bound in the key table answers the mouse too. Mouse cells count from 0,
-// panel columns and rows from 1.
+// panel columns and rows from 1. The wheel moves the cursor of the panel under the pointer, three
+// entries per notch, without making that panel active.
 #include "shell/mouse_dispatch.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "panels/drawing.h"
+#include "panels/movement.h"
 #include "panels/panel_dialogs.h"
 #include "panels/panel_modes.h"
 #include "panels/program_state.h"
@@ -17,6 +20,10 @@
 #include "shell/key_table.h"
 
 namespace shell {
+
+namespace {
+constexpr int kWheelEntries = 3;  // entries per notch of the mouse wheel
+}  // namespace
 
 int ClickedEntry(int c, int r) {
   const panels::PanelSettings& a = panels::Program().ActivePanel;
@@ -40,6 +47,32 @@ uint16_t KeyBarKeyAt(int c) {
   return 0;
 }
 
+void TurnWheel(int c, int r, int notches) {
+  panels::ProgramState& s = panels::Program();
+  if (s.Shell.PanelsHidden || notches == 0) return;
+  const auto& sz = screen::Sizes();
+  // Which panel the pointer is over, frame included.
+  auto over = [&](const panels::PanelSettings& p) {
+    return c >= p.Column - 1 && c <= p.Column + sz.ScreenColumns / 2 - 2 && r >= p.Row - 1 &&
+           r <= p.Row + sz.ScreenRows - 4;
+  };
+  const bool overPassive = over(s.PassivePanel);
+  if (!overPassive && !over(s.ActivePanel)) return;
+  panels::PanelSettings& p = overPassive ? s.PassivePanel : s.ActivePanel;
+  if (p.Kind == panels::kInfo) return;
+  const panels::Move move = notches > 0 ? panels::Move::Down : panels::Move::Up;
+  bool moved = false;
+  for (int i = 0; i < kWheelEntries * std::abs(notches); ++i)
+    moved = panels::StepCursor(p, move, panels::CurrentGeometry()) || moved;
+  if (!moved) return;
+  screen::MouseHide();
+  uint8_t cx = pc::console::WhereX(), cy = pc::console::WhereY();
+  if (overPassive) panels::DrawPassive(false);
+  else panels::DrawActive();
+  pc::console::GotoXY(cx, cy);
+  screen::MouseShow();
+}
+
 void DispatchMouse() {
   namespace con = pc::console;
   panels::ProgramState& s = panels::Program();
@@ -47,6 +80,7 @@ void DispatchMouse() {
   const auto& sz = screen::Sizes();
   screen::MouseStatus m = screen::MouseState();
   int c = m.Column, r = m.Row;
+  if (m.Wheel != 0) TurnWheel(c, r, m.Wheel);
   const bool inCorner = c == sz.ScreenColumns - 1 && (r == 0 || r == sz.ScreenRows - 1);
   if (!inCorner) screen::Saver().CornerLeft = true;
   if (m.Buttons == 0) {

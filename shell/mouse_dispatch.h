@@ -7,6 +7,9 @@
 namespace shell {
 
 void DispatchMouse();
+// The wheel turned by notches (+ toward the user) with the pointer on cell (c, r): the cursor of
+// the panel under it moves three entries per notch (nothing over an information panel).
+void TurnWheel(int c, int r, int notches);
 
 // The entry index a click at mouse cell (c, r) selects in the active panel's list, or 0 when the
 // cell is not on a name row of a brief or full listing. Cut to Count.

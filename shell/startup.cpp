@@ -107,7 +107,10 @@ void Startup(const pc::ProgramArgs& args) {
   panels::ChangeToPanelDir(s.ActivePanel);
   s.CurEntries = &panels::EntriesOf(s.ActivePanel);
   sh.CmdScroll = 1;
-  if (screen::MouseDetect()) screen::MouseShow();
+  if (screen::MouseDetect()) {
+    screen::MouseWheelEnable();
+    screen::MouseShow();
+  }
   sh.CdDriverAbsent = true;
   cdplayer::ForgetModule();
 }

@@ -2,6 +2,8 @@
 // corner cells without a button; and nothing while the panels are hidden.
 #include <gtest/gtest.h>
 
+#include "panels/program_state.h"
+#include "pc/host_input.h"
 #include "pc/testing/headless.h"
 #include "shell/mouse_dispatch.h"
 #include "tests/shell/fixture.h"
@@ -142,6 +144,44 @@ TEST(Mouse, CommandLineStaysShownAfterAClick) {
   p.Click(14, 4);
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(p.Text(23, 0, 17), "C:\\echo INVISIBLE");
+}
+
+// The wheel moves the cursor of the panel under the pointer, three entries per notch, without
+// making that panel active; over the user screen it does nothing.
+TEST(Mouse, WheelMovesTheCursorOfThePanelUnderThePointer) {
+  PanelPc p;
+  ManyFiles(p.Root(), 30);
+  ASSERT_TRUE(p.Start());
+  auto& s = panels::Program();
+  auto waitFor = [&](auto cond) { return p.WaitFor([&] { return cond(); }); };
+  p.MoveMouse(10, 8);
+  ASSERT_TRUE(p.Idle());
+  pc::MouseWheelMoved(1);
+  EXPECT_TRUE(waitFor([&] { return s.ActivePanel.Cursor == 4; })) << s.ActivePanel.Cursor;
+  pc::MouseWheelMoved(2);
+  EXPECT_TRUE(waitFor([&] { return s.ActivePanel.Cursor == 10; })) << s.ActivePanel.Cursor;
+  pc::MouseWheelMoved(-1);
+  EXPECT_TRUE(waitFor([&] { return s.ActivePanel.Cursor == 7; })) << s.ActivePanel.Cursor;
+  // Over the other panel: its cursor moves, the left one stays active where it was.
+  p.MoveMouse(60, 8);
+  ASSERT_TRUE(p.Idle());
+  pc::MouseWheelMoved(1);
+  EXPECT_TRUE(waitFor([&] { return s.PassivePanel.Cursor == 4; })) << s.PassivePanel.Cursor;
+  EXPECT_EQ(s.Shell.ActiveSide, 0);
+  EXPECT_EQ(s.ActivePanel.Cursor, 7);
+  // The panels hidden: nothing moves.
+  p.Key(0x180F);
+  ASSERT_TRUE(p.Idle());
+  pc::MouseWheelMoved(3);
+  ASSERT_TRUE(p.Idle());
+  p.Key(0x180F);
+  ASSERT_TRUE(p.Idle());
+  EXPECT_EQ(s.PassivePanel.Cursor, 4);
+  // Alt-F9 resets the driver: the wheel still works in 50 lines.
+  p.Key(0x7000);
+  ASSERT_TRUE(p.Idle());
+  pc::MouseWheelMoved(1);
+  EXPECT_TRUE(waitFor([&] { return s.PassivePanel.Cursor == 7; })) << s.PassivePanel.Cursor;
 }
 
 TEST(Mouse, KeyBarLabelsMapToTheirKeys) {
