@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "pc/dos/alias_registry.h"
 #include "tests/dos/dos_fixture.h"
 
 namespace kl_dos_test {
@@ -163,6 +164,23 @@ TEST_F(DosAliasRegistry, ACaseTwinTakesAnAliasAndTheRestStay) {
   for (const auto& [dos, host] : second) hosts.insert(host);
   EXPECT_EQ(hosts.size(), 3u);  // each a name of its own
   EXPECT_EQ(pc::dos::ExistingHostPath("D:\\TWINS\\readme.txt").value_or(""), Host("twins/readme.txt"));
+}
+
+TEST_F(DosAliasRegistry, AProgramThatDiesHoldingTheRegistryLeavesItUsable) {
+  WriteFile("Long name one");
+  ASSERT_EQ(Listing("D:").count("LONGNA~1"), 1u);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    pc::dos::RegistryLock held;
+    held.DirOf(1, 2, 3);
+    _exit(0);  // a crash of a program of the session, with the lock taken
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  WriteFile("Long name two");
+  const auto after = Listing("D:");
+  EXPECT_EQ(after.at("LONGNA~1"), Host("Long name one"));
+  EXPECT_EQ(after.at("LONGNA~2"), Host("Long name two"));
 }
 
 // Random creates, deletes, renames and listings in one directory from two processes of one
