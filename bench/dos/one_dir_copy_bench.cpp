@@ -1,7 +1,8 @@
 // F5 of one directory of many small files (default 20,000 of 1 KiB, half of them with long
 // names that need aliases) into another drive directory, run by its keys in the panel program,
 // against `cp -r` of the same directory, in the same run. Every file lands in ONE target
-// directory, so a cost per created name that grows with the directory shows here.
+// directory, so a cost per created name that grows with the directory shows here. Then F8 of
+// the copy against `rm -rf`, every file leaving one directory.
 // Usage: dos_one_dir_copy_bench [FILES]   (KL_BENCH_FILES sets it too)
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -83,5 +84,19 @@ int main(int argc, char** argv) {
   std::printf("copy %ld files into one directory: F5 %.3f s, cp -r %.3f s, ratio %.2f\n", files, kl, cp, kl / cp);
   std::printf("RESULT copy %ld files into one directory (F5 / cp -r) | %.3f s | cp -r | %.3f s | %.2f\n", files, kl,
               cp, kl / cp);
+
+  // The copy deleted from the right panel: every file leaves one directory.
+  pc.Keys({kTab});
+  if (!pc.Idle() || !pc.CursorTo("FLAT")) return 1;
+  const double rm = Tool({"rm", "-rf", (root / "PEER/FLAT").string()});
+  const auto deleting = Clock::now();
+  pc.Keys({kF8, kEnter});
+  if (!pc.Idle(std::chrono::minutes(20))) return 1;
+  const double klDelete = Seconds(deleting);
+  if (fs::exists(root / "DST/FLAT")) return 1;
+  std::printf("delete %ld files from one directory: F8 %.3f s, rm -rf %.3f s, ratio %.2f\n", files, klDelete, rm,
+              klDelete / rm);
+  std::printf("RESULT delete %ld files from one directory (F8 / rm -rf) | %.3f s | rm -rf | %.3f s | %.2f\n", files,
+              klDelete, rm, klDelete / rm);
   return 0;
 }
