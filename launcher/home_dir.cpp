@@ -42,8 +42,13 @@ std::optional<std::string> FindHomeDir(std::string_view exePath) {
   return std::nullopt;
 }
 
-std::optional<std::string> DosDirectoryReaching(std::string_view hostDir) {
+std::optional<std::string> DosDirectoryReaching(std::string_view hostDir, size_t longest) {
   std::optional<std::string> dos = pc::dos::DosPathOf(hostDir);
+  if (dos && (dos->empty() || dos->back() != '\\')) *dos += '\\';
+  if (dos && dos->size() > longest) {
+    // Too deep through the drives there are: a letter of its own, when one is free.
+    if (char letter = pc::dos::MapFirstFreeFromZ(hostDir)) dos = std::string(1, letter) + ":\\";
+  }
   if (!dos) {
     char letter = pc::dos::MapFirstFreeFromZ(hostDir);
     if (letter == 0) return std::nullopt;

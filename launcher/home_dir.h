@@ -17,8 +17,14 @@ std::optional<std::string> FindHomeDir(std::string_view exePath);
 std::string SelfExecutable();
 
 // The DOS path of an existing host directory, ending in a backslash ("C:\WORK\", "Z:\"), mapping
-// the first free drive letter from Z: down to it when no drive reaches it. nullopt when no letter
-// is free or the path is too long for DOS.
-std::optional<std::string> DosDirectoryReaching(std::string_view hostDir);
+// the first free drive letter from Z: down to it when no drive reaches it, or when the path a
+// drive gives is longer than `longest`. nullopt when no letter is free or the path is too long
+// for DOS.
+std::optional<std::string> DosDirectoryReaching(std::string_view hostDir, size_t longest = 255);
+
+// The longest DOS path the home directory may have: the panel program composes commands from it,
+// a program name (12), a blank and a name typed into its 60-column field, and a command longer
+// than 255 characters is refused. A deeper home directory gets a drive letter of its own.
+inline constexpr size_t kLongestHomeDosPath = 255 - 12 - 1 - 60;
 
 }  // namespace launcher

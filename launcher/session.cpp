@@ -147,7 +147,7 @@ bool Session::Prepare(std::string& error) {
     return false;
   }
   // The home directory first, so it is the one that gets Z: when it needs a letter.
-  std::optional<std::string> home = DosDirectoryReaching(config_.HomeHostDir);
+  std::optional<std::string> home = DosDirectoryReaching(config_.HomeHostDir, kLongestHomeDosPath);
   if (!home) {
     error = "no DOS drive letter is free for the home directory " + config_.HomeHostDir;
     return false;

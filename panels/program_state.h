@@ -44,6 +44,7 @@ struct ShellState {
   pc::PString<12> UnselectMask;
   pc::PString<255> SpareMask;
   bool CdDriverAbsent = true;
+  std::string CmdMessage;  // a report shown on the empty command-line row until the next key
 };
 
 struct KeyLabel {

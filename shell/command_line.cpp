@@ -13,6 +13,15 @@
 
 namespace shell {
 
+namespace {
+constexpr uint8_t kMessageAttr = panels::Attr(4, 15);  // white on red, as the error windows
+}  // namespace
+
+void ShowCommandLineMessage(std::string_view codePageText) {
+  panels::Program().Shell.CmdMessage = std::string(codePageText);
+  RedrawCommandLine();
+}
+
 bool CommandLineOverflows() {
   const auto& sh = panels::Program().Shell;
   int columns = screen::Sizes().ScreenColumns;
@@ -68,6 +77,15 @@ void RedrawCommandLine() {
   int width = sz.ScreenColumns - sh.PromptWidth - 1;
   if (width <= 0) return;
   std::string cells;
+  if (sh.CmdLen == 0 && !sh.CmdMessage.empty()) {
+    // Nothing to run is hidden: the report stands only on an empty line.
+    cells = sh.CmdMessage.substr(0, static_cast<size_t>(width));
+    panels::PutText(sh.PromptWidth + 1, row, kMessageAttr, cells);
+    std::string rest(static_cast<size_t>(width) - cells.size(), ' ');
+    panels::PutText(sh.PromptWidth + 1 + static_cast<int>(cells.size()), row, panels::kPromptAttr, rest);
+    con::GotoXY(static_cast<uint8_t>(sh.PromptWidth + 1), static_cast<uint8_t>(row));
+    return;
+  }
   std::string_view text = sh.CmdLine.View();
   size_t from = sh.CmdScroll >= 1 ? sh.CmdScroll - 1u : 0u;
   if (from < text.size()) cells = text.substr(from, static_cast<size_t>(width));

@@ -18,6 +18,10 @@ void SetCommandLine(std::string_view text);
 void ClearCommandLine();
 // True when the cursor after the last character would stand past the row's end.
 bool CommandLineOverflows();
+// The line after the prompt, or, while the line is empty, the report in CmdMessage.
 void RedrawCommandLine();
+// A report for the user on the command-line row (a command that could not be run, a file the
+// viewer could not read). It shows while the line is empty, until the next key.
+void ShowCommandLineMessage(std::string_view codePageText);
 
 }  // namespace shell

@@ -8,6 +8,8 @@
 #include "panels/program_state.h"
 #include "pc/machine.h"
 #include "screen/screen.h"
+#include "panels/text.h"
+#include "shell/command_line.h"
 #include "shell/state_file.h"
 
 namespace shell {
@@ -54,11 +56,18 @@ void ReadHomeDir() {
   sh.HomeDir.Set(home);
 }
 
+bool CommandFits(std::string_view command) {
+  if (command.size() <= kMaxCommandLength) return true;
+  ShowCommandLineMessage(panels::Cp(kCommandTooLong));
+  return false;
+}
+
 void RunCommand(std::string_view command) {
   auto& sh = panels::Program().Shell;
+  if (!CommandFits(command)) return;
   SaveState();
   SetExitRequest(kRequestRun);
-  size_t n = std::min<size_t>(command.size(), 255);
+  size_t n = command.size();
   *LauncherBlockAt(kCommandOffset) = static_cast<uint8_t>(n);
   for (size_t i = 0; i < n; ++i)
     *LauncherBlockAt(static_cast<uint16_t>(kCommandOffset + 1 + i)) = static_cast<uint8_t>(command[i]);
@@ -69,8 +78,10 @@ void RunCommand(std::string_view command) {
 
 void RunSysInfo() {
   auto& sh = panels::Program().Shell;
+  const std::string command = sh.HomeDir.Str() + "SYSINFO.EXE";
+  if (!CommandFits(command)) return;
   screen::RestoreScreen(sh.UserScreen.data());
-  RunCommand(sh.HomeDir.Str() + "SYSINFO.EXE");
+  RunCommand(command);
 }
 
 }  // namespace shell

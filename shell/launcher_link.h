@@ -28,9 +28,18 @@ void SetExitRequest(uint8_t request);
 // HomeDir from the block's offset 94.
 void ReadHomeDir();
 
+// The longest command the block carries.
+inline constexpr size_t kMaxCommandLength = 255;
+// The report when a composed command is longer (a command cut short would run something else).
+inline constexpr char kCommandTooLong[] = "Príkaz je dlhší ako 255 znakov, nespustí sa";
+
+// True when the command fits the block; otherwise false, with kCommandTooLong shown on the
+// command-line row. Callers ask before they change the screen for the hand-off.
+bool CommandFits(std::string_view command);
 // Saves the state, hands the command to the launcher, gives the user's screen back, ends (0).
-[[noreturn]] void RunCommand(std::string_view command);
+// A command that does not fit is never cut: RunCommand then returns, having said so.
+void RunCommand(std::string_view command);
 // Alt-F5: the system-information program of the home directory.
-[[noreturn]] void RunSysInfo();
+void RunSysInfo();
 
 }  // namespace shell

@@ -31,7 +31,7 @@ namespace shell {
 namespace {
 
 constexpr uint8_t kDirectoryAttr = 0x10;
-constexpr size_t kMaxCommand = 255;
+constexpr size_t kMaxCommand = kMaxCommandLength;
 
 // The entry under the active panel's cursor, or null in an empty listing.
 const panels::DirEntry* CursorEntry() {
@@ -42,11 +42,6 @@ const panels::DirEntry* CursorEntry() {
 }
 
 bool IsParent(const panels::DirEntry& e) { return e.Name.View() == panels::kParentName; }
-
-std::string Cut(std::string command) {
-  if (command.size() > kMaxCommand) command.resize(kMaxCommand);
-  return command;
-}
 
 void ShowActiveAgain() {
   panels::ProgramState& s = panels::Program();
@@ -115,7 +110,7 @@ bool IsLinuxProgram(const panels::PanelSettings& p, const panels::DirEntry& e) {
 
 std::string ComposeFileCommand(std::string_view columnName, std::string_view association) {
   std::string name = panels::DisplayName(columnName);
-  if (!association.empty()) return Cut(std::string(association) + " " + name);
+  if (!association.empty()) return std::string(association) + " " + name;
   std::string x = ExtensionField(columnName);
   if (x == "exe" || x == "bat" || x == "com") return name;
   return {};
@@ -142,6 +137,7 @@ void EnterKey() {
     if (command.empty() && IsLinuxProgram(s.ActivePanel, *e))
       command = ".\\" + panels::DisplayName(e->Name.View());
     if (command.empty()) return;
+    if (!CommandFits(command)) return;  // never a cut command: it could name another file
   }
   EchoCommand(command);
   AddToHistory(command);
@@ -169,11 +165,13 @@ void ViewFile(uint8_t argument) {
     file = panels::DisplayName(e->Name.View());
   }
   if (viewer.empty()) viewer = sh.HomeDir.Str() + "ROREDIDO.EXE";
+  const std::string command = viewer + " " + file;
+  if (!CommandFits(command)) return;
   screen::RestoreScreen(sh.UserScreen.data());
   // The viewer starts without an echo; whatever it reports on the user screen goes on the
   // command-line row, below the earlier output, not where the name dialog left the cursor.
   pc::console::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 1));
-  RunCommand(Cut(viewer + " " + file));
+  RunCommand(command);
 }
 
 void InsertEntryName() {

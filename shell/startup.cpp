@@ -119,6 +119,7 @@ void HandleKey(uint16_t code) {
   auto& sh = panels::Program().Shell;
   sh.LastKey = code;
   sh.LastKeyChar = static_cast<uint8_t>(code & 0xFF);
+  sh.CmdMessage.clear();  // a report stays until the next key
   screen::MouseHide();
   screen::HideCursor();
   DispatchKey(code);

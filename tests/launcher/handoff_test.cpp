@@ -337,6 +337,38 @@ TEST(Handoff, UnmappedHomeAndTempGetDrivesFromZDown) {
   EXPECT_EQ(f.kl.WaitExit(), 0);
 }
 
+// A home directory so deep that the commands composed from it would not fit gets a drive letter
+// of its own; a shallow one keeps the path a drive gives it.
+TEST(Handoff, ADeepHomeDirectoryGetsALetterOfItsOwn) {
+  struct Case {
+    int levels;
+    bool ownLetter;
+  } cases[] = {{2, false}, {24, true}};
+  for (const Case& c : cases) {
+    Fixture f;
+    std::string home = f.work;
+    for (int i = 0; i < c.levels; ++i) home += "/deepdir" + std::to_string(i % 10);
+    fs::create_directories(home);
+    fs::create_symlink(KL_TEST_HANDOFF_PROGRAM, home + "/KLPANEL.EXE");
+    KlRun::Setup setup;
+    setup.WorkDir = f.work;
+    setup.TmpDir = f.tmp;
+    setup.HomeDir = home;
+    setup.Args = {"--drive", "C=" + f.work};
+    f.kl.Launch(f.scratch, setup);
+    ASSERT_TRUE(f.kl.WaitStart(1)) << c.levels;
+    const std::string dosHome = f.kl.Starts()[0].Home;
+    if (c.ownLetter) {
+      EXPECT_EQ(dosHome, "Z:\\") << c.levels;
+    } else {
+      EXPECT_EQ(dosHome.rfind("C:\\DEEPDIR0\\", 0), 0u) << dosHome;
+    }
+    EXPECT_LE(dosHome.size() + 12 + 1 + 60, 255u) << dosHome;
+    f.kl.Line("@quit");
+    EXPECT_EQ(f.kl.WaitExit(), 0);
+  }
+}
+
 TEST(Handoff, AbnormalEndsAreReportedAndRestartOnlyWithAStateFile) {
   struct Case {
     std::vector<std::string> Lines;

@@ -82,7 +82,7 @@ bool PanelPc::Start(const PanelOptions& o) {
   auto block = pc::dos::AllocateMemory(32);  // 512 bytes for the LauncherBlock
   blockSeg_ = block.Ok() ? block.Value : 0x9000;
   blockOff_ = 0;
-  SetHomeDir("C:\\HOME\\");
+  SetHomeDir(o.HomeDir);
   StartProgram(o.ModeText.empty() ? std::to_string(o.Mode) : o.ModeText, o.Parameters);
   return Idle();
 }

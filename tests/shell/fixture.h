@@ -46,6 +46,7 @@ struct PanelOptions {
   int TerminalRows = 0;                  // a terminal of this height (0: none, headless)
   bool Mouse = true;
   bool TempOnC = false;                  // TEMP as C:\TMP instead of a drive T: of its own
+  std::string HomeDir = "C:\\HOME\\";     // the block's home directory (offset 94)
 };
 
 class PanelPc {

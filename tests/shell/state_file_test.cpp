@@ -264,6 +264,39 @@ TEST(HandOff, A255CharacterCommandCoversTheHomeDirectoryField) {
   EXPECT_EQ(Slot(b, 1232), command);
 }
 
+// A composed command longer than the block holds is never cut (a cut one would view another
+// file): nothing is handed over, the command-line row says so until the next key.
+TEST(HandOff, ComposedCommandsLongerThan255AreRefusedWithAMessage) {
+  std::string deep = "C:\\";
+  while (deep.size() < 236) deep += "DEEPDIR\\";
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"F3 on charlie.txt", {0x3D00}},
+      {"Shift-F3 with a name", {0x5600, KeyFor('c'), KeyFor('.'), KeyFor('t'), 0x1C0D}},
+      {"Alt-F5", {0x6C00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PanelPc p;
+    p.Root().File("charlie.txt", 3);
+    PanelOptions o;
+    o.HomeDir = deep + "HOME\\";
+    ASSERT_TRUE(p.Start(o));
+    for (uint16_t key : c.keys) p.Key(key);
+    ASSERT_TRUE(p.Idle());
+    EXPECT_TRUE(p.Pc().Running());
+    EXPECT_EQ(p.BlockByte(0), 0) << "a command was handed over";
+    EXPECT_EQ(Trimmed(p.Row(23)), "C:\\Príkaz je dlhší ako 255 znakov, nespustí sa");
+    EXPECT_EQ(p.Attr(3, 23), 0x4F);
+    EXPECT_EQ(p.Text(1, 1, 12), "    Meno    ") << "the panels are still shown";
+    p.Key(0x5000);  // the next key takes the report away
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
+  }
+}
+
 // History keeps whole commands across hand-offs: the 12-character slots hold their beginnings,
 // the whole commands follow at 1232; a file that ends at 1232 gives the 12 characters as before.
 TEST(StateFile, HistoryKeepsWholeCommandsAcrossHandOffs) {
