@@ -199,7 +199,14 @@ Result<TreeDir> OpenTreeSubdir(const TreeDir& dir, std::string_view hostName, bo
   if (!IsPlainHostName(hostName)) return {TreeDir(), Error::PathNotFound};
   const std::string name(hostName);
   const int fd = openat(dir.Fd(), name.c_str(), kDirFlags | (followLinks ? 0 : O_NOFOLLOW));
-  if (fd < 0) return {TreeDir(), errno == ELOOP ? Error::AccessDenied : ErrorOf(errno, Error::PathNotFound)};
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st{};
+    // Not followed: a link (O_DIRECTORY makes it ENOTDIR rather than ELOOP) is refused as such.
+    if (!followLinks && fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return {TreeDir(), Error::AccessDenied};
+    return {TreeDir(), ErrorOf(err, Error::PathNotFound)};
+  }
   return {TreeDir(fd), Error::None};
 }
 

@@ -1,0 +1,149 @@
+// The tree-walk services: pending copies (named only when whole, replacing in one step, thrown
+// away without a trace), the temporary names no listing shows, and blocks moved in the kernel
+// that stop exactly where the target stopped taking bytes.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <vector>
+
+#include "tests/dos/dos_fixture.h"
+
+namespace kl_dos_test {
+namespace {
+
+namespace dos = pc::dos;
+using TreeWalk = DosTest;
+
+std::vector<std::string> HostNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TreeWalk, APendingCopyIsNamedOnlyWhenCommittedAndThrownAwayWithoutATrace) {
+  WriteFile("old.txt", "old content");
+  auto dir = dos::OpenTreeDir("D:\\");
+  ASSERT_TRUE(dir.Ok());
+  const std::string text = "new content";
+
+  auto h = dos::CreatePendingAt(dir.Value, 0, 0);
+  ASSERT_TRUE(h.Ok());
+  ASSERT_EQ(dos::Write(h.Value, text.data(), static_cast<uint16_t>(text.size())).Value, text.size());
+  EXPECT_EQ(HostNames(root_), std::vector<std::string>{"old.txt"});  // nothing named yet
+  // Without replace an existing name is refused and the pending file stays pending.
+  EXPECT_EQ(dos::CommitPendingAt(h.Value, dir.Value, "old.txt", false), dos::Error::FileExists);
+  EXPECT_EQ(ReadHost("old.txt"), "old content");
+  EXPECT_EQ(dos::CommitPendingAt(h.Value, dir.Value, "old.txt", true), dos::Error::None);
+  EXPECT_EQ(dos::Close(h.Value), dos::Error::None);
+  EXPECT_EQ(ReadHost("old.txt"), text);
+
+  auto gone = dos::CreatePendingAt(dir.Value, dos::kReadOnly, 0111);
+  ASSERT_TRUE(gone.Ok());
+  dos::Write(gone.Value, text.data(), static_cast<uint16_t>(text.size()));
+  dos::DiscardPending(gone.Value);
+  EXPECT_EQ(HostNames(root_), std::vector<std::string>{"old.txt"});
+
+  // Read-only and execute bits as asked, under a new name.
+  auto ro = dos::CreatePendingAt(dir.Value, dos::kReadOnly, 0100);
+  ASSERT_TRUE(ro.Ok());
+  EXPECT_EQ(dos::CommitPendingAt(ro.Value, dir.Value, "new name.sh", false), dos::Error::None);
+  dos::Close(ro.Value);
+  struct stat st{};
+  ASSERT_EQ(stat(Host("new name.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0700, 0500u);
+}
+
+TEST_F(TreeWalk, TemporaryNamesAreExactAndNoListingShowsThem) {
+  for (const char* name : {".~kl-copy-12-3.part", ".~kl-copy-0-0.part"})
+    EXPECT_TRUE(dos::IsCopyTemporaryName(name)) << name;
+  for (const char* name : {".~kl-copy-12-3.part2", ".~kl-copy-12.part", ".~kl-copy--3.part", "~kl-copy-1-2.part",
+                           ".~kl-copy-a-2.part", ".~kl-copy-1-2-3.part", ".~kl-copy-.part"})
+    EXPECT_FALSE(dos::IsCopyTemporaryName(name)) << name;
+  WriteFile(".~kl-copy-77-1.part");
+  WriteFile("shown.txt");
+  dos::FindRecord rec;
+  std::vector<std::string> found;
+  for (auto st = dos::FindFirst("D:\\*.*", 0x37, rec); st == dos::Error::None; st = dos::FindNext(rec))
+    if (rec.Name != "." && rec.Name != "..") found.push_back(rec.Name);
+  EXPECT_EQ(found, std::vector<std::string>{"SHOWN.TXT"});
+  auto dir = dos::OpenTreeDir("D:\\");
+  ASSERT_TRUE(dir.Ok());
+  auto listed = dos::ListTreeDir(dir.Value, true, true);
+  ASSERT_TRUE(listed.Ok());
+  ASSERT_EQ(listed.Value.size(), 1u);
+  EXPECT_EQ(listed.Value[0].HostName, "shown.txt");
+  EXPECT_EQ(listed.Value[0].DosName, "SHOWN.TXT");
+  EXPECT_EQ(listed.Value[0].Size, 5u);
+  // The one left by a copy that is gone is removed; nothing else is.
+  dos::CleanStaleCopies(dir.Value);
+  EXPECT_EQ(HostNames(root_), std::vector<std::string>{"shown.txt"});
+}
+
+// A full target (here a file-size limit) stops a block where the target stopped: the bytes
+// reported are in the target, and the next call goes on from there.
+TEST_F(TreeWalk, ABlockStopsWhereTheTargetStoppedAndGoesOnFromThere) {
+  std::string data(200000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + i / 7);
+  WriteFile("src.bin", data);
+  auto dir = dos::OpenTreeDir("D:\\");
+  ASSERT_TRUE(dir.Ok());
+  auto src = dos::OpenFileAt(dir.Value, "src.bin");
+  ASSERT_TRUE(src.Ok());
+  EXPECT_EQ(src.Value.Size, data.size());
+  auto dst = dos::CreatePendingAt(dir.Value, 0, 0);
+  ASSERT_TRUE(dst.Ok());
+
+  struct rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 100000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  uint64_t moved = 0;
+  dos::Error err = dos::Error::None;
+  for (int i = 0; i < 10 && err == dos::Error::None; ++i) {
+    auto r = dos::CopyBlock(src.Value.Handle, dst.Value, 61440);
+    moved += r.Value;
+    err = r.Err;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(err, dos::Error::DiskFull);
+  EXPECT_EQ(moved, 100000u);
+  for (;;) {
+    auto r = dos::CopyBlock(src.Value.Handle, dst.Value, 61440);
+    ASSERT_TRUE(r.Ok());
+    moved += r.Value;
+    if (r.Value < 61440) break;
+  }
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(moved, data.size());
+  ASSERT_EQ(dos::CommitPendingAt(dst.Value, dir.Value, "dst.bin", false), dos::Error::None);
+  dos::Close(dst.Value);
+  dos::Close(src.Value.Handle);
+  EXPECT_EQ(ReadHost("dst.bin"), data);
+}
+
+TEST_F(TreeWalk, SubdirectoriesAreEnteredWithoutLinksUnlessAsked) {
+  MakeDir("real");
+  ASSERT_EQ(symlink("real", Host("link").c_str()), 0);
+  auto dir = dos::OpenTreeDir("D:\\");
+  ASSERT_TRUE(dir.Ok());
+  auto listed = dos::ListTreeDir(dir.Value, false, false);
+  ASSERT_TRUE(listed.Ok());
+  for (const auto& e : listed.Value)
+    EXPECT_EQ(e.Kind, e.HostName == "real" ? dos::EntryKind::Directory : dos::EntryKind::LinkedDirectory) << e.HostName;
+  EXPECT_TRUE(dos::OpenTreeSubdir(dir.Value, "real", false).Ok());
+  EXPECT_EQ(dos::OpenTreeSubdir(dir.Value, "link", false).Err, dos::Error::AccessDenied);
+  auto followed = dos::OpenTreeSubdir(dir.Value, "link", true);
+  ASSERT_TRUE(followed.Ok());
+  auto id = dos::DirectoryIdentity(followed.Value);
+  ASSERT_TRUE(id.Ok());
+  EXPECT_TRUE(dos::LiesWithin(followed.Value, id.Value.first, id.Value.second));
+  auto rootId = dos::DirectoryIdentity(dir.Value);
+  EXPECT_TRUE(dos::LiesWithin(followed.Value, rootId.Value.first, rootId.Value.second));
+  EXPECT_FALSE(dos::LiesWithin(dir.Value, id.Value.first, id.Value.second));
+}
+
+}  // namespace
+}  // namespace kl_dos_test
