@@ -334,7 +334,8 @@ TreeCopied CopyTreeAt(const dos::TreeDir& from, const std::string& host, const d
       if (AskDirectoryError() == 2) f.BreakKey = kEsc;
       return back(false);
     }
-    if (AskDirectoryError() == 2) {
+    const uint8_t choice = AskDirectoryError();
+    if (choice == 2) {
       f.BreakKey = kEsc;
       return back(false);
     }
@@ -342,6 +343,9 @@ TreeCopied CopyTreeAt(const dos::TreeDir& from, const std::string& host, const d
       target = std::move(existing.Value);
       break;
     }
+    // Nothing to merge into (a file of that name, no permission): "Opäť" tries again, Esc
+    // leaves this directory uncopied.
+    if (choice == 0) return back(false);
   }
   if (!fresh) dos::CleanStaleCopies(target);
 

@@ -412,6 +412,27 @@ TEST_F(Copy, ADeviceIsNotReadAsAFile) {
 }
 
 // A directory too deep for DOS to enter is reported, never left out without a word.
+// A file where the copy of a directory would go: nothing to merge into; "Opäť" asks again, Esc
+// leaves that directory and the command goes on.
+TEST_F(Copy, AFileInTheWayOfADirectoryIsAskedAboutAndEscLeavesIt) {
+  pc.Root().File("SRC/TREE/t.txt", 3);
+  pc.Root().File("SRC/z.txt", 4);
+  pc.Root().File("DST/TREE", 5);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.Mark({"TREE", "z.txt"}));
+  CopyKeys();
+  EXPECT_TRUE(pc.ScreenHas("Nemôžem vytvoriť adresár"));
+  pc.Keys({kEnter});  // "Opäť"
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(pc.ScreenHas("Nemôžem vytvoriť adresár"));
+  pc.Keys({kEsc});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(pc.ScreenHas("Nemôžem"));
+  EXPECT_EQ(ReadAll(pc.Host("DST/TREE")), Pattern(5));
+  EXPECT_EQ(ReadAll(pc.Host("DST/z.txt")), Pattern(4));
+  EXPECT_EQ(pc.Active().SelCount, 1);
+}
+
 // A linked directory inside a copied tree is never entered and never left out without a word:
 // the open window names it ("Znova" meets it again), "Zrušiť otváranie" copies the rest, and the
 // tree, not copied whole, keeps its mark.
