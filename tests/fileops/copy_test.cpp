@@ -2,9 +2,13 @@
 // sizes, a selection, trees, the overwrite question, the progress rows, Esc, a full disk, and the
 // two cases that would destroy or never end (a file onto itself, a tree into itself).
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -300,6 +304,44 @@ TEST_F(Copy, AFullDiskGivenUpLeavesNoPartAndTheOldTargetWhole) {
   EXPECT_EQ(pc.Active().SelCount, 2);
   EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("a.bin")].Selected, 1);
   EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("b.bin")].Selected, 1);
+}
+
+// The same on a real full disk: a 1 MiB memory file system mounted as the target (as root, in a
+// mount namespace of this process's own, so nothing outlives the test).
+TEST(CopyFullDisk, AFullFileSystemGivenUpLeavesNoPartAndTheOldTargetWhole) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace";
+  FileOpsPc pc;
+  const fs::path dst = pc.Root().Dir("DST");
+  if (mount("tmpfs", dst.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dst};
+  pc.Root().File("SRC/b.bin", 2 * 1024 * 1024);
+  pc.Root().File("SRC/big.bin", 3 * 1024 * 1024);
+  pc.Root().File("DST/b.bin", 100);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.Mark({"b.bin", "big.bin"}));
+  pc.Keys({kF5, kEnter});
+  ASSERT_TRUE(pc.Idle());
+  ASSERT_TRUE(pc.ScreenHas("Subor b.bin uz existuje"));
+  pc.Keys({kEnter});  // "Prepíš"
+  ASSERT_TRUE(pc.Idle());
+  for (int file = 0; file < 2; ++file) {
+    ASSERT_TRUE(pc.ScreenHas("Chyba pri zapisovani do suboru")) << file;
+    pc.Keys({kRight, kEnter});  // "Zrušiť kopírovanie"
+    ASSERT_TRUE(pc.Idle());
+  }
+  EXPECT_FALSE(pc.ScreenHas("Chyba"));
+  EXPECT_EQ(NamesIn(dst), std::vector<std::string>{"b.bin"});
+  EXPECT_EQ(ReadAll(dst / "b.bin"), Pattern(100));
+  EXPECT_EQ(pc.Active().SelCount, 2);
+  // The space the given-up copies held is free again.
+  struct statvfs vfs {};
+  ASSERT_EQ(statvfs(dst.c_str(), &vfs), 0);
+  EXPECT_GT(static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, 900u * 1024);
 }
 
 TEST_F(Copy, AFileIsNeverCopiedOntoItself) {
