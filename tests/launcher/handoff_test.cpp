@@ -194,6 +194,25 @@ TEST(Handoff, TheLauncherAndTheRestartedProgramAgreeOnAliases) {
   EXPECT_NE(Listed(f.kl, mark).find("ls REPORT~3.TXT=Report 0.txt"), std::string::npos) << Listed(f.kl);
 }
 
+TEST(Handoff, TheAliasOfAVanishedNameNeverReachesAFileSpeltLikeIt) {
+  Fixture f;
+  std::ofstream(f.work + "/Report b.txt") << "bee\n";
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  f.kl.Line("@ls");
+  f.kl.Line("rm REPORT~1.TXT");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  ASSERT_FALSE(fs::exists(f.work + "/Report b.txt"));
+  // A host file spelt like the alias: DOS gives it an alias of its own.
+  std::ofstream(f.work + "/REPORT~1.TXT") << "other\n";
+  f.kl.Line("cat REPORT~1.TXT");
+  ASSERT_TRUE(f.kl.WaitStart(3));
+  EXPECT_FALSE(f.kl.PageHas("other")) << f.kl.PageText();
+  EXPECT_TRUE(f.kl.PageHas("Report b.txt")) << f.kl.PageText();  // cat's complaint names it
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+}
+
 TEST(Handoff, NothingRunsWhenTheCurrentDirectoryIsGone) {
   Fixture f;
   f.scratch.Make("work/sub");
