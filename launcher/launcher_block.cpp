@@ -45,4 +45,13 @@ std::string LauncherBlock::HomeDir() const {
   return text;
 }
 
+bool LauncherBlock::ReportWanted() const { return pc::M().ReadByte(Linear(kReportWantedOffset)) == 1; }
+
+void LauncherBlock::WriteReport(std::string_view codePageText) const {
+  pc::Machine& m = pc::M();
+  size_t n = std::min(codePageText.size(), kReportMax);
+  m.WriteByte(Linear(kReportOffset), static_cast<uint8_t>(n));
+  m.Write(Linear(kReportOffset + 1), codePageText.data(), n);
+}
+
 }  // namespace launcher

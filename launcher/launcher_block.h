@@ -19,6 +19,12 @@ inline constexpr uint8_t kRequestQuit = 2;
 inline constexpr uint32_t kBlockBytes = 512;  // at least 94 + 256
 inline constexpr uint32_t kCommandOffset = 2;
 inline constexpr uint32_t kHomeDirOffset = 94;
+// Past the two fields: the panel program sets byte 350 to 1 when it wants to hear how its command
+// (the viewer) failed; kl then writes the last line the command left on the screen, when it
+// failed, as a string of up to 80 characters at 351, and an empty one when it did not.
+inline constexpr uint32_t kReportWantedOffset = 350;
+inline constexpr uint32_t kReportOffset = 351;
+inline constexpr size_t kReportMax = 80;
 
 class LauncherBlock {
  public:
@@ -32,6 +38,8 @@ class LauncherBlock {
   uint8_t Request() const;
   std::string Command() const;  // the length-prefixed string at offset 2
   std::string HomeDir() const;  // the length-prefixed string at offset 94
+  bool ReportWanted() const;
+  void WriteReport(std::string_view codePageText) const;  // cut to kReportMax
 
  private:
   explicit LauncherBlock(pc::FarPtr address) : address_(address) {}

@@ -243,6 +243,22 @@ void Session::RestoreUserScreen() {
   pc::console::ResetConsole();
 }
 
+std::string Session::LastLineOnPage() const {
+  // Programs end a report with a line end: the report is the last row with text at or above
+  // the cursor.
+  const int rows = machine_.BdaByte(pc::bda::kRowsMinusOne) + 1;
+  int row = std::min<int>(pc::CursorRow(), rows - 1);
+  if (pc::CursorColumn() == 0 && row > 0) --row;
+  const uint8_t* page = machine_.Page();
+  for (int tries = 0; row >= 0 && tries < 3; --row, ++tries) {
+    std::string text;
+    for (int column = 0; column < 80; ++column) text += static_cast<char>(page[2 * (row * 80 + column)]);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
 void Session::Say(std::string_view line) {
   messages_.emplace_back(line);
   if (!frontend_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -495,6 +511,7 @@ void Session::ChangeDirectory(const std::string& argument) {
 }
 
 void Session::RunCommandLine(std::string_view line) {
+  lastFailure_.clear();
   auto resolve = [](std::string_view word) -> std::optional<ResolvedName> {
     pc::dos::Result<std::string> host = pc::dos::HostPath(word);
     if (!host.Ok()) return std::nullopt;
@@ -551,12 +568,14 @@ void Session::RunCommandLine(std::string_view line) {
       const bool attaches = !IsScript(command.ProgramHostPath);
       std::optional<ChildEnd> end = RunChild(command.ProgramHostPath, command.Args, attaches);
       if (end && !end->Exited) Say("kl: " + command.Args[0] + " " + DescribeEnd(*end));
+      if (!end || !end->Exited || end->ExitCode != 0) lastFailure_ = LastLineOnPage();
       return;
     }
     case CommandKind::Shell: {
       std::optional<ChildEnd> end =
           RunChild("/bin/sh", {"sh", "-c", command.ShellLine}, false);
       if (end && !end->Exited) Say("kl: the command " + DescribeEnd(*end));
+      if (!end || !end->Exited || end->ExitCode != 0) lastFailure_ = LastLineOnPage();
       return;
     }
   }
@@ -602,10 +621,12 @@ int Session::Run() {
     uint8_t request = block_->Request();
     if (end->Exited && end->ExitCode == 0 && request == kRequestRunCommand) {
       failures = 0;
+      lastFailure_.clear();
       if (config_.RecordCommandsFile.empty())
         RunCommandLine(block_->Command());
       else
         RecordCommandLine(block_->Command());
+      if (block_->ReportWanted()) block_->WriteReport(lastFailure_);
       mode = 2;
       continue;
     }

@@ -98,6 +98,9 @@ class Session {
     uint8_t CursorColumn = 0, CursorRow = 0;
   };
   UserScreen userScreen_;
+  // The last line a failed command left on the screen (code page); empty after a success.
+  std::string lastFailure_;
+  std::string LastLineOnPage() const;
   void KeepUserScreen();
   void RestoreUserScreen();
 };

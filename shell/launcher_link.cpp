@@ -3,6 +3,7 @@
 // offset 94), which the launcher allows for by writing the home directory before every start.
 #include "shell/launcher_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "panels/program_state.h"
@@ -62,11 +63,13 @@ bool CommandFits(std::string_view command) {
   return false;
 }
 
-void RunCommand(std::string_view command) {
+void RunCommand(std::string_view command, bool reportFailure) {
   auto& sh = panels::Program().Shell;
   if (!CommandFits(command)) return;
   SaveState();
   SetExitRequest(kRequestRun);
+  *LauncherBlockAt(kReportWantedOffset) = reportFailure ? 1 : 0;
+  *LauncherBlockAt(kReportOffset) = 0;
   size_t n = command.size();
   *LauncherBlockAt(kCommandOffset) = static_cast<uint8_t>(n);
   for (size_t i = 0; i < n; ++i)
@@ -74,6 +77,18 @@ void RunCommand(std::string_view command) {
   screen::RestoreTextMode();
   screen::RestoreScreen(sh.UserScreen.data());
   pc::ExitProgram(0);
+}
+
+void TakeCommandReport() {
+  auto& sh = panels::Program().Shell;
+  if (*LauncherBlockAt(kReportWantedOffset) == 1) {
+    const uint8_t len = std::min<uint8_t>(*LauncherBlockAt(kReportOffset), 80);
+    std::string report;
+    for (int i = 0; i < len; ++i) report += static_cast<char>(*LauncherBlockAt(kReportOffset + 1 + i));
+    sh.CmdMessage = report;
+  }
+  *LauncherBlockAt(kReportWantedOffset) = 0;
+  *LauncherBlockAt(kReportOffset) = 0;
 }
 
 void RunSysInfo() {

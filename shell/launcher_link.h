@@ -13,6 +13,11 @@ namespace shell {
 inline constexpr uint16_t kExitRequestOffset = 0;
 inline constexpr uint16_t kCommandOffset = 2;
 inline constexpr uint16_t kHomeDirOffset = 94;
+// Past the two fields: 1 at 350 asks the launcher how the command failed; it answers with the last
+// line the failed command left on the screen, a string of up to 80 characters at 351 (empty when
+// the command did not fail).
+inline constexpr uint16_t kReportWantedOffset = 350;
+inline constexpr uint16_t kReportOffset = 351;
 inline constexpr uint8_t kRequestRun = 1;
 inline constexpr uint8_t kRequestQuit = 2;
 
@@ -37,8 +42,12 @@ inline constexpr char kCommandTooLong[] = "Príkaz je dlhší ako 255 znakov, ne
 // command-line row. Callers ask before they change the screen for the hand-off.
 bool CommandFits(std::string_view command);
 // Saves the state, hands the command to the launcher, gives the user's screen back, ends (0).
-// A command that does not fit is never cut: RunCommand then returns, having said so.
-void RunCommand(std::string_view command);
+// A command that does not fit is never cut: RunCommand then returns, having said so. With
+// reportFailure the launcher is asked for the report of a failure, which the next start shows.
+void RunCommand(std::string_view command, bool reportFailure = false);
+// At a start after a hand-off: the launcher's report of the command's failure, if one was asked
+// for, goes to the command-line row (CmdMessage); the request is cleared.
+void TakeCommandReport();
 // Alt-F5: the system-information program of the home directory.
 void RunSysInfo();
 

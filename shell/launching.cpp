@@ -171,7 +171,9 @@ void ViewFile(uint8_t argument) {
   // The viewer starts without an echo; whatever it reports on the user screen goes on the
   // command-line row, below the earlier output, not where the name dialog left the cursor.
   pc::console::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 1));
-  RunCommand(command);
+  // What the viewer reports when it cannot read the file is shown on the panels' command-line row
+  // too, when they come back.
+  RunCommand(command, true);
 }
 
 void InsertEntryName() {

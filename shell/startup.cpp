@@ -87,6 +87,7 @@ void Startup(const pc::ProgramArgs& args) {
   panels::DrawFrame(s.RightPanel);
   panels::LoadSides();
   panels::DrawKeyBar();
+  if (sh.LaunchMode == 2) TakeCommandReport();
   if (restored) {
     // The command may have removed the directory it ran in: read the nearest one that is left.
     panels::PanelSettings here;

@@ -487,6 +487,36 @@ TEST(Launching, AViewerReportLandsBelowTheUserScreenNotWhereTheDialogLeftTheCurs
   s.Quit();
 }
 
+// A failed F3 is not silent: what the viewer reported stands on the panels' command-line row
+// when they come back, until the next key. A view that worked and a failing typed command leave
+// the row alone.
+TEST(Launching, AFailedViewIsReportedOnTheCommandLineRow) {
+  Session s;
+  s.Write("work/a.tst", "x");
+  s.Write("work/gone.txt", "y");
+  s.Launch();
+  const std::string work = s.Dos(s.work) + "\\";
+  s.CursorTo("gone.txt");
+  fs::remove(s.work + "/gone.txt");  // listed, then gone: the viewer cannot open it
+  s.kl.Key(kF3);
+  s.WaitNext();
+  EXPECT_EQ(s.CommandRow(), work + "Subor gone.txt sa neda precitat, chyba DOS 2") << s.kl.PageText();
+  const uint8_t* cells = s.kl.Machine().Page();
+  EXPECT_EQ(cells[2 * (23 * 80 + static_cast<int>(work.size())) + 1], 0x4F);
+  s.Key(kDown);
+  EXPECT_EQ(s.CommandRow(), work);
+  // A file that can be read: the viewer shows it, Esc, and nothing is reported.
+  s.CursorTo("a.tst");
+  s.kl.Key(kF3);
+  s.WaitNext();
+  s.kl.Key(kEsc);
+  s.WaitNext();
+  EXPECT_EQ(s.CommandRow(), work) << s.kl.PageText();
+  s.Run("false");
+  EXPECT_EQ(s.CommandRow(), work) << s.kl.PageText();
+  s.Quit();
+}
+
 TEST(Launching, CtrlEnterPutsTheEntryNameOnTheCommandLine) {
   Session s;
   s.scratch.Make("work/sub");
