@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "pc/bios.h"
+#include "pc/codepage.h"
 #include "pc/machine.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
@@ -210,6 +212,168 @@ TEST_F(ViewerProgram, FileDeniedToAnUnprivilegedUserEndsWithCode5) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+// Every accented letter of the code page, a box character, and two characters it lacks.
+TEST_F(ViewerProgram, Utf8IsDecodedWhenTheFileIsUtf8AndF5SwitchesIt) {
+  std::string letters;
+  for (int code = 128; code < 256; ++code)
+    if (pc::CodePageIsLetter(static_cast<uint8_t>(code))) pc::AppendUtf8(letters, pc::CodePageToUnicode(static_cast<uint8_t>(code)));
+  const std::string line = letters + " \u2500\u2502 \u20AC\U0001F600";
+  WriteFile("sk.txt", line + "\r\n" + "Ďalší riadok\r\n");
+  Start({"sk.txt"});
+  const int zap = 31, vyp = 35;  // "Zap" and "Vyp" of the key row
+  EXPECT_EQ(pc_->Row(1), Padded(letters + " ─│ ■■"));
+  EXPECT_EQ(pc_->Row(2), Padded("Ďalší riadok"));
+  EXPECT_EQ(pc_->RowRange(24, zap, 3), "Zap");
+  EXPECT_EQ(pc_->Attr(zap, 24), 0x3F);
+  EXPECT_EQ(pc_->Attr(vyp, 24), 0x30);
+  pc_->Key(kF5);
+  ASSERT_TRUE(pc_->WaitIdle());
+  // Off: every byte is a code-page character (the UTF-8 bytes show as what the code page has there).
+  EXPECT_EQ(pc_->Row(1), pc::CodePageToUtf8(line.substr(0, 80)));
+  EXPECT_EQ(TextArea(), ExpectedTextArea());
+  EXPECT_EQ(pc_->Attr(zap, 24), 0x30);
+  EXPECT_EQ(pc_->Attr(vyp, 24), 0x3F);
+  pc_->Key(kF5);
+  ASSERT_TRUE(pc_->WaitIdle());
+  EXPECT_EQ(pc_->Row(1), Padded(letters + " ─│ ■■"));
+  EXPECT_EQ(TextArea(), ExpectedTextArea());
+  pc_->Key(kEsc);
+  EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+TEST_F(ViewerProgram, Utf8IsOffForCodePageAndAsciiFiles) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    viewer::Decoding expected;
+  };
+  const Case cases[] = {
+      {"ASCII only", "plain text\r\n", viewer::Decoding::CodePage},
+      {"code-page letters", pc::Utf8ToCodePage("ťahač").value(), viewer::Decoding::CodePage},
+      {"UTF-8", "\xC5\xA5" "aha\xC4\x8D", viewer::Decoding::Utf8},
+      {"UTF-8 cut at the end of the file", "\xC5\xA5" "aha\xC4", viewer::Decoding::CodePage},
+      {"UTF-8 cut by the end of the first window", std::string(65534, 'a') + "\xC5\xA5", viewer::Decoding::Utf8},
+  };
+  for (const Case& c : cases) {
+    WriteFile("t.txt", c.bytes);
+    Start({"t.txt"});
+    EXPECT_EQ(viewer::Viewer().Mode, c.expected) << c.what;
+    pc_->Key(kEsc);
+    EXPECT_EQ(pc_->WaitExit(), 0);
+  }
+}
+
+TEST_F(ViewerProgram, WheelScrollsThreeRowsPerNotch) {
+  pc::SetMouseAvailable(true);
+  WriteFile("t.txt", Lines(200));
+  Start({"t.txt"});
+  struct Step {
+    int notches;
+    const char* top;
+  };
+  for (const Step s : {Step{2, "riadok 7"}, Step{-1, "riadok 4"}, Step{-5, "riadok 1"}, Step{1, "riadok 4"}}) {
+    pc_->Wheel(s.notches);
+    ASSERT_TRUE(WaitForRow(1, Padded(s.top))) << s.notches << " notches: " << pc_->Row(1);
+  }
+  ASSERT_TRUE(pc_->WaitIdle());
+  EXPECT_EQ(TextArea(), ExpectedTextArea());
+  pc_->Key(kEsc);
+  EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+// A file of 1 GiB, sparse: text at its start, two blocks of lines further on and at its end,
+// zeros (one long line each) between them.
+class ViewerHugeFile : public ViewerProgram {
+ protected:
+  static constexpr uint64_t kSize = uint64_t{1} << 30;
+  void SetUp() override {
+    ViewerProgram::SetUp();
+    const std::string path = (dir_ / "huge.txt").string();
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    auto put = [&](uint64_t at, const std::string& text) {
+      ASSERT_EQ(pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)), static_cast<ssize_t>(text.size()));
+    };
+    put(0, Lines(50));
+    std::string block;
+    const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+    for (int i = 1; i <= 40; ++i) block += "\nblok " + std::to_string(i) + std::string(static_cast<size_t>(i * 7), '=') + ends[i % 4];
+    put(kSize / 2, block);
+    const std::string tail = block + "posledny riadok";
+    put(kSize - tail.size(), tail);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kSize)), 0);
+    close(fd);
+  }
+  void Press(uint16_t key) {
+    pc_->Key(key);
+    ASSERT_TRUE(pc_->WaitIdle());
+  }
+  // The page a page key shows is the page its row key, pressed once per text row, shows.
+  void ExpectPageKeyIsRowKeys(uint16_t pageKey, uint16_t rowKey) {
+    const uint16_t backKey = rowKey == kDown ? kUp : kDown;
+    const uint64_t start = viewer::Viewer().TopPos;
+    Press(pageKey);
+    const auto paged = PageBytes(25);
+    const uint64_t pagedTop = viewer::Viewer().TopPos;
+    for (int i = 0; i < 23 && viewer::Viewer().TopPos != start && !HasFatalFailure(); ++i) Press(backKey);
+    ASSERT_EQ(viewer::Viewer().TopPos, start);
+    for (int i = 0; i < 23 && !HasFatalFailure(); ++i) Press(rowKey);
+    EXPECT_EQ(viewer::Viewer().TopPos, pagedTop);
+    EXPECT_EQ(PageBytes(25), paged);
+  }
+};
+
+TEST_F(ViewerHugeFile, PageKeysLandOnThePagesRowKeysReach) {
+  Start({"huge.txt"});
+  EXPECT_EQ(pc_->Row(0).substr(0, 41), "Prezeram : huge.txt    Dlzka : 1073741824");
+  EXPECT_EQ(pc_->Row(0).substr(75, 4), "  0%");
+  Press(kEnd);
+  EXPECT_EQ(pc_->Row(23), Padded("posledny riadok"));
+  EXPECT_EQ(pc_->Row(0).substr(75, 4), "100%");
+  EXPECT_EQ(TextArea(), ExpectedTextArea());
+  // The last page is the first one that reaches the end: one row up it does not.
+  const auto last = PageBytes(25);
+  Press(kUp);
+  EXPECT_LT(viewer::Viewer().Percent, 100);
+  Press(kDown);
+  EXPECT_EQ(PageBytes(25), last);
+  for (int i = 0; i < 3; ++i) ExpectPageKeyIsRowKeys(kPgUp, kUp);
+  Press(kEnd);
+  ExpectPageKeyIsRowKeys(kPgDn, kDown);  // at the end: nothing moves
+  EXPECT_EQ(PageBytes(25), last);
+  Press(kHome);
+  EXPECT_EQ(pc_->Row(1), Padded("riadok 1"));
+  for (int i = 0; i < 3; ++i) ExpectPageKeyIsRowKeys(kPgDn, kDown);
+  ExpectPageKeyIsRowKeys(kPgUp, kUp);
+  EXPECT_EQ(TextArea(), ExpectedTextArea());
+  pc_->Key(kEsc);
+  EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+// PgDn then PgUp gives back the same screen, byte for byte, wherever PgDn moved a whole page
+// (that is, did not stop at the last page); random walks over the file check it.
+TEST_F(ViewerHugeFile, PageDownThenPageUpComesBackByteForByte) {
+  Start({"huge.txt"});
+  std::mt19937 rng(18);
+  const uint16_t keys[] = {kPgDn, kPgDn, kPgDn, kPgUp, kDown, kUp, kEnd, kHome};
+  int checked = 0;
+  for (int step = 0; step < 60; ++step) {
+    const uint16_t key = keys[rng() % 8];
+    const auto before = PageBytes(25);
+    Press(key);
+    if (key == kPgDn && viewer::Viewer().Percent < 100) {
+      Press(kPgUp);
+      ASSERT_EQ(PageBytes(25), before) << "step " << step;
+      Press(kPgDn);
+      ++checked;
+    }
+    ASSERT_EQ(TextArea(), ExpectedTextArea()) << "step " << step;
+  }
+  EXPECT_GT(checked, 5);
+  pc_->Key(kEsc);
+  EXPECT_EQ(pc_->WaitExit(), 0);
 }
 
 struct MouseCase {
