@@ -433,6 +433,20 @@ bool ResolveTypedTarget(const std::string& typed, bool oneFile, CopyTarget& t) {
   return !t.HostName.empty();
 }
 
+// Reads the panel's directory again with its marks and its cursor kept by name.
+void RereadKeepingMarks(panels::PanelSettings& p) {
+  const panels::EntryArray& before = panels::EntriesOf(p);
+  std::vector<std::string> marked;
+  for (int i = 1; i <= p.Count; ++i)
+    if (before[i].Selected) marked.push_back(before[i].Name.Str());
+  if (p.Cursor >= 1 && p.Cursor <= p.Count) p.RememberedName = before[p.Cursor].Name;
+  panels::ReadDirectory(p, panels::DrawMode::None);
+  const panels::EntryArray& after = panels::EntriesOf(p);
+  for (int i = 1; i <= p.Count; ++i)
+    for (const std::string& name : marked)
+      if (after[i].Name.Str() == name) panels::SelectEntry(p, i);
+}
+
 }  // namespace
 
 bool CopyFile(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
@@ -550,6 +564,11 @@ void CopyCommand() {
   if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = panels::EntriesOf(o)[o.Cursor].Name;
   panels::ReadDirectory(o, panels::DrawMode::Passive);
   panels::ChangeToPanelDir(a);
+  // A copy typed into the active panel's own directory (one file under a new name) is shown
+  // there too; the marks and the cursor stay on their entries.
+  auto here = dos::DirectoryIdentity(source.Value);
+  auto there = dos::DirectoryIdentity(target.Dir);
+  if (here.Ok() && there.Ok() && here.Value == there.Value) RereadKeepingMarks(a);
   if (a.SelCount == 0) panels::ClearStatusLine(a);
   panels::DrawActive();
   panels::DrawPathLine(a);

@@ -415,6 +415,9 @@ TEST_F(Copy, TheTypedTargetIsUsedAndAnEmptiedOneCancels) {
   EXPECT_EQ(ReadAll(pc.Host("SRC/HERE/a.txt")), Pattern(7));
   copyTo("a.txt", "..\\ELSE\\b.txt");  // one file under a new name
   EXPECT_EQ(ReadAll(pc.Host("ELSE/b.txt")), Pattern(7));
+  copyTo("a.txt", "dup.txt");  // beside itself
+  EXPECT_EQ(ReadAll(pc.Host("SRC/dup.txt")), Pattern(7));
+  EXPECT_NE(pc.IndexOf("dup.txt"), 0);
   ASSERT_TRUE(pc.Mark({"a.txt"}));  // the one selected file, the cursor elsewhere
   copyTo("TREE", "..\\ELSE\\c.txt");
   EXPECT_EQ(ReadAll(pc.Host("ELSE/c.txt")), Pattern(7));
