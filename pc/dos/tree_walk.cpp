@@ -25,6 +25,7 @@
 #include "pc/dos/handles.h"
 #include "pc/dos/host_files.h"
 #include "pc/dos/paths.h"
+#include "pc/dos/tree_walk.h"
 
 namespace pc::dos {
 
@@ -97,6 +98,11 @@ PendingTable& Pendings() {
   return table;
 }
 
+std::atomic<bool>& NamedPending() {
+  static std::atomic<bool> named{false};
+  return named;
+}
+
 // A temporary name no other file of the directory has: this process, and a number.
 std::string TempName() {
   static std::atomic<uint32_t> counter{0};
@@ -164,6 +170,8 @@ void NameEntries(const TreeDir& dir, std::vector<TreeEntry>& entries) {
 }
 
 }  // namespace
+
+void UseNamedPendingFiles(bool named) { NamedPending() = named; }
 
 bool IsCopyTemporaryName(std::string_view name) {
   if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
@@ -346,7 +354,9 @@ Result<uint16_t> CreatePendingAt(const TreeDir& dir, uint8_t attr, uint32_t exec
   Activity();
   const mode_t mode = ((attr & kReadOnly) ? 0444 : 0666) | (execBits & 0111);
   Pending pending;
-  int fd = openat(dir.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = -1;
+  errno = EOPNOTSUPP;
+  if (!NamedPending()) fd = openat(dir.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
     // The host cannot make a file without a name here: a hidden temporary name, locked while it
     // is written, so a later copy can tell one left by a crash from one still being written.
@@ -368,7 +378,11 @@ Result<uint16_t> CreatePendingAt(const TreeDir& dir, uint8_t attr, uint32_t exec
     return handle;
   }
   std::lock_guard lock(Pendings().Lock);
-  Pendings().ByHandle[handle.Value] = std::move(pending);
+  Pending& slot = Pendings().ByHandle[handle.Value];
+  // One left by a handle closed without being named or thrown away (the file stays as a stale
+  // temporary for the next cleaning): its directory descriptor goes.
+  if (slot.DirFd >= 0) ::close(slot.DirFd);
+  slot = std::move(pending);
   return handle;
 }
 

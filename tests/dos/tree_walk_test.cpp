@@ -6,6 +6,7 @@
 #include <csignal>
 #include <vector>
 
+#include "pc/dos/tree_walk.h"
 #include "tests/dos/dos_fixture.h"
 
 namespace kl_dos_test {
@@ -52,6 +53,61 @@ TEST_F(TreeWalk, APendingCopyIsNamedOnlyWhenCommittedAndThrownAwayWithoutATrace)
   struct stat st{};
   ASSERT_EQ(stat(Host("new name.sh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0700, 0500u);
+}
+
+// Where the host cannot make a file without a name, a pending copy has a hidden temporary name:
+// no listing shows it, a running copy's is never taken for stale, and it never stays behind.
+TEST_F(TreeWalk, NamedPendingCopiesAreHiddenLockedAndNeverLeftBehind) {
+  dos::UseNamedPendingFiles(true);
+  struct Back {
+    ~Back() { dos::UseNamedPendingFiles(false); }
+  } back;
+  WriteFile("old.txt", "old");
+  auto dir = dos::OpenTreeDir("D:\\");
+  ASSERT_TRUE(dir.Ok());
+  auto temporaries = [&] {
+    int n = 0;
+    for (const std::string& name : HostNames(root_)) n += dos::IsCopyTemporaryName(name) ? 1 : 0;
+    return n;
+  };
+  auto shown = [&] {
+    std::vector<std::string> found;
+    dos::FindRecord rec;
+    for (auto st = dos::FindFirst("D:\\*.*", 0x37, rec); st == dos::Error::None; st = dos::FindNext(rec))
+      if (rec.Name != "." && rec.Name != "..") found.push_back(rec.Name);
+    return found;
+  };
+
+  auto a = dos::CreatePendingAt(dir.Value, 0, 0);
+  ASSERT_TRUE(a.Ok());
+  EXPECT_EQ(temporaries(), 1);
+  EXPECT_EQ(shown(), std::vector<std::string>{"OLD.TXT"});
+  dos::CleanStaleCopies(dir.Value);  // being written: it stays
+  EXPECT_EQ(temporaries(), 1);
+  dos::Write(a.Value, "new", 3);
+  EXPECT_EQ(dos::CommitPendingAt(a.Value, dir.Value, "old.txt", false), dos::Error::FileExists);
+  EXPECT_EQ(dos::CommitPendingAt(a.Value, dir.Value, "old.txt", true), dos::Error::None);
+  dos::Close(a.Value);
+  EXPECT_EQ(ReadHost("old.txt"), "new");
+  EXPECT_EQ(temporaries(), 0);
+
+  auto b = dos::CreatePendingAt(dir.Value, 0, 0);
+  ASSERT_TRUE(b.Ok());
+  EXPECT_EQ(dos::CommitPendingAt(b.Value, dir.Value, "fresh.txt", false), dos::Error::None);
+  dos::Close(b.Value);
+  auto c = dos::CreatePendingAt(dir.Value, 0, 0);
+  ASSERT_TRUE(c.Ok());
+  dos::DiscardPending(c.Value);
+  EXPECT_EQ(HostNames(root_), (std::vector<std::string>{"fresh.txt", "old.txt"}));
+
+  // A copy that ended without naming its file (as in a crash) leaves it unlocked: the next
+  // cleaning removes it.
+  auto d = dos::CreatePendingAt(dir.Value, 0, 0);
+  ASSERT_TRUE(d.Ok());
+  dos::Close(d.Value);
+  EXPECT_EQ(temporaries(), 1);
+  dos::CleanStaleCopies(dir.Value);
+  EXPECT_EQ(HostNames(root_), (std::vector<std::string>{"fresh.txt", "old.txt"}));
 }
 
 TEST_F(TreeWalk, TemporaryNamesAreExactAndNoListingShowsThem) {
