@@ -85,7 +85,6 @@ Options ParseOptions(int argc, const char* const* argv) {
       fail("unknown argument \"" + std::string(arg) + "\"");
     }
   }
-  if (options.MachineFd >= 0 && !options.Headless) fail("--machine-fd needs --headless");
   return options;
 }
 
@@ -128,8 +127,8 @@ std::string UsageText() {
          "For tests:\n"
          "  --headless               no terminal: keys come from the machine's keyboard\n"
          "                           buffer, the screen stays in the machine\n"
-         "  --machine-fd N           run on the machine in inherited descriptor N\n"
-         "                           (with --headless)\n"
+         "  --machine-fd N           run on the machine in inherited descriptor N (with\n"
+         "                           --headless, or drawn on the terminal as usual)\n"
          "  --home DIR               take KL's own files from DIR\n"
          "  --record-commands FILE   append every command the panel hands over to FILE\n"
          "                           instead of running it\n";

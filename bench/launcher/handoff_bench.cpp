@@ -1,63 +1,333 @@
-// The hand-off round trip: the panel program ends asking for `true`, kl runs it on a pty through
-// /bin/sh and starts the program again, until the program waits for a key. Measured against
-// starting and reaping `sh -c true` in the same run, printed as a ratio (a hand-off is a shell
-// start plus two program starts, libvterm and the pty, so a small multiple is expected).
-// Usage: launcher_handoff_bench [ROUNDS]
+// The hand-off and the panel restart as a user sees them: the real `kl` with the real KLPANEL.EXE
+// on a real pseudo-terminal of 80 x 25, keys typed into it, and the terminal's screen (a libvterm
+// screen fed with everything kl writes) watched until the restarted panel program waits for a key
+// and the screen shows the page it drew. Two rows:
+//   hand-off: `true` typed and Enter, against `sh -c true` started on a pty of its own and read to
+//             its end;
+//   restart:  `cd .` (done by kl itself, no shell) with both panels on directories of 2849 entries,
+//             against `find DIR -printf '%s %T@\n'` of both (one stat per entry, as the panels
+//             need), and against `ls -f` of both.
+// Samples alternate between KL and its peer; each row prints the median with min..max.
+// Usage: launcher_handoff_bench [SAMPLES]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "tests/launcher/kl_harness.h"
+#include "pc/codepage.h"
+#include "pc/machine.h"
+#include "pc/memory_map.h"
 
 using Clock = std::chrono::steady_clock;
 
-static double ShellTrueMs(int rounds) {
-  auto begin = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
+namespace {
+
+double MsSince(Clock::time_point begin) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "launcher_handoff_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// kl on a pty, the terminal it draws on kept as a libvterm screen.
+class KlOnPty {
+ public:
+  KlOnPty(const std::string& root, const std::string& startDir)
+      : machine_(pc::Machine::CreatePrivate()) {
+    pc::SetCurrentMachine(machine_.get());
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) Fail("forkpty failed");
+    if (pid_ == 0) {
+      if (chdir(startDir.c_str()) != 0) _exit(126);
+      fcntl(machine_->Fd(), F_SETFD, 0);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv("KL_DRIVES");
+      std::string fd = std::to_string(machine_->Fd());
+      std::string drive = "C=" + root;
+      execl(KL_BENCH_KL_BINARY, "kl", "--machine-fd", fd.c_str(), "--home", KL_BENCH_HOME,
+            "--drive", drive.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(
+        vt_, [](const char* bytes, size_t n, void* user) {
+          ssize_t ignored = write(static_cast<KlOnPty*>(user)->master_, bytes, n);
+          (void)ignored;
+        },
+        this);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~KlOnPty() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    vterm_free(vt_);
+    close(master_);
+    pc::SetCurrentMachine(nullptr);
+  }
+
+  void Type(const std::string& keys) {
+    ssize_t ignored = write(master_, keys.data(), keys.size());
+    (void)ignored;
+  }
+
+  // Reads the terminal until `done` holds, looking again after every piece of output and at
+  // least every 0.2 ms.
+  void Until(const std::function<bool()>& done, const char* what) {
+    const auto begin = Clock::now();
+    char buffer[65536];
+    for (;;) {
+      for (;;) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+      }
+      if (done()) return;
+      if (MsSince(begin) > 20000) {
+        std::fprintf(stderr, "screen:\n");
+        for (int row = 0; row < 25; ++row) std::fprintf(stderr, "|%s|\n", ScreenRow(row).c_str());
+        std::fprintf(stderr, "page:\n");
+        for (int row = 0; row < 25; ++row) {
+          std::string text;
+          for (int column = 0; column < 80; ++column)
+            pc::AppendUtf8(text, pc::CodePageToUnicode(machine_->Page()[2 * (row * 80 + column)]));
+          std::fprintf(stderr, "|%s|\n", text.c_str());
+        }
+        std::fprintf(stderr, "attached %d idle %u\n", machine_->Host().AttachedPid.load(),
+                     machine_->Host().IdleNow.load());
+        Fail(std::string("timed out waiting for ") + what);
+      }
+      pollfd p{master_, POLLIN, 0};
+      poll(&p, 1, 0);
+      if (!(p.revents & POLLIN)) usleep(200);
+    }
+  }
+
+  // The screen shows the page: every character of the page is on the terminal.
+  bool ScreenShowsPage() {
+    const uint8_t* page = machine_->Page();
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+        char32_t drawn = pc::CodePageToUnicode(page[2 * (row * 80 + column)]);
+        auto blank = [](char32_t c) { return c == U' ' || c == 0x2002 || c == 0xA0; };
+        if (shown != drawn && !(blank(shown) && blank(drawn))) return false;
+      }
+    }
+    return true;
+  }
+  std::string ScreenRow(int row) {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+      pc::AppendUtf8(text, cell.chars[0] == 0 ? U' ' : cell.chars[0]);
+    }
+    return text;
+  }
+
+  // The panel program waits for a key: attached, idle, and not the one `before`.
+  bool PanelWaiting(int before) {
+    const pc::HostArea& host = machine_->Host();
+    const int pid = host.AttachedPid.load();
+    return pid != 0 && pid != before && host.IdleNow.load() == 1;
+  }
+  int PanelPid() { return machine_->Host().AttachedPid.load(); }
+
+  // Types a command, and once the command line shows it, Enter: milliseconds until the new panel
+  // program waits for a key with its page on the screen.
+  double RoundTrip(const std::string& command) {
+    Type(command);
+    Until([&] { return ScreenRow(23).find(command) != std::string::npos && ScreenShowsPage(); },
+          "the typed command on the screen");
+    const int before = PanelPid();
+    const auto begin = Clock::now();
+    Type("\r");
+    Until([&] { return PanelWaiting(before) && ScreenShowsPage(); }, "the panels back");
+    return MsSince(begin);
+  }
+
+  void WaitStarted() {
+    Until([&] { return PanelWaiting(0) && ScreenShowsPage() &&
+                       ScreenRow(24).find("Pomoc") != std::string::npos; },
+          "the first start");
+  }
+
+ private:
+  std::unique_ptr<pc::Machine> machine_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+// Milliseconds to start `argv` on a pty of its own, read its output to the end and reap it.
+double OnPty(const std::vector<const char*>& argv) {
+  const auto begin = Clock::now();
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) Fail("forkpty failed");
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const char* a : argv) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return MsSince(begin);
+}
+
+// Milliseconds to run each command in turn, output to /dev/null.
+double Run(const std::vector<std::vector<std::string>>& commands) {
+  const auto begin = Clock::now();
+  for (const auto& command : commands) {
     pid_t pid = fork();
     if (pid == 0) {
-      execl("/bin/sh", "sh", "-c", "true", static_cast<char*>(nullptr));
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      std::vector<char*> args;
+      for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
       _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("a peer command failed");
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count() / rounds;
+  return MsSince(begin);
 }
 
-int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 100;
-  if (rounds < 1) rounds = 1;
-  launcher_test::Scratch scratch;
-  std::string work = scratch.Make("work");
-  std::string tmp = scratch.Make("tmp");
-  launcher_test::KlRun kl;
-  kl.PollInterval = std::chrono::microseconds(50);
-  launcher_test::KlRun::Setup setup;
-  setup.WorkDir = work;
-  setup.TmpDir = tmp;
-  kl.Launch(scratch, setup);
-  if (!kl.WaitStart(1)) {
-    std::fprintf(stderr, "kl did not start\n");
-    return 1;
-  }
-  double shell = ShellTrueMs(rounds);
-  auto begin = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    kl.Line("true");
-    if (!kl.WaitStart(static_cast<size_t>(i) + 2)) {
-      std::fprintf(stderr, "round %d did not come back\n", i + 1);
-      return 1;
+// 2849 entries: 100 directories and files with valid 8.3 names and long names that need aliases,
+// with sizes that differ.
+void FillDirectory(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  char name[64];
+  for (int i = 0; i < 2849; ++i) {
+    if (i < 100)
+      std::snprintf(name, sizeof name, "DIR%04d", i);
+    else if (i % 2 == 0)
+      std::snprintf(name, sizeof name, "f%05d.%s", i, i % 3 ? "txt" : "c");
+    else
+      std::snprintf(name, sizeof name, "Long file name %05d.text", i);
+    std::string path = dir + "/" + name;
+    if (i < 100) {
+      mkdir(path.c_str(), 0755);
+      continue;
     }
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0 || ftruncate(fd, (i * 7919) % 100000) != 0) Fail("cannot fill " + dir);
+    close(fd);
   }
-  double handoff =
-      std::chrono::duration<double, std::milli>(Clock::now() - begin).count() / rounds;
-  kl.Line("@quit");
-  kl.WaitExit();
-  std::printf("hand-off round trip: %.3f ms   sh -c true: %.3f ms   ratio: %.2f\n", handoff, shell,
-              handoff / shell);
+}
+
+struct Stats {
+  double Median = 0, Min = 0, Max = 0;
+};
+Stats Of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
+}
+
+void Report(const char* what, const std::vector<double>& kl, const char* peer,
+            const std::vector<double>& other) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < kl.size(); ++i) ratios.push_back(kl[i] / other[i]);
+  Stats k = Of(kl), p = Of(other), r = Of(ratios);
+  std::printf("%s: KL %.2f ms (%.2f..%.2f), %s %.2f ms (%.2f..%.2f), ratio %.2f (%.2f..%.2f)\n",
+              what, k.Median, k.Min, k.Max, peer, p.Median, p.Min, p.Max, r.Median, r.Min,
+              r.Max);
+  std::printf("RESULT %s | %.2f ms (%.2f..%.2f) | %s | %.2f ms (%.2f..%.2f) | %.2f (%.2f..%.2f)\n",
+              what, k.Median, k.Min, k.Max, peer, p.Median, p.Min, p.Max, r.Median, r.Min,
+              r.Max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int samples = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
+  signal(SIGPIPE, SIG_IGN);
+  char pattern[] = "/tmp/klhobXXXXXX";
+  if (!mkdtemp(pattern)) Fail("mkdtemp failed");
+  const std::string root = pattern;
+  std::filesystem::create_directories(root + "/tmp");
+  std::filesystem::create_directories(root + "/work");
+  for (int i = 0; i < 20; ++i) {
+    int fd = open((root + "/work/file" + std::to_string(i) + ".txt").c_str(), O_CREAT | O_WRONLY,
+                  0644);
+    close(fd);
+  }
+  FillDirectory(root + "/left");
+  FillDirectory(root + "/right");
+
+  std::printf("through a real pty of 80 x 25 with the real kl and KLPANEL.EXE, %d samples each\n",
+              samples);
+  {
+    KlOnPty kl(root, root + "/work");
+    kl.WaitStarted();
+    std::vector<double> handoff, shell;
+    for (int i = 0; i < samples; ++i) {
+      handoff.push_back(kl.RoundTrip("true"));
+      shell.push_back(OnPty({"/bin/sh", "sh", "-c", "true"}));
+    }
+    Report("hand-off round trip (true, Enter to panels back)", handoff, "sh -c true on a pty",
+           shell);
+  }
+  {
+    // Left panel on LEFT, right panel on RIGHT: kl starts in LEFT, Tab, and a `cd` there.
+    KlOnPty kl(root, root + "/left");
+    kl.WaitStarted();
+    kl.Type("\t");
+    kl.RoundTrip("cd \\RIGHT");
+    std::vector<double> restart, find, ls;
+    const std::string left = root + "/left", right = root + "/right";
+    for (int i = 0; i < samples; ++i) {
+      restart.push_back(kl.RoundTrip("cd ."));
+      find.push_back(Run({{"find", left, "-printf", "%s %T@\\n"},
+                          {"find", right, "-printf", "%s %T@\\n"}}));
+      ls.push_back(Run({{"ls", "-f", left}, {"ls", "-f", right}}));
+    }
+    Report("panel restart (cd ., Enter to panels back), 2 x 2849 entries", restart,
+           "find -printf of both", find);
+    Report("panel restart, 2 x 2849 entries, against ls -f", restart, "ls -f of both", ls);
+  }
+  std::filesystem::remove_all(root);
   return 0;
 }

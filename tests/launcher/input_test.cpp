@@ -31,7 +31,7 @@ TEST(Options, ValidCommandLines) {
 TEST(Options, MistakesAreReported) {
   for (std::vector<const char*> args :
        {std::vector<const char*>{"--drive"}, {"--drive", "D:/x"}, {"--drive", "D=relative"},
-        {"--machine-fd", "x", "--headless"}, {"--machine-fd", "3"}, {"--bogus"},
+        {"--machine-fd", "x", "--headless"}, {"--bogus"},
         {"--home", "rel"}}) {
     EXPECT_NE(Parse(args).Error, "") << args[0];
   }
