@@ -5,6 +5,8 @@
 #include <pty.h>
 #include <utmp.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,10 +15,15 @@
 
 #include <cstdlib>
 #include <cerrno>
+#include <optional>
 #include <cstring>
 
 namespace launcher {
 namespace {
+
+// The signals a fresh program expects at their default action (kl catches or ignores some).
+constexpr int kDefaultSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGPIPE,
+                                   SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH};
 
 int OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -39,6 +46,42 @@ ChildEnd EndOf(int status) {
     end.Signal = WTERMSIG(status);
   }
   return end;
+}
+
+// Starts the child with posix_spawn: a new session whose controlling terminal is the pty (opened
+// by name after setsid), the pty as its standard descriptors, the default signal mask and
+// dispositions, the machine's descriptors kept open, the working directory. Nothing when
+// posix_spawn fails for any reason.
+std::optional<pid_t> Spawn(const ChildSetup& setup, int slave, std::vector<char*>& argv,
+                           std::vector<char*>& envp) {
+  char name[128];
+  if (ttyname_r(slave, name, sizeof name) != 0) return std::nullopt;
+  for (int fd : setup.InheritFds)
+    if (fd >= 0) fcntl(fd, F_SETFD, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, 0, name, O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  if (!setup.WorkingDir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, setup.WorkingDir.c_str());
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : kDefaultSignals) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                            POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int failed =
+      posix_spawn(&pid, setup.Path.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return std::nullopt;
+  return pid;
 }
 
 }  // namespace
@@ -87,6 +130,17 @@ bool PtyChild::Start(const ChildSetup& setup, std::string& error) {
     modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(slave, TCSANOW, &modes);
   }
+  // The usual way: posix_spawn, which starts the child without copying kl's page tables (a fork
+  // of a process with the machine mapped costs a good part of a millisecond). Where it cannot
+  // (the program cannot be executed, the directory is gone), a fork does it the old way, so the
+  // child reports the failure on the pty as before.
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  if (std::optional<pid_t> spawned = Spawn(setup, slave, argv, envp)) {
+    close(slave);
+    Started(*spawned, master);
+    return true;
+  }
   pid_t pid = fork();
   if (pid < 0) {
     error = std::string("cannot start a process: ") + strerror(errno);
@@ -101,9 +155,7 @@ bool PtyChild::Start(const ChildSetup& setup, std::string& error) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
-                    SIGWINCH})
-      signal(sig, SIG_DFL);
+    for (int sig : kDefaultSignals) signal(sig, SIG_DFL);
     for (int fd : setup.InheritFds)
       if (fd >= 0) fcntl(fd, F_SETFD, 0);
     if (!setup.WorkingDir.empty() && chdir(setup.WorkingDir.c_str()) != 0) {
@@ -119,13 +171,17 @@ bool PtyChild::Start(const ChildSetup& setup, std::string& error) {
     _exit(code == ENOENT ? 127 : 126);
   }
   close(slave);
+  Started(pid, master);
+  return true;
+}
+
+void PtyChild::Started(pid_t pid, int master) {
   pid_ = pid;
   master_ = master;
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   pidfd_ = OpenPidFd(pid);
   end_.reset();
-  return true;
 }
 
 std::optional<ChildEnd> PtyChild::Reap() {

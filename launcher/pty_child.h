@@ -55,6 +55,8 @@ class PtyChild {
   std::string TakeUnreadInput();
 
  private:
+  void Started(pid_t pid, int master);
+
   pid_t pid_ = -1;
   int master_ = -1;
   int pidfd_ = -1;

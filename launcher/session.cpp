@@ -114,7 +114,8 @@ constexpr int kPendingInputMs = 30;
 constexpr int kReapPollMs = 50;
 constexpr int kStopGraceMs = 2000;
 constexpr int kStopCheckMs = 1000;
-constexpr int kFrameMs = 16;  // how often the page shows a command's output while it comes
+constexpr int kFrameMs = 16;  // how often the terminal shows the page while it changes
+constexpr size_t kThreadAfterBytes = 256 * 1024;  // output read by kl's own loop before a thread
 
 int64_t MonotonicMs() {
   struct timespec now {};
@@ -291,7 +292,8 @@ std::string Session::TakeHeadlessKeys() {
 }
 
 std::optional<ChildEnd> Session::RunChild(const std::string& path,
-                                          const std::vector<std::string>& argv, bool pcProgram) {
+                                          const std::vector<std::string>& argv, bool pcProgram,
+                                          const std::string& workingDir) {
   pc::HostArea& host = machine_.Host();
   PtyChild child;
   VtermPage page(machine_, [&child](const char* bytes, size_t n) {
@@ -301,7 +303,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
   setup.Path = path;
   setup.Argv = argv;
   setup.Env = ChildEnvironment();
-  setup.WorkingDir = HostCwd();
+  setup.WorkingDir = workingDir;
   setup.InheritFds = {machine_.Fd(), machine_.WakeFd()};
   setup.Rows = page.Rows();
   setup.Columns = page.Columns();
@@ -325,22 +327,46 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
         [&page](CursorKey key) { page.CursorKey(static_cast<int>(key)); });
     WriteAll(child.Master(), rest);
   };
-  // The page shows the output at most once a frame: a command that prints a lot is parsed as
-  // fast as it comes, and only what is on the screen when a frame is due is drawn.
-  int64_t nextFrameMs = 0;
-  auto showOutput = [&]() {
-    page.Fold();
+  // The terminal shows a frame at most every kFrameMs, the first one a frame after the start: a
+  // command that prints a lot is parsed as fast as it comes and only what is on the page when a
+  // frame is due is drawn, a quick command leaves no frame of its own, and a panel program that
+  // starts draws one frame, when it waits for a key (or a frame after it began, if it is busy).
+  int64_t nextFrameMs = MonotonicMs() + kFrameMs;
+  bool framePending = false;
+  auto showFrame = [&]() {
+    if (page.FoldPending()) page.Fold();
     if (frontend_) frontend_->Render();
     nextFrameMs = MonotonicMs() + kFrameMs;
+    framePending = false;
   };
-  PtyReader reader(child.Master());
+  // Output is read here until a command has printed a lot; then a thread reads it, so the
+  // command writes on while kl parses (short commands start no thread).
+  std::optional<PtyReader> reader;
+  size_t outputBytes = 0;
   std::string output;
   auto readOutput = [&]() {
     output.clear();
-    masterOpen = reader.Take(output);
+    if (reader) {
+      masterOpen = reader->Take(output);
+    } else {
+      char buffer[65536];
+      for (int i = 0; i < 16; ++i) {
+        ssize_t n = read(child.Master(), buffer, sizeof buffer);
+        if (n > 0) {
+          output.append(buffer, static_cast<size_t>(n));
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (n < 0 && errno != EAGAIN)) masterOpen = false;  // EIO: no writer left
+        break;
+      }
+      outputBytes += output.size();
+      if (masterOpen && outputBytes > kThreadAfterBytes) reader.emplace(child.Master());
+    }
     if (output.empty()) return;
     page.Feed(output.data(), output.size());
-    if (MonotonicMs() >= nextFrameMs) showOutput();
+    framePending = true;
+    if (MonotonicMs() >= nextFrameMs) showFrame();
   };
 
   // The PC programs this command ran: DOS takes their memory blocks back when they end.
@@ -384,7 +410,7 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       fds.push_back(pollfd{fd, POLLIN, 0});
       return static_cast<int>(fds.size() - 1);
     };
-    int masterIndex = masterOpen ? add(reader.ReadyFd()) : -1;
+    int masterIndex = masterOpen ? add(reader ? reader->ReadyFd() : child.Master()) : -1;
     int exitIndex = add(child.ExitFd());
     int signalIndex = add(gSignalPipe[0]);
     int inputIndex = frontend_ && !frontend_->InputClosed() ? add(frontend_->InputFd()) : -1;
@@ -401,8 +427,10 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
     if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
     if (filter.HasPending()) atMost(kPendingInputMs);
     if (!masterOpen) atMost(kReapPollMs);
-    if (page.FoldPending())
-      atMost(static_cast<int>(std::clamp<int64_t>(nextFrameMs - MonotonicMs(), 0, kFrameMs)));
+    // A frame waits for its time; a panel program's is looked at every ms for its idling.
+    if (framePending)
+      atMost(static_cast<int>(std::clamp<int64_t>(nextFrameMs - MonotonicMs(), 0,
+                                                  attached ? 1 : kFrameMs)));
     // A stop does not show on the pidfd; a stopped child is continued on the next look.
     atMost(kStopCheckMs);
 
@@ -428,19 +456,32 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       uint64_t count = 0;
       ssize_t ignored = read(machine_.WakeFd(), &count, sizeof count);
       (void)ignored;
-      frontend_->Render();
+      framePending = true;
     }
+    // The attached program waits for a key: what it drew is shown now.
+    if (framePending && (MonotonicMs() >= nextFrameMs || (attached && host.IdleNow.load() == 1)))
+      showFrame();
     // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
     if (frontendTimeout >= 0) frontend_->OnTimeout();
     if (ready == 0 && filter.HasPending()) WriteAll(child.Master(), filter.TakePending());
-    if (page.FoldPending() && MonotonicMs() >= nextFrameMs) showOutput();
     if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
       end = child.Reap();
   }
   // What the child wrote before it ended is still in the pty.
-  reader.Finish();
-  readOutput();
+  if (reader) {
+    reader->Finish();
+    readOutput();
+  } else {
+    while (masterOpen) {
+      pollfd p{child.Master(), POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+      readOutput();
+    }
+  }
+  // The page holds all of it; the terminal shows it with whatever comes next (the panels, a
+  // message), so the user screen of a quick command is not drawn only to be drawn over.
   if (page.FoldPending()) page.Fold();
+  reader.reset();
   // Keys typed while the command ran that it never read go to the next program, in order, as a
   // shell takes the keys typed during a command.
   const std::string unread = child.TakeUnreadInput();
@@ -451,7 +492,6 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
       if (terminal_) terminal_->SetProgramKeyModes(true);
     }
     if (!unread.empty()) frontend_->FeedInput(unread, MonotonicMs());
-    frontend_->Render();
   } else if (!unread.empty()) {
     PushTypedKeys(unread);
   }
@@ -534,11 +574,13 @@ void Session::RunCommandLine(std::string_view line) {
     name.Executable = S_ISREG(st.st_mode) && access(host.Value.c_str(), X_OK) == 0;
     return name;
   };
-  Command command = InterpretCommand(line, resolve, HostCwd());
+  // The current directory on the host, resolved once for all the command needs.
+  pc::dos::Result<std::string> host = pc::dos::HostPath(pc::dos::CurrentDosPath());
+  const std::string cwd = host.Ok() && !host.Value.empty() ? host.Value : "/";
+  Command command = InterpretCommand(line, resolve, cwd);
   if (command.Kind == CommandKind::PcProgram || command.Kind == CommandKind::Shell) {
     // A command meant for a directory that is gone (a command before removed it) must not run
     // in some other directory: the panel shows it the next time in the nearest one left.
-    pc::dos::Result<std::string> host = pc::dos::HostPath(pc::dos::CurrentDosPath());
     struct stat st {};
     if (!host.Ok() || stat(host.Value.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       Say("kl: " + pc::dos::CurrentDosPath() + " no longer exists; the command was not run");
@@ -566,14 +608,15 @@ void Session::RunCommandLine(std::string_view line) {
       // A script named like a DOS program (SYSINFO.EXE is one) never attaches to the machine:
       // it reads its keys from the pty like any host command.
       const bool attaches = !IsScript(command.ProgramHostPath);
-      std::optional<ChildEnd> end = RunChild(command.ProgramHostPath, command.Args, attaches);
+      std::optional<ChildEnd> end =
+          RunChild(command.ProgramHostPath, command.Args, attaches, cwd);
       if (end && !end->Exited) Say("kl: " + command.Args[0] + " " + DescribeEnd(*end));
       if (!end || !end->Exited || end->ExitCode != 0) lastFailure_ = LastLineOnPage();
       return;
     }
     case CommandKind::Shell: {
       std::optional<ChildEnd> end =
-          RunChild("/bin/sh", {"sh", "-c", command.ShellLine}, false);
+          RunChild("/bin/sh", {"sh", "-c", command.ShellLine}, false, cwd);
       if (end && !end->Exited) Say("kl: the command " + DescribeEnd(*end));
       if (!end || !end->Exited || end->ExitCode != 0) lastFailure_ = LastLineOnPage();
       return;
@@ -615,7 +658,7 @@ int Session::Run() {
         RunChild(panelHost,
                  {panelDos, std::to_string(mode), std::to_string(address.Segment),
                   std::to_string(address.Offset)},
-                 true);
+                 true, HostCwd());
     if (int sig = gStopSignal.load()) return 128 + sig;
     if (!end) return 1;
     uint8_t request = block_->Request();

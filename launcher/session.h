@@ -70,7 +70,7 @@ class Session {
 
  private:
   std::optional<ChildEnd> RunChild(const std::string& path, const std::vector<std::string>& argv,
-                                   bool pcProgram);
+                                   bool pcProgram, const std::string& workingDir);
   void Say(std::string_view line);
   void WriteToPage(std::string_view codePageText);
   bool StateFileExists() const;

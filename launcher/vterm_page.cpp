@@ -233,6 +233,10 @@ void VtermPage::Replay() {
   std::string move = "\x1b[" + std::to_string(cursorRow + 1) + ";" +
                      std::to_string(cursorColumn + 1) + "H";
   vterm_input_write(vt_, move.data(), move.size());
+  // The reset's erase marked every cell changed; the page already shows all of them.
+  std::fill(dirtyLeft_.begin(), dirtyLeft_.end(), columns_);
+  std::fill(dirtyRight_.begin(), dirtyRight_.end(), 0);
+  pending_ = false;
   cursorMoved_ = false;
   replaying_ = false;
 }

@@ -102,6 +102,19 @@ TEST_F(VtermPageTest, ThePageIsReplayedExactly) {
   EXPECT_EQ(Attr(0, 0), 0x07);
 }
 
+TEST_F(VtermPageTest, NothingIsFoldedBeforeTheCommandWrites) {
+  // A PC program draws on the page while its terminal waits for output: a fold then must not
+  // put back the page as it was when the terminal started.
+  VtermPage page(*machine_, nullptr);
+  EXPECT_FALSE(page.FoldPending());
+  machine_->Page()[0] = 'P';
+  page.Fold();
+  EXPECT_EQ(Char(0, 0), 'P');
+  Feed(page, "\x1b[3;1Hx");
+  EXPECT_EQ(Char(0, 0), 'P');
+  EXPECT_EQ(Char(0, 2), 'x');
+}
+
 TEST_F(VtermPageTest, OutputStartsAtTheBiosCursorAndScrolls) {
   machine_->SetBdaWord(pc::bda::kCursorPos, (24 << 8) | 0);
   machine_->Page()[0] = 'T';
