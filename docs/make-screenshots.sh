@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the pictures of the user guide with KL's own screenshot tool (klshot): KL runs in a tmux
 # pane on a sample tree, is driven by keys, and each picture is taken from KL's machine (the page
-# with KL's own glyphs), not from the terminal. The PNGs are not kept in the repository.
+# with KL's own glyphs), not from the terminal. The PNGs are kept in docs/screenshots/: run this
+# again after a change to the screen and commit them.
 # Usage: docs/make-screenshots.sh [OUT_DIR [BUILD_DIR]]   (default: docs/screenshots, build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
