@@ -229,7 +229,9 @@ bool CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost, const s
     }
     if (moved.Value < kCopyBlock) break;  // the source ended
     PollBreakKey();
-    if (Stopped()) return GiveUpFile();
+    // Esc gives the file up, unless all of it is in the target already (only the look for its
+    // end is left): that one is finished, and the command stops after it.
+    if (Stopped() && f.CopiedBytes - 1 < source.Size) return GiveUpFile();
   }
 
   for (;;) {

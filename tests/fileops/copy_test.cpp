@@ -217,6 +217,18 @@ TEST_F(Copy, EscInALargeCopyLeavesNoPartAndKeepsTheMarks) {
   EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("big.bin")].Selected, 1);
 }
 
+// Esc read when the whole file is already in the target (a file of exactly one block) finishes
+// that file and stops the command after it.
+TEST_F(Copy, EscAfterTheLastBlockFinishesTheFileAndStops) {
+  pc.Root().File("SRC/exact.bin", 61440);
+  pc.Root().File("SRC/next.bin", 10);
+  pc.Root().Dir("DST");
+  ASSERT_TRUE(pc.StartTypedAhead("C:\\SRC\\", "C:\\DST\\", {kGreyStar, kF5, kEnter, kEsc}));
+  EXPECT_EQ(ReadAll(pc.Host("DST/exact.bin")), Pattern(61440));
+  EXPECT_EQ(NamesIn(pc.Host("DST")), std::vector<std::string>{"exact.bin"});
+  EXPECT_EQ(pc.Active().SelCount, 1);
+}
+
 TEST_F(Copy, EscWhileOverwritingKeepsTheOldTarget) {
   pc.Root().File("SRC/big.bin", 4 * 1024 * 1024);
   pc.Root().File("DST/big.bin", 77);
