@@ -1,6 +1,8 @@
 // Parsing of kl's command line.
 #include "launcher/options.h"
 
+#include "launcher/remote_drives.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -10,10 +12,11 @@
 namespace launcher {
 namespace {
 
-// "X=/absolute/path[:LABEL]" with a drive letter A..Z.
-bool ValidDriveEntry(std::string_view entry) {
+// "X=/absolute/path[:LABEL]", "X=ssh://..." or "X=rclone:..." with a drive letter A..Z.
+bool ValidDriveEntry(std::string_view entry, std::string& error) {
   if (entry.size() < 3 || !std::isalpha(static_cast<unsigned char>(entry[0])) || entry[1] != '=')
     return false;
+  if (IsRemoteDriveTarget(entry.substr(2))) return ParseRemoteDrive(entry, error).has_value();
   return entry[2] == '/';
 }
 
@@ -62,8 +65,10 @@ Options ParseOptions(int argc, const char* const* argv) {
     } else if (arg == "--headless") {
       options.Headless = true;
     } else if (value("--drive", text) || value("-d", text)) {
-      if (!ValidDriveEntry(text))
-        fail("--drive wants X=/absolute/path[:LABEL], not \"" + text + "\"");
+      if (std::string error; !ValidDriveEntry(text, error))
+        fail(error.empty() ? "--drive wants X=/absolute/path[:LABEL], X=ssh://[user@]host[:port]"
+                             "/path[:LABEL] or X=rclone:REMOTE:path[:LABEL], not \"" + text + "\""
+                           : "--drive " + text + ": " + error);
       else
         options.Drives.push_back(text);
     } else if (value("--machine-fd", text)) {
@@ -118,6 +123,10 @@ std::string UsageText() {
          "  --drive X=/path[:LABEL]  map DOS drive X: to a host directory (repeatable);\n"
          "                           C: is / unless mapped otherwise, KL_DRIVES\n"
          "                           (\"D=/mnt/data:LABEL;H=/home/ann\") maps more first\n"
+         "  --drive X=ssh://[user@]host[:port]/path[:LABEL]\n"
+         "                           a directory of an SSH server, mounted with sshfs\n"
+         "  --drive X=rclone:REMOTE:path[:LABEL]\n"
+         "                           a place of an rclone remote, mounted with rclone\n"
          "  --rows N                 rows of the screen, 20 to 50, or auto (the\n"
          "                           terminal's height); also KL_ROWS; default 25.\n"
          "                           Alt-F9 switches to 50 lines and back\n"

@@ -3,22 +3,34 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace launcher {
 namespace {
 
 constexpr const char* kMarkerName = "kl.pid";
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);  // what cannot be removed stays; the walk goes on with the rest
+  return 0;
+}
+
+// Removes a directory and what it holds: children first, links removed rather than followed, and
+// never across a mount point, so a remote drive still mounted inside (or a dead mount that
+// cannot be entered) keeps its files and the directory holding it stays behind instead.
+void RemoveTreeOnItsFileSystem(const std::string& path) {
+  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
 
 // A base directory is used only when it is a directory we can write into.
 bool UsableBase(const char* dir) {
@@ -67,10 +79,7 @@ int PrivateTemp::RemoveStale(const std::string& base) {
     stale.push_back(path);
   }
   closedir(dir);
-  for (const std::string& path : stale) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+  for (const std::string& path : stale) RemoveTreeOnItsFileSystem(path);
   return static_cast<int>(stale.size());
 }
 
@@ -97,9 +106,7 @@ bool PrivateTemp::Create() {
 
 void PrivateTemp::Remove() {
   if (path_.empty()) return;
-  std::error_code ignored;
-  // remove_all does not follow symbolic links; it removes the links themselves.
-  std::filesystem::remove_all(path_, ignored);
+  RemoveTreeOnItsFileSystem(path_);
   path_.clear();
 }
 

@@ -144,7 +144,27 @@ void Session::InstallSignalHandlers() {
 bool Session::Prepare(std::string& error) {
   pc::SetCurrentMachine(&machine_);
   signal(SIGPIPE, SIG_IGN);
-  if (!pc::dos::InitDrives(config_.DriveSpec)) {
+  // Mounts that killed sessions left behind go first; then TEMP, where remote drives are mounted.
+  CleanStaleRemoteMounts();
+  if (!temp_.Create()) {
+    error = std::string("cannot make a private TEMP directory: ") + strerror(errno);
+    return false;
+  }
+  if (!config_.UserConfigDir.empty()) {
+    PrepareUserConfig(config_.UserConfigDir, config_.HomeHostDir);
+    LinkUserAssociations(temp_.HostPath(), config_.UserConfigDir);
+  }
+  SplitDriveMap drives = SplitRemoteDrives(config_.DriveSpec);
+  for (const std::string& problem : drives.Errors) Say("kl: " + problem);
+  const std::vector<std::string> mounted = remote_.MountAll(
+      drives.Remote, temp_.HostPath(),
+      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
+      [this](const std::string& line) { Say(line + "; starting without it"); });
+  std::string driveMap = drives.Local;
+  for (const std::string& entry : mounted) driveMap += (driveMap.empty() ? "" : ";") + entry;
+  // An empty map would make InitDrives read KL_DRIVES again, remote entries and all.
+  if (driveMap.empty() && !config_.DriveSpec.empty()) driveMap = ";";
+  if (!pc::dos::InitDrives(driveMap)) {
     error = "the drive map \"" + config_.DriveSpec + "\" is not valid";
     return false;
   }
@@ -155,14 +175,6 @@ bool Session::Prepare(std::string& error) {
     return false;
   }
   homeDos_ = *home;
-  if (!temp_.Create()) {
-    error = std::string("cannot make a private TEMP directory: ") + strerror(errno);
-    return false;
-  }
-  if (!config_.UserConfigDir.empty()) {
-    PrepareUserConfig(config_.UserConfigDir, config_.HomeHostDir);
-    LinkUserAssociations(temp_.HostPath(), config_.UserConfigDir);
-  }
   std::optional<std::string> temp = DosDirectoryReaching(temp_.HostPath());
   if (!temp) {
     error = "no DOS drive letter is free for the TEMP directory " + temp_.HostPath();

@@ -16,6 +16,7 @@
 
 #include "launcher/launcher_block.h"
 #include "launcher/private_temp.h"
+#include "launcher/remote_drives.h"
 #include "launcher/pty_child.h"
 #include "pc/machine.h"
 
@@ -86,6 +87,8 @@ class Session {
   pc::term::Frontend* frontend_ = nullptr;
   pc::term::Terminal* terminal_ = nullptr;
   PrivateTemp temp_;
+  // Declared after temp_, so the remote drives are taken down before TEMP is removed.
+  RemoteDrives remote_;
   std::string tempDos_;
   std::string homeDos_;
   std::optional<LauncherBlock> block_;

@@ -65,7 +65,16 @@ Error ErrorOf(int err, Error missing) {
     case EXDEV: return Error::NotSameDevice;
     case EBADF: return Error::InvalidHandle;
     case ENOMEM: return Error::NotEnoughMemory;
-    case EIO: return Error::GeneralFailure;
+    case EIO:
+    // A remote drive whose connection is gone or does not answer.
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN: return Error::GeneralFailure;
     default: return Error::AccessDenied;  // EACCES, EPERM, EROFS, EEXIST, EISDIR, ENOTEMPTY, EBUSY ...
   }
 }

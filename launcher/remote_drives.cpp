@@ -1,0 +1,670 @@
+// Remote drives: parsing their addresses, starting the mount engines, taking them down.
+#include "launcher/remote_drives.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace launcher {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDefaultTimeoutSeconds = 20;
+constexpr int kPollMs = 20;
+// How long an engine may take to write what it still holds and end after SIGTERM.
+constexpr int kEngineStopMs = 5000;
+// How long the end of a session waits for rclone's uploads when none of them gets anywhere.
+constexpr int kUploadStallSeconds = 30;
+
+bool IsNameToken(std::string_view text, bool allowSpace = false) {
+  if (text.empty() || text[0] == '-') return false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '.' || c == '_' || c == '-') continue;
+    if (allowSpace && c == ' ') continue;
+    return false;
+  }
+  return true;
+}
+
+bool HasControl(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
+  return false;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "PATH:LABEL" → the label after the last colon when no slash follows it.
+void SplitLabel(std::string_view& path, std::string& label) {
+  const size_t colon = path.rfind(':');
+  if (colon == std::string_view::npos || path.find('/', colon) != std::string_view::npos) return;
+  label = std::string(path.substr(colon + 1));
+  path = path.substr(0, colon);
+}
+
+std::optional<RemoteDrive> ParseSsh(std::string_view rest, RemoteDrive drive, std::string& error) {
+  const size_t slash = rest.find('/');
+  std::string_view authority = rest.substr(0, slash);
+  std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  if (const size_t at = authority.find('@'); at != std::string_view::npos) {
+    drive.User = std::string(authority.substr(0, at));
+    authority.remove_prefix(at + 1);
+    if (!IsNameToken(drive.User)) {
+      error = "the user name \"" + drive.User + "\" is not valid";
+      return std::nullopt;
+    }
+  }
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos) {
+      error = "an IPv6 address needs its closing ']'";
+      return std::nullopt;
+    }
+    drive.Host = std::string(authority.substr(0, close + 1));
+    authority.remove_prefix(close + 1);
+    for (const char c : drive.Host.substr(1, drive.Host.size() - 2))
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') {
+        error = "the address " + drive.Host + " is not valid";
+        return std::nullopt;
+      }
+  } else {
+    const size_t colon = authority.find(':');
+    drive.Host = std::string(authority.substr(0, colon));
+    authority = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
+    if (!IsNameToken(drive.Host)) {
+      error = drive.Host.empty() ? "the host is missing"
+                                 : "the host name \"" + drive.Host + "\" is not valid";
+      return std::nullopt;
+    }
+  }
+  // What follows the host: ":PORT", then (without a path) ":LABEL".
+  if (!authority.empty()) {
+    if (authority[0] != ':') {
+      error = "unexpected \"" + std::string(authority) + "\" after the host";
+      return std::nullopt;
+    }
+    authority.remove_prefix(1);
+    const size_t colon = authority.find(':');
+    std::string_view first = authority.substr(0, colon);
+    std::string_view second =
+        colon == std::string_view::npos ? std::string_view{} : authority.substr(colon + 1);
+    if (AllDigits(first) && first.size() <= 5) {
+      drive.Port = std::atoi(std::string(first).c_str());
+      if (drive.Port < 1 || drive.Port > 65535) {
+        error = "the port " + std::string(first) + " is not valid";
+        return std::nullopt;
+      }
+      if (colon != std::string_view::npos) drive.Label = std::string(second);
+    } else {
+      drive.Label = std::string(authority);
+    }
+    if (!drive.Label.empty() && !path.empty()) {
+      error = "a label goes after the path";
+      return std::nullopt;
+    }
+  }
+  SplitLabel(path, drive.Label);
+  // "/~/dir" is relative to the remote home; no path at all is the remote home itself.
+  if (path.starts_with("/~")) {
+    path.remove_prefix(2);
+    while (path.starts_with("/")) path.remove_prefix(1);
+  }
+  drive.Path = std::string(path);
+  if (HasControl(drive.Path)) {
+    error = "the path holds control characters";
+    return std::nullopt;
+  }
+  if (drive.Label.empty()) drive.Label = drive.Host;
+  return drive;
+}
+
+std::optional<RemoteDrive> ParseRclone(std::string_view rest, RemoteDrive drive,
+                                       std::string& error) {
+  const size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) {
+    error = "rclone drives are written rclone:REMOTE:path";
+    return std::nullopt;
+  }
+  drive.Remote = std::string(rest.substr(0, colon));
+  if (!IsNameToken(drive.Remote, true)) {
+    error = "the rclone remote name \"" + drive.Remote + "\" is not valid";
+    return std::nullopt;
+  }
+  std::string_view path = rest.substr(colon + 1);
+  SplitLabel(path, drive.Label);
+  drive.Path = std::string(path);
+  if (HasControl(drive.Path)) {
+    error = "the path holds control characters";
+    return std::nullopt;
+  }
+  if (drive.Label.empty()) drive.Label = drive.Remote;
+  return drive;
+}
+
+int TimeoutSeconds() {
+  if (const char* text = std::getenv("KL_REMOTE_TIMEOUT"); text && AllDigits(text)) {
+    const int value = std::atoi(text);
+    if (value >= 1 && value <= 600) return value;
+  }
+  return kDefaultTimeoutSeconds;
+}
+
+std::string ProgramOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t i = 0;
+  while (i <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', i), dirs.size());
+    std::string dir = dirs.substr(i, end - i);
+    i = end + 1;
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// The start time of a process in clock ticks since boot (field 22 of /proc/PID/stat), so a pid
+// that was used again by another process is not taken for the one recorded.
+std::string StartTimeOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // Field 3 is the first after the name; the start time is field 22.
+  for (int n = 3; n <= 22 && fields >> field; ++n)
+    if (n == 22) return field;
+  return {};
+}
+
+// "PID STARTTIME" of a living process, for the files that tell later sessions who owns what.
+std::string ProcessStamp(pid_t pid) { return std::to_string(pid) + " " + StartTimeOf(pid); }
+
+bool StampAlive(const std::string& stamp) {
+  std::istringstream in(stamp);
+  long pid = 0;
+  std::string start;
+  if (!(in >> pid >> start) || pid <= 0) return false;
+  return StartTimeOf(static_cast<pid_t>(pid)) == start;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.size() > 65536) text.erase(0, text.size() - 65536);
+  return text;
+}
+
+void WriteSmallFile(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;
+  close(fd);
+}
+
+// Mount points of /proc/self/mountinfo with their file system types ("fuse.sshfs").
+std::vector<std::pair<std::string, std::string>> Mounts() {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  auto unescape = [](const std::string& text) {
+    std::string s;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 3 < text.size() + 0 && std::isdigit(text[i + 1])) {
+        s += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+        i += 3;
+      } else {
+        s += text[i];
+      }
+    }
+    return s;
+  };
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, devices, root, point;
+    if (!(fields >> id >> parent >> devices >> root >> point)) continue;
+    const size_t dash = line.find(" - ");
+    std::string type;
+    if (dash != std::string::npos) std::istringstream(line.substr(dash + 3)) >> type;
+    out.emplace_back(unescape(point), type);
+  }
+  return out;
+}
+
+bool WaitForExit(pid_t pid, int ms) {
+  for (int waited = 0;; waited += kPollMs) {
+    int status = 0;
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid || (got < 0 && errno == ECHILD)) return true;
+    if (waited >= ms) return false;
+    poll(nullptr, 0, kPollMs);
+  }
+}
+
+// Runs a short helper program (fusermount3) and waits for it.
+bool RunQuietly(const std::vector<std::string>& argv) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void MakeDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+bool IsRemoteDriveTarget(std::string_view target) {
+  return target.starts_with("ssh://") || target.starts_with("rclone:");
+}
+
+std::optional<RemoteDrive> ParseRemoteDrive(std::string_view entry, std::string& error) {
+  if (entry.size() < 3 || entry[1] != '=' || !std::isalpha(static_cast<unsigned char>(entry[0]))) {
+    error = "a drive is written X=target";
+    return std::nullopt;
+  }
+  RemoteDrive drive;
+  drive.Letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+  const std::string_view target = entry.substr(2);
+  if (target.starts_with("ssh://")) {
+    drive.Engine = RemoteEngine::Sshfs;
+    auto parsed = ParseSsh(target.substr(6), drive, error);
+    if (parsed) {
+      parsed->Address = "ssh://" + (parsed->User.empty() ? "" : parsed->User + "@") +
+                        parsed->Host + (parsed->Port ? ":" + std::to_string(parsed->Port) : "") +
+                        (parsed->Path.empty() || parsed->Path[0] == '/' ? parsed->Path
+                                                                        : "/~/" + parsed->Path);
+    }
+    return parsed;
+  }
+  if (target.starts_with("rclone:")) {
+    drive.Engine = RemoteEngine::Rclone;
+    auto parsed = ParseRclone(target.substr(7), drive, error);
+    if (parsed) parsed->Address = "rclone:" + parsed->Remote + ":" + parsed->Path;
+    return parsed;
+  }
+  error = "not a remote drive";
+  return std::nullopt;
+}
+
+SplitDriveMap SplitRemoteDrives(std::string_view driveMap) {
+  SplitDriveMap split;
+  size_t i = 0;
+  while (i <= driveMap.size()) {
+    const size_t end = std::min(driveMap.find(';', i), driveMap.size());
+    const std::string_view entry = driveMap.substr(i, end - i);
+    i = end + 1;
+    if (entry.empty()) continue;
+    if (entry.size() >= 2 && entry[1] == '=' && IsRemoteDriveTarget(entry.substr(2))) {
+      std::string error;
+      if (auto drive = ParseRemoteDrive(entry, error))
+        split.Remote.push_back(*drive);
+      else
+        split.Errors.push_back(std::string(1, entry[0]) + ": " + std::string(entry.substr(2)) +
+                               ": " + error);
+      continue;
+    }
+    if (!split.Local.empty()) split.Local += ';';
+    split.Local += entry;
+  }
+  return split;
+}
+
+std::vector<std::string> EngineCommand(const RemoteDrive& drive, const std::string& mountPoint,
+                                       const std::string& sshConfig, int timeoutSeconds) {
+  const std::string timeout = std::to_string(timeoutSeconds);
+  if (drive.Engine == RemoteEngine::Sshfs) {
+    // Keys and the agent only (BatchMode: no prompt kl could not show), the user's known hosts
+    // checked as always; a silent server is given up after 3 x 5 s, and a dropped connection is
+    // made again at the next access, so calls fail with an error rather than hang.
+    std::vector<std::string> argv = {"sshfs", "-f",
+                                     "-o", "BatchMode=yes",
+                                     "-o", "ConnectTimeout=" + timeout,
+                                     "-o", "ServerAliveInterval=5",
+                                     "-o", "ServerAliveCountMax=3",
+                                     "-o", "reconnect",
+                                     "-o", "idmap=user"};
+    if (drive.Port) argv.insert(argv.end(), {"-p", std::to_string(drive.Port)});
+    if (!sshConfig.empty()) argv.insert(argv.end(), {"-F", sshConfig});
+    argv.push_back((drive.User.empty() ? "" : drive.User + "@") + drive.Host + ":" + drive.Path);
+    argv.push_back(mountPoint);
+    return argv;
+  }
+  // Files written go through rclone's cache, so they can be opened for reading and writing as
+  // DOS programs do, and are sent a second after they are closed; the cache lives in the user's
+  // cache directory, not in TEMP, so what could not be sent yet is sent at the next mount.
+  // Listings are trusted for a few seconds only, since other machines change them.
+  return {"rclone",           "mount",   drive.Remote + ":" + drive.Path, mountPoint,
+          "--vfs-cache-mode", "writes",  "--vfs-write-back",              "1s",
+          "--cache-dir",      RcloneCacheDir(),
+          "--dir-cache-time", "5s",      "--contimeout",                  timeout + "s",
+          "--timeout",        "15s",     "--retries",                     "1",
+          "--low-level-retries", "2",    "--log-level",                   "NOTICE"};
+}
+
+std::string RcloneCacheDir() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return std::string(cache) + "/kl/rclone";
+  const char* home = std::getenv("HOME");
+  return std::string(home && home[0] == '/' ? home : "/tmp") + "/.cache/kl/rclone";
+}
+
+int RclonePendingUploads(const std::string& cacheDir, const std::string& remote) {
+  int pending = 0;
+  std::vector<std::string> dirs = {cacheDir + "/vfsMeta/" + remote};
+  while (!dirs.empty()) {
+    const std::string dir = dirs.back();
+    dirs.pop_back();
+    DIR* d = opendir(dir.c_str());
+    if (!d) continue;
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = dir + "/" + name;
+      struct stat st {};
+      if (lstat(path.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        dirs.push_back(path);
+      } else if (S_ISREG(st.st_mode)) {
+        std::string meta = ReadSmallFile(path);
+        meta.erase(std::remove_if(meta.begin(), meta.end(),
+                                  [](char c) { return c == ' ' || c == '\t'; }),
+                   meta.end());
+        if (meta.find("\"Dirty\":true") != std::string::npos) ++pending;
+      }
+    }
+    closedir(d);
+  }
+  return pending;
+}
+
+std::string EngineFailureReason(const RemoteDrive& drive, std::string_view output) {
+  std::string text(output);
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&lower](const char* what) { return lower.find(what) != std::string::npos; };
+  if (has("host key verification failed") || has("remote host identification has changed"))
+    return "the host's key is not known or has changed; connect once with ssh to check and "
+           "accept it";
+  if (has("permission denied"))
+    return drive.Engine == RemoteEngine::Sshfs
+               ? "the server refused the login (no key it accepts; is the key loaded in "
+                 "ssh-agent or named in ~/.ssh/config?)"
+               : "the server refused the login";
+  if (has("connection refused")) return "the host refused the connection (no server on that port?)";
+  if (has("could not resolve") || has("name or service not known") || has("no such host"))
+    return "the host name is not known";
+  if (has("timed out") || has("no route to host") || has("network is unreachable"))
+    return "the host did not answer";
+  if (has("didn't find section in config file") || has("not found in config file"))
+    return "rclone has no remote named \"" + drive.Remote + "\" (see rclone config)";
+  if (has("no such file")) return "the remote directory does not exist";
+  if (has("fuse: device not found") || has("/dev/fuse"))
+    return "FUSE is not available (/dev/fuse)";
+  // The last line the engine wrote, as it is.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  const size_t line = text.rfind('\n');
+  std::string last = line == std::string::npos ? text : text.substr(line + 1);
+  if (last.size() > 160) last.resize(160);
+  return last.empty() ? "the engine ended without a word" : last;
+}
+
+bool IsMountPoint(const std::string& mountPoint) {
+  for (const auto& [point, type] : Mounts())
+    if (point == mountPoint) return true;
+  return false;
+}
+
+bool DetachMount(const std::string& mountPoint) {
+  if (umount2(mountPoint.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0) return true;
+  if (RunQuietly({"fusermount3", "-u", "-z", mountPoint})) return true;
+  return RunQuietly({"fusermount", "-u", "-z", mountPoint});
+}
+
+RemoteDrives::~RemoteDrives() { UnmountAll(); }
+
+std::vector<std::string> RemoteDrives::MountAll(const std::vector<RemoteDrive>& drives,
+                                                const std::string& tempDir,
+                                                const SayFn& progress, const SayFn& failure) {
+  std::vector<std::string> entries;
+  progress_ = progress;
+  if (drives.empty()) return entries;
+  const std::string remoteDir = tempDir + "/remote";
+  if (mkdir(remoteDir.c_str(), 0700) != 0 && errno != EEXIST) {
+    for (const RemoteDrive& drive : drives)
+      failure(std::string("kl: ") + drive.Letter + ": " + drive.Address +
+              ": cannot make its mount point: " + strerror(errno));
+    return entries;
+  }
+  // Who owns these mounts, so a later session can tell a killed session's mounts from a live one.
+  WriteSmallFile(remoteDir + "/owner", ProcessStamp(getpid()) + "\n");
+  for (const RemoteDrive& drive : drives) {
+    progress(std::string("kl: ") + drive.Letter + ": connecting to " + drive.Address + " ...");
+    if (auto mounted = Mount(drive, remoteDir, failure)) {
+      mounted_.push_back(*mounted);
+      entries.push_back(std::string(1, drive.Letter) + "=" + mounted->MountPoint + ":" +
+                        drive.Label);
+      progress(std::string("kl: ") + drive.Letter + ": " + drive.Address + " is ready");
+    }
+  }
+  return entries;
+}
+
+std::optional<RemoteDrives::Mounted> RemoteDrives::Mount(const RemoteDrive& drive,
+                                                         const std::string& remoteDir,
+                                                         const SayFn& failure) {
+  const std::string name = std::string("kl: ") + drive.Letter + ": " + drive.Address + ": ";
+  const char* program = drive.Engine == RemoteEngine::Sshfs ? "sshfs" : "rclone";
+  if (ProgramOnPath(program).empty()) {
+    failure(name + program + " is not installed (Debian package " + program + ")");
+    return std::nullopt;
+  }
+  struct stat fuse {};
+  if (stat("/dev/fuse", &fuse) != 0) {
+    failure(name + "/dev/fuse is missing: remote drives need FUSE");
+    return std::nullopt;
+  }
+  Mounted mounted;
+  mounted.Letter = drive.Letter;
+  mounted.Engine = drive.Engine;
+  mounted.Remote = drive.Remote;
+  mounted.Address = drive.Address;
+  mounted.MountPoint = remoteDir + "/" + std::string(1, drive.Letter);
+  if (mkdir(mounted.MountPoint.c_str(), 0700) != 0 && errno != EEXIST) {
+    failure(name + "cannot make its mount point: " + strerror(errno));
+    return std::nullopt;
+  }
+  if (drive.Engine == RemoteEngine::Rclone) MakeDirectories(RcloneCacheDir());
+  const char* sshConfig = std::getenv("KL_SSH_CONFIG");
+  const int timeout = TimeoutSeconds();
+  const std::vector<std::string> argv =
+      EngineCommand(drive, mounted.MountPoint, sshConfig ? sshConfig : "", timeout);
+  const std::string logPath = remoteDir + "/" + std::string(1, drive.Letter) + ".log";
+  const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    if (log >= 0) close(log);
+    failure(name + "cannot start " + program + ": " + strerror(errno));
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    // Its own process group, so a Ctrl-C on the terminal does not reach it; it ends (and takes
+    // its mount down) when kl ends, even when kl is killed.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(126);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
+    }
+    // Nothing of kl's (the machine, the terminal) reaches the engine.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (log >= 0) close(log);
+  mounted.Pid = pid;
+  WriteSmallFile(remoteDir + "/" + std::string(1, drive.Letter) + ".pid", ProcessStamp(pid) + "\n");
+
+  const auto deadline = Clock::now() + std::chrono::seconds(timeout);
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (IsMountPoint(mounted.MountPoint)) DetachMount(mounted.MountPoint);
+      rmdir(mounted.MountPoint.c_str());
+      failure(name + EngineFailureReason(drive, ReadSmallFile(logPath)));
+      return std::nullopt;
+    }
+    // A mount can show before the engine has logged in (and fail right after): the drive is
+    // ready once the file system answers through the mount.
+    if (IsMountPoint(mounted.MountPoint)) {
+      struct statvfs vfs {};
+      if (statvfs(mounted.MountPoint.c_str(), &vfs) == 0 && waitpid(pid, &status, WNOHANG) == 0)
+        return mounted;
+      kill(pid, SIGTERM);
+      WaitForExit(pid, kEngineStopMs);
+      if (IsMountPoint(mounted.MountPoint)) DetachMount(mounted.MountPoint);
+      rmdir(mounted.MountPoint.c_str());
+      failure(name + EngineFailureReason(drive, ReadSmallFile(logPath)));
+      return std::nullopt;
+    }
+    poll(nullptr, 0, kPollMs);
+  }
+  kill(pid, SIGTERM);
+  if (!WaitForExit(pid, kEngineStopMs)) {
+    kill(pid, SIGKILL);
+    WaitForExit(pid, kEngineStopMs);
+  }
+  if (IsMountPoint(mounted.MountPoint)) DetachMount(mounted.MountPoint);
+  rmdir(mounted.MountPoint.c_str());
+  failure(name + "no answer within " + std::to_string(timeout) + " s (KL_REMOTE_TIMEOUT)");
+  return std::nullopt;
+}
+
+void RemoteDrives::WaitForUploads(const Mounted& m, const SayFn& progress) {
+  if (m.Engine != RemoteEngine::Rclone) return;
+  // Wait while rclone still sends files, as long as it gets on with it.
+  int last = RclonePendingUploads(RcloneCacheDir(), m.Remote);
+  auto lastProgress = Clock::now();
+  auto lastSaid = Clock::now() - std::chrono::seconds(10);
+  while (last > 0) {
+    if (Clock::now() - lastSaid >= std::chrono::seconds(5)) {
+      progress(std::string("kl: ") + m.Letter + ": waiting for " + std::to_string(last) +
+               " file(s) to reach " + m.Address);
+      lastSaid = Clock::now();
+    }
+    poll(nullptr, 0, 100);
+    const int now = RclonePendingUploads(RcloneCacheDir(), m.Remote);
+    if (now < last) lastProgress = Clock::now();
+    last = now;
+    if (Clock::now() - lastProgress > std::chrono::seconds(kUploadStallSeconds)) {
+      progress(std::string("kl: ") + m.Letter + ": " + std::to_string(last) +
+               " file(s) have not reached " + m.Address + " yet; rclone sends them the next "
+               "time it mounts that remote (they wait in " + RcloneCacheDir() + ")");
+      return;
+    }
+  }
+}
+
+void RemoteDrives::UnmountAll() {
+  for (const Mounted& m : mounted_) {
+    WaitForUploads(m, progress_);
+    // The engine takes its own mount down when asked to end, after writing what it still holds.
+    kill(m.Pid, SIGTERM);
+    if (!WaitForExit(m.Pid, kEngineStopMs)) {
+      DetachMount(m.MountPoint);
+      kill(m.Pid, SIGKILL);
+      WaitForExit(m.Pid, kEngineStopMs);
+    }
+    if (IsMountPoint(m.MountPoint)) DetachMount(m.MountPoint);
+    rmdir(m.MountPoint.c_str());
+  }
+  mounted_.clear();
+}
+
+int CleanStaleRemoteMounts() {
+  int cleaned = 0;
+  for (const auto& [point, type] : Mounts()) {
+    if (type != "fuse.sshfs" && type != "fuse.rclone") continue;
+    // <session dir>/remote/<letter>, the session dir named klXXXXXX and owned by this user.
+    const size_t slash = point.rfind('/');
+    if (slash == std::string::npos || point.size() - slash != 2 ||
+        !std::isupper(static_cast<unsigned char>(point[slash + 1])))
+      continue;
+    const std::string remoteDir = point.substr(0, slash);
+    if (!remoteDir.ends_with("/remote")) continue;
+    const std::string sessionDir = remoteDir.substr(0, remoteDir.size() - 7);
+    const std::string base = sessionDir.substr(sessionDir.rfind('/') + 1);
+    if (base.size() != 8 || !base.starts_with("kl")) continue;
+    struct stat st {};
+    if (lstat(sessionDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+      continue;
+    const std::string owner = ReadSmallFile(remoteDir + "/owner");
+    if (owner.empty() || StampAlive(owner)) continue;
+    // Detached first, so nothing can enter it any more; then the engine of the killed session,
+    // which may still run since nobody told it to end, is ended.
+    if (!DetachMount(point)) continue;
+    ++cleaned;
+    rmdir(point.c_str());
+    const std::string engine = ReadSmallFile(point + ".pid");
+    if (StampAlive(engine)) {
+      const long pid = std::atol(engine.c_str());
+      const std::string comm = ReadSmallFile("/proc/" + std::to_string(pid) + "/comm");
+      if (comm.starts_with("sshfs") || comm.starts_with("rclone"))
+        kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+  }
+  return cleaned;
+}
+
+}  // namespace launcher

@@ -1,0 +1,103 @@
+// Drives on other machines: an SSH server mounted with sshfs, or any rclone remote mounted with
+// `rclone mount`, each under the session's private TEMP and handed to DOS as an ordinary host
+// directory. The engines do the talking (authentication, retries, caching); kl only starts them,
+// waits for the mount, and takes it down again at the end of the session.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+enum class RemoteEngine { Sshfs, Rclone };
+
+// One remote drive as asked for with --drive or in KL_DRIVES:
+//   X=ssh://[user@]host[:port][/path][:LABEL]
+//   X=rclone:REMOTE:[path][:LABEL]
+struct RemoteDrive {
+  char Letter = 0;
+  RemoteEngine Engine = RemoteEngine::Sshfs;
+  std::string User, Host, Path;  // ssh: Path empty = the remote home directory
+  int Port = 0;                  // ssh: 0 = as the user's ssh configuration says
+  std::string Remote;            // rclone: the remote's name as configured in rclone
+  std::string Label;             // as given, else the host or the remote's name
+  std::string Address;           // ssh://... or rclone:..., for messages
+};
+
+// True when a drive entry's target names a remote place rather than a host directory.
+bool IsRemoteDriveTarget(std::string_view target);
+// Parses "X=ssh://..." or "X=rclone:..."; nullopt with a reason in error when it is not valid.
+std::optional<RemoteDrive> ParseRemoteDrive(std::string_view entry, std::string& error);
+
+// A drive map ("X=...;Y=...") split into the entries for host directories, kept as text, and the
+// remote drives, parsed. Entries that are remote but not valid are reported in Errors.
+struct SplitDriveMap {
+  std::string Local;
+  std::vector<RemoteDrive> Remote;
+  std::vector<std::string> Errors;
+};
+SplitDriveMap SplitRemoteDrives(std::string_view driveMap);
+
+// The engine's command line for a drive mounted at mountPoint (argv[0] is the program name, found
+// on PATH). sshConfig, when not empty, is an ssh configuration file passed with -F.
+std::vector<std::string> EngineCommand(const RemoteDrive& drive, const std::string& mountPoint,
+                                       const std::string& sshConfig, int timeoutSeconds);
+
+// Where rclone keeps the files it has still to send: $XDG_CACHE_HOME/kl/rclone.
+std::string RcloneCacheDir();
+// How many files of that remote rclone's cache holds that have not been sent yet.
+int RclonePendingUploads(const std::string& cacheDir, const std::string& remote);
+
+// What the engine wrote to its error output, turned into one short reason for the user.
+std::string EngineFailureReason(const RemoteDrive& drive, std::string_view engineOutput);
+
+// True when mountPoint is the mount point of a mount in /proc/self/mountinfo.
+bool IsMountPoint(const std::string& mountPoint);
+
+class RemoteDrives {
+ public:
+  using SayFn = std::function<void(const std::string&)>;
+  RemoteDrives() = default;
+  ~RemoteDrives();
+  RemoteDrives(const RemoteDrives&) = delete;
+  RemoteDrives& operator=(const RemoteDrives&) = delete;
+
+  // Mounts each drive below tempDir/remote/, telling the user what happens through progress (the
+  // connecting lines) and failure (one line per drive that could not be mounted). Gives back the
+  // drive map entries ("X=/mount/point:LABEL") of the drives that are now mounted.
+  std::vector<std::string> MountAll(const std::vector<RemoteDrive>& drives,
+                                    const std::string& tempDir, const SayFn& progress,
+                                    const SayFn& failure);
+  // Takes every mount down and ends its engine. Safe to call twice.
+  void UnmountAll();
+  bool Empty() const { return mounted_.empty(); }
+
+ private:
+  struct Mounted {
+    char Letter = 0;
+    RemoteEngine Engine = RemoteEngine::Sshfs;
+    std::string Remote, Address;
+    std::string MountPoint;
+    pid_t Pid = -1;
+  };
+  std::optional<Mounted> Mount(const RemoteDrive& drive, const std::string& remoteDir,
+                               const SayFn& failure);
+  void WaitForUploads(const Mounted& m, const SayFn& progress);
+  std::vector<Mounted> mounted_;
+  SayFn progress_ = [](const std::string&) {};
+};
+
+// Takes down the remote mounts that sessions of this user left behind when they were killed: a
+// FUSE mount of sshfs or rclone at <base>/klXXXXXX/remote/<letter> whose session's kl no longer
+// runs. Gives back how many were taken down.
+int CleanStaleRemoteMounts();
+
+// Lazily detaches the mount at mountPoint (umount2 with MNT_DETACH, else fusermount3 -u -z).
+bool DetachMount(const std::string& mountPoint);
+
+}  // namespace launcher

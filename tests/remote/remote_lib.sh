@@ -1,0 +1,68 @@
+# Shared part of the remote drive tests: the journeys' tmux driver, a private SSH server and a
+# tree to copy. Run as  test.sh KL_BINARY [TERM] [SOURCE_DIR].
+. "$(dirname "${BASH_SOURCE[0]}")/../journeys/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/ssh_server.sh"
+
+# FUSE is a property of the machine (a container may have no /dev/fuse): without it, skip.
+r_require_fuse() {
+  [ -c /dev/fuse ] || j_skip "/dev/fuse is missing on this machine: remote drives need FUSE"
+}
+# The engines and the server are installed by tools/setup-deps; a missing one is a failure.
+r_require() {
+  local p
+  for p in "$@"; do
+    command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || j_fail "$p is not installed (tools/setup-deps installs it)"
+  done
+}
+
+r_server_start() {
+  ssh_server_start "$J_ROOT/ssh" || j_fail "the test's sshd did not start"
+  R_SERVER_UP=1
+}
+r_server_stop() {
+  ssh_server_stop "$J_ROOT/ssh"
+  R_SERVER_UP=0
+}
+r_cleanup() {
+  [ "${R_SERVER_UP:-0}" = 1 ] && ssh_server_stop "$J_ROOT/ssh"
+  # A mount of a kl that a failed test left running goes before the scratch tree does.
+  local m
+  for m in $(awk -v root="$J_ROOT/" 'index($5, root) == 1 { print $5 }' /proc/self/mountinfo); do
+    fusermount3 -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null
+  done
+  j_cleanup
+}
+trap r_cleanup EXIT
+
+# A small tree: long names that need aliases, a deeper level, an empty file, binary data.
+r_make_tree() {
+  local t=$1
+  mkdir -p "$t/Photos 2023/raw" "$t/Photos 2024" "$t/empty dir"
+  echo "first" > "$t/Long Name 1.txt"
+  echo "second" > "$t/Long Name 2.txt"
+  : > "$t/empty.dat"
+  head -c 300000 /dev/urandom > "$t/Photos 2023/IMG_0001.jpg"
+  head -c 5000 /dev/urandom > "$t/Photos 2023/raw/IMG_0001.cr2"
+  echo "other year" > "$t/Photos 2024/IMG_0001.jpg"
+}
+
+# An error window of a file command: "Chyba pri ..." or "Nemôžem ...".
+r_error_shown() { j_screen | grep -qE "Chyba|Nemôžem"; }
+r_no_error_shown() { ! r_error_shown; }
+
+r_screen_changed() { [ "$(j_screen | md5sum)" != "$1" ]; }
+
+r_right_has() { j_screen | sed -n "s/^.*║║//p" | grep -qF -- "$1"; }
+r_right_lacks() { ! r_right_has "$1"; }
+
+# F5 on the entry under the cursor, Enter in "Kopírovanie", until the window is gone.
+r_copy_to_other() {
+  j_keys F5
+  j_wait "Kopírujem"
+  j_keys Enter
+  j_until 60 j_lacks "Kopírovanie" || j_fail "$1 did not end"
+  r_no_error_shown || j_fail "$1 showed an error window"
+}
+
+# No sshfs or rclone of this test's session is left.
+r_engines_gone() { ! pgrep -f -- "$J_ROOT/tmp/kl" >/dev/null; }
