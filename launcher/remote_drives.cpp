@@ -366,7 +366,11 @@ std::vector<std::string> EngineCommand(const RemoteDrive& drive, const std::stri
                                      "-o", "ServerAliveInterval=5",
                                      "-o", "ServerAliveCountMax=3",
                                      "-o", "reconnect",
-                                     "-o", "idmap=user"};
+                                     "-o", "idmap=user",
+                                     // What other machines change shows within two seconds
+                                     // (sshfs trusts its listings for 20 by default, and a
+                                     // file created over one deleted meanwhile then fails).
+                                     "-o", "dcache_timeout=2"};
     if (drive.Port) argv.insert(argv.end(), {"-p", std::to_string(drive.Port)});
     if (!sshConfig.empty()) argv.insert(argv.end(), {"-F", sshConfig});
     argv.push_back((drive.User.empty() ? "" : drive.User + "@") + drive.Host + ":" + drive.Path);
@@ -376,11 +380,11 @@ std::vector<std::string> EngineCommand(const RemoteDrive& drive, const std::stri
   // Files written go through rclone's cache, so they can be opened for reading and writing as
   // DOS programs do, and are sent a second after they are closed; the cache lives in the user's
   // cache directory, not in TEMP, so what could not be sent yet is sent at the next mount.
-  // Listings are trusted for a few seconds only, since other machines change them.
+  // Listings are trusted for two seconds only, since other machines change them.
   return {"rclone",           "mount",   drive.Remote + ":" + drive.Path, mountPoint,
           "--vfs-cache-mode", "writes",  "--vfs-write-back",              "1s",
           "--cache-dir",      RcloneCacheDir(),
-          "--dir-cache-time", "5s",      "--contimeout",                  timeout + "s",
+          "--dir-cache-time", "2s",      "--contimeout",                  timeout + "s",
           "--timeout",        "15s",     "--retries",                     "1",
           "--low-level-retries", "2",    "--log-level",                   "NOTICE"};
 }
@@ -644,8 +648,20 @@ int CleanStaleRemoteMounts() {
     const std::string remoteDir = point.substr(0, slash);
     if (!remoteDir.ends_with("/remote")) continue;
     const std::string sessionDir = remoteDir.substr(0, remoteDir.size() - 7);
-    const std::string base = sessionDir.substr(sessionDir.rfind('/') + 1);
-    if (base.size() != 8 || !base.starts_with("kl")) continue;
+    const size_t cut = sessionDir.rfind('/');
+    const std::string name = sessionDir.substr(cut + 1);
+    if (name.size() != 8 || !name.starts_with("kl")) continue;
+    // Only where this user's sessions make their TEMP, as PrivateTemp does.
+    const std::string parent = cut == 0 ? "/" : sessionDir.substr(0, cut);
+    bool ownBase = false;
+    for (const char* base : {static_cast<const char*>(std::getenv("XDG_RUNTIME_DIR")),
+                             static_cast<const char*>(std::getenv("TMPDIR")), "/tmp"}) {
+      if (!base || base[0] != '/') continue;
+      std::string b = base;
+      while (b.size() > 1 && b.back() == '/') b.pop_back();
+      if (b == parent) ownBase = true;
+    }
+    if (!ownBase) continue;
     struct stat st {};
     if (lstat(sessionDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
       continue;

@@ -93,8 +93,8 @@ class RemoteDrives {
 };
 
 // Takes down the remote mounts that sessions of this user left behind when they were killed: a
-// FUSE mount of sshfs or rclone at <base>/klXXXXXX/remote/<letter> whose session's kl no longer
-// runs. Gives back how many were taken down.
+// FUSE mount of sshfs or rclone at <base>/klXXXXXX/remote/<letter> (base: $XDG_RUNTIME_DIR,
+// $TMPDIR or /tmp, where sessions make their TEMP) whose session's kl no longer runs. Gives back how many were taken down.
 int CleanStaleRemoteMounts();
 
 // Lazily detaches the mount at mountPoint (umount2 with MNT_DETACH, else fusermount3 -u -z).

@@ -68,14 +68,9 @@ j_keys F5
 j_wait "Kopírujem"
 j_keys Enter
 j_until 40 r_error_shown || j_fail "no error window after the server stopped (or kl hangs)"
-# Esc in each error window, until the copy has met every entry (a bounded number of windows).
-for i in $(seq 1 30); do
-  r_error_shown || break
-  before=$(j_screen | md5sum)
-  j_keys Escape
-  j_until 20 r_screen_changed "$before" || j_fail "Esc did not close the error window"
-done
-j_until 20 r_no_error_shown || j_fail "the error windows of the failed copy do not end"
+# "Zrušiť kopírovanie" ends the whole copy.
+j_keys Right Enter
+j_until 20 r_no_error_shown || j_fail "\"Zrušiť kopírovanie\" did not end the copy"
 diff -r "$J_ROOT/pristine" "$J_C/src/tree" >/dev/null || j_fail "the failed copy changed the local tree"
 diff -r "$J_ROOT/pristine" "$J_C/back/tree" >/dev/null || j_fail "the failed copy changed C:\\BACK"
 

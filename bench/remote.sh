@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# F5 to a remote drive over a loopback SSH server, against scp and rsync of the same data in the
+# same run: one 200 MB file, and 2,000 small files in 20 directories. KL runs for real in a tmux
+# pane with R: mounted by sshfs; a copy is timed from the Enter that starts it until its window is
+# gone. Three interleaved samples of each; the median is printed with min..max.
+# Usage: bench/remote.sh [BUILD_DIR]   (KL_BENCH_REMOTE_MB: size of the big file, default 200)
+# Prints RESULT lines for bench/run.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+kl=$build/kl
+mb=${KL_BENCH_REMOTE_MB:-200}
+samples=3
+[ -x "$kl" ] || { echo "bench/remote.sh: no kl in $build" >&2; exit 2; }
+[ -c /dev/fuse ] || { echo "SKIPPED: /dev/fuse is missing on this machine"; exit 0; }
+for p in sshfs scp tmux; do
+  command -v $p >/dev/null || { echo "SKIPPED: $p is not installed (tools/setup-deps)"; exit 0; }
+done
+if ! command -v rsync >/dev/null; then
+  [ "$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq rsync >/dev/null 2>&1
+fi
+have_rsync=1
+command -v rsync >/dev/null || have_rsync=0
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/klrb.XXXXXX")
+sock=kl-rb-$$
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$root/tests/remote/ssh_server.sh"
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  ssh_server_stop "$work/ssh"
+  local m
+  for m in $(awk -v w="$work/" 'index($5, w) == 1 { print $5 }' /proc/self/mountinfo); do
+    fusermount3 -u -z "$m" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+ssh_server_start "$work/ssh" >/dev/null || { echo "bench/remote.sh: sshd did not start" >&2; exit 2; }
+cfg=$work/ssh/ssh_config
+share=$work/share
+mkdir -p "$share" "$work/c/src/small" "$work/tmp" "$work/home"
+head -c $(( mb << 20 )) /dev/urandom > "$work/c/src/big.bin"
+for d in $(seq -w 1 20); do
+  mkdir -p "$work/c/src/small/d$d"
+  for f in $(seq -w 1 100); do head -c $(( 1000 + RANDOM % 3000 )) /dev/urandom > "$work/c/src/small/d$d/f$f.dat"; done
+done
+
+screen() { tm capture-pane -p -t b 2>/dev/null; }
+wait_for() {  # TEXT: until on screen (60 s)
+  local i
+  for i in $(seq 1 3000); do screen | grep -qF -- "$1" && return 0; sleep 0.02; done
+  echo "bench/remote.sh: \"$1\" did not appear" >&2; screen >&2; exit 2
+}
+wait_gone() {
+  local i
+  for i in $(seq 1 30000); do screen | grep -qF -- "$1" || return 0; sleep 0.01; done
+  echo "bench/remote.sh: \"$1\" did not go" >&2; exit 2
+}
+now() { date +%s.%N; }
+
+cat > "$work/run.sh" <<SCRIPT
+export TERM=tmux-256color HOME=$work/home TMPDIR=$work/tmp LC_ALL=C.UTF-8 KL_SSH_CONFIG=$cfg
+unset KL_DRIVES XDG_RUNTIME_DIR
+cd "$work/c/src"
+"$kl" --drive "C=$work/c" --drive "R=ssh://kltest$share" 2> "$work/kl.err"
+exec sleep 600
+SCRIPT
+tm new-session -d -s b -x 80 -y 25 "sh $work/run.sh" \; set -s escape-time 10
+wait_for "F1 Pomoc"
+tm send-keys -t b Tab; tm send-keys -t b -l 'R:'; tm send-keys -t b Enter
+wait_for "╔ R:\\ "
+tm send-keys -t b Tab
+
+# kl_copy NAME: F5 of the entry NAME of C:\SRC to R:; prints the seconds.
+kl_copy() {
+  # C:\SRC lists "..", SMALL, BIG.BIN: directories first.
+  tm send-keys -t b Home
+  case $1 in big*) tm send-keys -t b Down Down ;; small*) tm send-keys -t b Down ;; esac
+  tm send-keys -t b F5
+  wait_for "Kopírujem"
+  local t0 t1
+  t0=$(now)
+  tm send-keys -t b Enter
+  wait_gone "Kopírujem"
+  wait_gone "Kopírovanie"
+  t1=$(now)
+  echo "$t1 - $t0" | bc -l
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
+range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f..%.2f", lo, hi }'; }
+timed() { local t0 t1; t0=$(now); "$@" >/dev/null 2>&1 || { echo "bench/remote.sh: $* failed" >&2; exit 2; }; t1=$(now); echo "$t1 - $t0" | bc -l; }
+# The copies are removed on the server itself, behind the engine's back: wait out sshfs's two
+# seconds of trusting its listing, as a user would see the change after that.
+clean_share() { rm -rf "$share"/* "$share"/.[!.]* 2>/dev/null; sync; sleep 2.5; }
+
+declare -a kb ks sb ss rb rs
+for i in $(seq 1 $samples); do
+  clean_share; kb+=("$(kl_copy big.bin)")
+  cmp -s "$work/c/src/big.bin" "$share/big.bin" || { echo "bench/remote.sh: KL's copy of big.bin differs" >&2; exit 2; }
+  clean_share; sb+=("$(timed scp -F "$cfg" -q "$work/c/src/big.bin" "kltest:$share/")")
+  if [ $have_rsync = 1 ]; then clean_share; rb+=("$(timed rsync -a -e "ssh -F $cfg" "$work/c/src/big.bin" "kltest:$share/")"); fi
+  clean_share; ks+=("$(kl_copy small)")
+  diff -r "$work/c/src/small" "$share/small" >/dev/null || { echo "bench/remote.sh: KL's copy of the small files differs" >&2; exit 2; }
+  clean_share; ss+=("$(timed scp -F "$cfg" -q -r "$work/c/src/small" "kltest:$share/")")
+  if [ $have_rsync = 1 ]; then clean_share; rs+=("$(timed rsync -a -e "ssh -F $cfg" "$work/c/src/small" "kltest:$share/")"); fi
+done
+
+ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
+kbm=$(median "${kb[@]}"); ksm=$(median "${ks[@]}"); sbm=$(median "${sb[@]}"); ssm=$(median "${ss[@]}")
+echo "KL F5 to R: (sshfs), ${mb} MB file: median ${kbm} s ($(range "${kb[@]}")); scp ${sbm} s ($(range "${sb[@]}"))"
+echo "KL F5 to R: (sshfs), 2000 small files: median ${ksm} s ($(range "${ks[@]}")); scp -r ${ssm} s ($(range "${ss[@]}"))"
+echo "RESULT F5 of a ${mb} MB file to an SSH drive (s) | $kbm | scp | $sbm | $(ratio "$kbm" "$sbm")"
+echo "RESULT F5 of 2000 small files to an SSH drive (s) | $ksm | scp -r | $ssm | $(ratio "$ksm" "$ssm")"
+if [ $have_rsync = 1 ]; then
+  rbm=$(median "${rb[@]}"); rsm=$(median "${rs[@]}")
+  echo "rsync: ${rbm} s ($(range "${rb[@]}")) and ${rsm} s ($(range "${rs[@]}"))"
+  echo "RESULT F5 of a ${mb} MB file to an SSH drive (s) | $kbm | rsync -a | $rbm | $(ratio "$kbm" "$rbm")"
+  echo "RESULT F5 of 2000 small files to an SSH drive (s) | $ksm | rsync -a | $rsm | $(ratio "$ksm" "$rsm")"
+else
+  echo "rsync rows skipped: rsync is not installed"
+fi
