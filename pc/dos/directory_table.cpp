@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 
 #include <algorithm>
@@ -39,6 +40,24 @@ bool IsRacy(const timespec& changed) {
   clock_gettime(CLOCK_REALTIME, &now);
   const int64_t ageNs = (int64_t{now.tv_sec} - changed.tv_sec) * 1'000'000'000 + (now.tv_nsec - changed.tv_nsec);
   return ageNs < kRacyNs;
+}
+
+// Network file systems (FUSE mounts such as sshfs and rclone, NFS, SMB) answer a stat from an
+// attribute cache for a while, so an unchanged time there does not prove an unchanged directory:
+// their listings are never reused.
+bool TimesProveChanges(const std::string& hostDir, dev_t device) {
+  static std::mutex lock;
+  static std::unordered_map<dev_t, bool> known;
+  std::lock_guard guard(lock);
+  if (const auto it = known.find(device); it != known.end()) return it->second;
+  struct statfs fs {};
+  bool local = true;
+  if (statfs(hostDir.c_str(), &fs) == 0) {
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    local = type != 0x65735546UL /* FUSE */ && type != 0x6969UL /* NFS */ &&
+            type != 0xFF534D42UL /* CIFS */ && type != 0xFE534D42UL /* SMB2 */;
+  }
+  return known[device] = local;
 }
 
 struct TableCache {
@@ -218,7 +237,8 @@ std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir) {
       }
     }
   }
-  const bool racy = IsRacy(st.st_mtim) || IsRacy(st.st_ctim);
+  const bool racy =
+      IsRacy(st.st_mtim) || IsRacy(st.st_ctim) || !TimesProveChanges(hostDir, st.st_dev);
   auto table = ReadTable(hostDir, st);
   if (!table) return nullptr;
   std::lock_guard lock(cache.Lock);

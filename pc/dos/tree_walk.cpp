@@ -430,6 +430,14 @@ Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hos
       rc = linkat(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str(), 0);
       if (rc == 0) unlinkat(pending.DirFd, pending.TempName.c_str(), 0);
     }
+    // File systems with neither (an rclone remote answers a link with EIO): a plain rename once
+    // the name is seen free; a real failure of the file system fails the rename too.
+    if (rc != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ||
+                    errno == EIO)) {
+      struct stat st {};
+      if (fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Error::FileExists;
+      rc = renameat(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str());
+    }
     if (rc != 0 && errno == EEXIST) return Error::FileExists;
   }
   if (rc != 0) return ErrorOf(errno);

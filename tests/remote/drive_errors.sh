@@ -30,7 +30,13 @@ grep -q 'S: rclone:nosuchremote:dir: rclone has no remote named "nosuchremote"' 
 # The panels run; R: is not there, D: is.
 j_type 'R:'
 j_keys Enter
+j_wait_keybar
+j_wait_row 0 "╔ C:\\ "
+# kl's answer is on the user screen.
+j_keys C-o
 j_wait "Invalid drive"
+j_keys C-o
+j_wait_keybar
 j_type 'D:'
 j_keys Enter
 j_wait_row 0 "╔ D:\\ "
