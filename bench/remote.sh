@@ -85,11 +85,17 @@ kl_copy() {
   wait_gone "Kopírujem"
   wait_gone "Kopírovanie"
   t1=$(now)
-  echo "$t1 - $t0" | bc -l
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
 range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f..%.2f", lo, hi }'; }
-timed() { local t0 t1; t0=$(now); "$@" >/dev/null 2>&1 || { echo "bench/remote.sh: $* failed" >&2; exit 2; }; t1=$(now); echo "$t1 - $t0" | bc -l; }
+timed() {
+  local t0 t1
+  t0=$(now)
+  "$@" >/dev/null 2>&1 || { echo "bench/remote.sh: $* failed" >&2; exit 2; }
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+}
 # The copies are removed on the server itself, behind the engine's back: wait out sshfs's two
 # seconds of trusting its listing, as a user would see the change after that.
 clean_share() { rm -rf "$share"/* "$share"/.[!.]* 2>/dev/null; sync; sleep 2.5; }
@@ -106,7 +112,7 @@ for i in $(seq 1 $samples); do
   if [ $have_rsync = 1 ]; then clean_share; rs+=("$(timed rsync -a -e "ssh -F $cfg" "$work/c/src/small" "kltest:$share/")"); fi
 done
 
-ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 kbm=$(median "${kb[@]}"); ksm=$(median "${ks[@]}"); sbm=$(median "${sb[@]}"); ssm=$(median "${ss[@]}")
 echo "KL F5 to R: (sshfs), ${mb} MB file: median ${kbm} s ($(range "${kb[@]}")); scp ${sbm} s ($(range "${sb[@]}"))"
 echo "KL F5 to R: (sshfs), 2000 small files: median ${ksm} s ($(range "${ks[@]}")); scp -r ${ssm} s ($(range "${ss[@]}"))"

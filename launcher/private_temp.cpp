@@ -3,8 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,16 +18,65 @@ namespace {
 
 constexpr const char* kMarkerName = "kl.pid";
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  remove(path);  // what cannot be removed stays; the walk goes on with the rest
-  return 0;
+// Which mount an entry belongs to, without following a link or entering a mount point (a mount
+// point's entry reports the mounted file system). Bind mounts of the same file system share its
+// device number, so the mount id is what tells them apart; the device serves where the kernel
+// gives no id.
+bool MountOf(int dirFd, const char* name, uint64_t& mount, mode_t& type) {
+  struct statx sx {};
+  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &sx) != 0)
+    return false;
+  type = sx.stx_mode & S_IFMT;
+  mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id
+                                       : (uint64_t{sx.stx_dev_major} << 32 | sx.stx_dev_minor);
+  return true;
 }
 
-// Removes a directory and what it holds: children first, links removed rather than followed, and
-// never across a mount point, so a remote drive still mounted inside (or a dead mount that
-// cannot be entered) keeps its files and the directory holding it stays behind instead.
+// Removes what an open directory holds, staying on its mount.
+void RemoveChildren(int dirFd, uint64_t mount) {
+  const int listFd = dup(dirFd);
+  if (listFd < 0) return;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    close(listFd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : names) {
+    uint64_t entryMount = 0;
+    mode_t type = 0;
+    // A dead mount that cannot even be looked at is a mount point too: left alone.
+    if (!MountOf(dirFd, name.c_str(), entryMount, type)) continue;
+    if (type != S_IFDIR) {
+      unlinkat(dirFd, name.c_str(), 0);
+      continue;
+    }
+    if (entryMount != mount) continue;  // a mount point: its files are not ours to remove
+    const int child = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;
+    RemoveChildren(child, mount);
+    close(child);
+    unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);  // fails, and stays, when a mount is left in it
+  }
+}
+
+// Removes a directory and what it holds: links removed rather than followed, and never across a
+// mount point, so a remote drive still mounted inside (or a dead mount that cannot be entered)
+// keeps its files, and the directories holding it stay behind instead.
 void RemoveTreeOnItsFileSystem(const std::string& path) {
-  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+  uint64_t mount = 0;
+  mode_t type = 0;
+  if (!MountOf(AT_FDCWD, path.c_str(), mount, type) || type != S_IFDIR) return;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  RemoveChildren(fd, mount);
+  close(fd);
+  rmdir(path.c_str());
 }
 
 // A base directory is used only when it is a directory we can write into.

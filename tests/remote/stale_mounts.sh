@@ -44,4 +44,20 @@ j_quit_keep_tmp() {
 }
 j_quit_keep_tmp
 pgrep -f -- "$stale/remote/R" >/dev/null && j_fail "the stale session's sshfs still runs"
+
+# The TEMP of a killed session is removed at the next start, but never through a mount still in
+# it: here a bind mount of the server's directory (root only), which no cleaner takes down.
+if [ "$(id -u)" = 0 ]; then
+  rm -f "$J_ROOT/status"
+  j_tm kill-server >/dev/null 2>&1
+  dead=$J_ROOT/tmp/klDEAD01
+  mkdir -p "$dead/remote/R"
+  chmod 700 "$dead"
+  echo "999999 1" > "$dead/kl.pid"
+  mount --bind "$share" "$dead/remote/R" || j_fail "the bind mount could not be made"
+  j_start
+  j_quit_keep_tmp
+  [ "$(cat "$share/keep.txt" 2>/dev/null)" = keep ] || j_fail "removing a stale TEMP deleted files through a mount in it"
+  umount "$dead/remote/R"
+fi
 j_pass
