@@ -1,7 +1,7 @@
 // The modal dialog loop. Each pass takes one mouse reading (a press on a button's face chooses it,
 // shown focused for half a second), then reads one key from the console when one is waiting (0
-// introduces an extended key) and handles it: focus moves, typing and Backspace in the input field, first-letter choice in a
-// dialog without a field, Enter and Esc.
+// introduces an extended key) and handles it: focus moves, typing and Backspace in the input
+// field, first-letter choice in a dialog without a field, Enter and Esc.
 #include "toolkit/dialog_run.h"
 
 #include <algorithm>
