@@ -134,11 +134,12 @@ void CloseFile() {
 // A small window with one line of text and a button, until it is closed.
 void Message(std::string_view line) {
   ViewerState& v = Viewer();
-  const int width = static_cast<int>(line.size()) + 8;
+  // The frame lies 3 cells inside the window's sides and 1 inside its top and bottom.
+  const int width = static_cast<int>(line.size()) + 12;
   const auto x1 = static_cast<uint8_t>((80 - width) / 2);
-  toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, x1, 9, static_cast<uint8_t>(x1 + width - 1), 14,
+  toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, x1, 9, static_cast<uint8_t>(x1 + width - 1), 15,
                    Cp("Hľadanie"));
-  toolkit::DlgText(v.SearchDialog, x1 + 4, 11, 7, 0, line);
+  toolkit::DlgText(v.SearchDialog, x1 + 6, 11, 7, 0, line);
   toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, static_cast<uint8_t>(x1 + width / 2 - 3), 13, " OK ");
   std::string ignored;
   toolkit::DlgRun(v.SearchDialog, 1, ignored);
@@ -149,11 +150,11 @@ void Message(std::string_view line) {
 // Asks for the text to look for; false when the user cancelled or typed nothing.
 bool AskSearchText() {
   ViewerState& v = Viewer();
-  toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, 10, 8, 69, 15, Cp("Hľadanie"));
-  toolkit::DlgText(v.SearchDialog, 14, 10, 7, 0, Cp("Hľadaný reťazec:"));
-  toolkit::DlgInput(v.SearchDialog, toolkit::kInputNormal, 14, 11, 65, v.SearchText.View());
-  toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, 24, 13, Cp("Hľadaj"));
-  toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, 40, 13, Cp("Zrušiť"));
+  toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, 10, 8, 69, 16, Cp("Hľadanie"));
+  toolkit::DlgText(v.SearchDialog, 16, 11, 7, 0, Cp("Hľadaný reťazec:"));
+  toolkit::DlgInput(v.SearchDialog, toolkit::kInputNormal, 16, 12, 63, v.SearchText.View());
+  toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, 24, 14, Cp("Hľadaj"));
+  toolkit::DlgButton(v.SearchDialog, toolkit::kPushButton, 42, 14, Cp("Zrušiť"));
   std::string text;
   const uint8_t choice = toolkit::DlgRun(v.SearchDialog, 1, text);
   toolkit::DlgClose(v.SearchDialog);
@@ -167,12 +168,12 @@ bool AskSearchText() {
 void ShowSearchProgress(bool open, uint64_t pos) {
   ViewerState& v = Viewer();
   if (open) {
-    toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, 25, 9, 54, 14, Cp("Hľadanie"));
-    toolkit::DlgText(v.SearchDialog, 29, 12, 7, 0, Cp("Esc - prerušiť"));
+    toolkit::DlgOpen(v.SearchDialog, toolkit::kStyleNormal, 24, 9, 55, 14, Cp("Hľadanie"));
+    toolkit::DlgText(v.SearchDialog, 30, 12, 7, 0, Cp("Esc - prerušiť"));
   }
   const uint16_t percent = PercentShown(pos, v.FileLength);
   std::string line = Cp("Hľadám... ") + std::to_string(percent) + " %  ";
-  toolkit::DlgText(v.SearchDialog, 29, 11, 7, 0, line);
+  toolkit::DlgText(v.SearchDialog, 30, 11, 7, 0, line);
   if (open) {
     toolkit::DlgShow(v.SearchDialog);
   } else {

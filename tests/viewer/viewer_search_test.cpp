@@ -118,7 +118,7 @@ class ViewerSearchProgram : public ViewerFixture {
   void Search(const std::string& cpText) {
     pc_->Key(kF7);
     ASSERT_TRUE(pc_->WaitIdle());
-    ASSERT_NE(pc_->Row(10).find("Hľadaný reťazec:"), std::string::npos) << pc_->Row(10);
+    ASSERT_NE(pc_->Row(11).find("Hľadaný reťazec:"), std::string::npos) << pc_->Row(11);
     for (int i = 0; i < 20; ++i) pc_->Key(0x0E08);  // Backspace: the field holds the last text
     pc_->Type(cpText);
     pc_->Key(kEnter);
