@@ -8,6 +8,7 @@
 #include "panels/panel_modes.h"
 #include "panels/program_state.h"
 #include "panels/text.h"
+#include "pc/codepage.h"
 #include "pc/console.h"
 #include "screen/screen.h"
 
@@ -32,8 +33,10 @@ bool CommandLineOverflows() {
 void TypeCharacter(uint8_t ch) {
   auto& sh = panels::Program().Shell;
   // Every printable ASCII character can be typed: the line goes to the host shell, where the
-  // vertical bar, the tilde and the braces are everyday syntax (pipes, home, lists).
-  if (ch < 32 || ch > 126 || sh.CmdLen >= 255) return;
+  // vertical bar, the tilde and the braces are everyday syntax (pipes, home, lists). So can the
+  // code page's letters above 127, which names are made of; DEL, the frame and block signs not.
+  bool takes = (ch >= 32 && ch <= 126) || (ch >= 128 && pc::CodePageIsLetter(ch));
+  if (!takes || sh.CmdLen >= 255) return;
   std::string text = sh.CmdLine.Str();
   text += static_cast<char>(ch);
   sh.CmdLine.Set(text);

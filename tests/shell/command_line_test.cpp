@@ -33,15 +33,18 @@ TEST(CommandLine, TypingBackspaceAndEsc) {
   EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
 }
 
-TEST(CommandLine, ShellSyntaxCanBeTypedButNotAccentedLettersOrDelete) {
+// The host shell's syntax and the code page's letters can be typed (names begin with Č or Ž);
+// DEL and the frame and block signs cannot.
+TEST(CommandLine, ShellSyntaxAndCodePageLettersCanBeTypedButNotSignsOrDelete) {
   PanelPc p;
   ASSERT_TRUE(p.Start());
-  p.Type("ls ~ {a} | wc");
-  p.Key(0x00A0);  // á has no key, its byte alone
-  p.Key(0x007F);  // DEL is no character
+  p.Type("ls ~ {a} | wc ");
+  // Keys without a scan code, their byte alone: á, Č, ž, Ü, then DEL, a frame sign and a block.
+  for (uint16_t key : {0x00A0, 0x00AC, 0x00A7, 0x009A, 0x007F, 0x00C4, 0x00DB}) p.Key(key);
   p.Type("b");
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\ls ~ {a} | wcb");
+  EXPECT_EQ(Trimmed(p.Row(23)), "C:\\ls ~ {a} | wc áČžÜb");
+  EXPECT_EQ(panels::Program().Shell.CmdLen, 19);
 }
 
 TEST(CommandLine, HoldsAtMost255CharactersAndScrollsToKeepTheCursorOnTheRow) {
