@@ -3,14 +3,17 @@
 // every DOS name obeys the naming rules and is unique in its directory; no resolved path leaves
 // its drive's root through ".."; the current directory stays within its 78 characters; nothing
 // crashes. Lines starting with + - # > * change a scratch directory (create, delete, make
-// directory, rename "A>B", a host file of any name); after them this process's cached listing
-// must equal a fresh one. The fixture drive holds a few directories, aliased names and links.
+// directory, rename "A>B", a host file of any name; at most 8 an input, on the directory emptied
+// first); after them this process's cached listing must equal a fresh one, and the whole input
+// is resolved as a path. The fixture drive, made once (in /dev/shm where there is one), holds a
+// few directories, aliased names and links.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -34,11 +37,13 @@ void Check(bool ok, const char* what, std::string_view detail) {
   std::abort();
 }
 
+// The fixture lives in memory (/dev/shm) where there is such a file system: each run creates and
+// removes files, which costs a disk file system far more.
 void MakeFixture() {
-  char tmpl[] = "/tmp/kl_fuzz_paths_XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
+  std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kl_fuzz_paths_XXXXXX" : "/tmp/kl_fuzz_paths_XXXXXX";
+  if (!mkdtemp(tmpl.data())) std::abort();
   char real[4096];
-  if (!realpath(tmpl, real)) std::abort();
+  if (!realpath(tmpl.c_str(), real)) std::abort();
   root = real;
   for (const char* dir : {"/work", "/work/sub", "/Long Name Dir", "/.hidden", "/work/sub/deep", "/scratch"}) {
     mkdir((root + dir).c_str(), 0755);
@@ -87,7 +92,8 @@ void CheckNames(const std::vector<std::string>& hostNames) {
 }
 
 void CheckPath(const std::string& path) {
-  pc::dos::ChangeDirectory("D:\\WORK\\SUB");
+  // Each path is resolved from the same current directory (set again only when a path moved it).
+  if (pc::dos::CurrentDosPath() != "D:\\WORK\\SUB") pc::dos::ChangeDirectory("D:\\WORK\\SUB");
   if (const auto host = pc::dos::HostPath(path); host.Ok() && (path.size() < 2 || path[1] != ':' ||
                                                                 (path[0] | 0x20) == 'd')) {
     Check(UnderRoot(host.Value), "path left the drive's root", path);
@@ -121,10 +127,33 @@ std::map<std::string, std::string> ScratchListing() {
   return out;
 }
 
-void ChangeScratch(const std::vector<std::string>& lines) {
-  bool changed = false;
+bool IsChange(const std::string& line) {
+  return line.size() >= 2 && std::strchr("+-#>*", line[0]) != nullptr;
+}
+
+// Every input that changes the scratch directory starts from it empty, so a run depends on its
+// own input only (a crash input reproduces alone) and listings stay a few entries long.
+bool scratchUsed = false;
+void EmptyScratch() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(root + "/scratch", ec))
+    std::filesystem::remove_all(entry.path(), ec);
+  pc::dos::ResetProcessState();
+}
+
+// At most this many changes an input: more find little new and make each run slower.
+constexpr int kMaxChanges = 8;
+
+// Makes the changes the input's lines ask for; false when it asks for none.
+bool ChangeScratch(const std::string& input, const std::vector<std::string>& lines) {
+  int changes = 0;
+  for (const auto& line : lines) changes += IsChange(line);
+  if (changes == 0) return false;
+  if (scratchUsed) EmptyScratch();
+  scratchUsed = true;
+  changes = 0;
   for (const auto& line : lines) {
-    if (line.size() < 2) continue;
+    if (!IsChange(line) || ++changes > kMaxChanges) continue;
     const std::string arg = "D:\\SCRATCH\\" + line.substr(1);
     switch (line[0]) {
       case '+':
@@ -142,18 +171,13 @@ void ChangeScratch(const std::vector<std::string>& lines) {
         if (line.find('/') != std::string::npos || line.find('\0') != std::string::npos) continue;
         std::ofstream(root + "/scratch/" + line.substr(1)) << "x";
         break;
-      default: continue;
     }
-    changed = true;
-    const auto cached = ScratchListing();
-    pc::dos::ResetProcessState();
-    Check(cached == ScratchListing(), "cached listing differs from a fresh one", line);
   }
-  if (changed && ScratchListing().size() > 300) {
-    std::string cmd = "rm -rf '" + root + "/scratch'/*";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    pc::dos::ResetProcessState();
-  }
+  // What this process has cached must be what a fresh look finds.
+  const auto cached = ScratchListing();
+  pc::dos::ResetProcessState();
+  Check(cached == ScratchListing(), "cached listing differs from a fresh one", input);
+  return true;
 }
 
 }  // namespace
@@ -187,9 +211,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       hostNames.push_back(line);
     }
   }
+  // An input that changes the scratch directory is about the changes and the listing after
+  // them; any other is about names and paths. Each run covers less code that way and so takes
+  // less time, for the run and for the fuzzer's bookkeeping of what the run reached.
+  if (ChangeScratch(input, lines)) {
+    CheckPath(input);
+    return 0;
+  }
   CheckNames(hostNames);
-  ChangeScratch(lines);
   CheckPath(input);
-  for (size_t k = 0; k < lines.size() && k < 8; ++k) CheckPath(lines[k]);
+  if (lines.size() > 1) {
+    for (size_t k = 0; k < lines.size() && k < 8; ++k) CheckPath(lines[k]);
+  }
   return 0;
 }
