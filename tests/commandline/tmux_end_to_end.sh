@@ -3,11 +3,11 @@
 # server): a typed command runs, Ctrl-O shows its output under the echoed command line, Ctrl-O
 # brings the panels back, Alt-F5 shows the system information until a key, and F10 with its
 # confirmation ends kl with status 0.
-# Usage: tmux_end_to_end.sh KL_BINARY HOME_DIR      (exit 77: skipped)
+# Usage: tmux_end_to_end.sh KL_BINARY HOME_DIR
 set -u
 kl=$1
 home=$2
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (tools/setup-deps installs it)"; exit 1; }
 
 dir=$(mktemp -d)
 sock=kl-test-$$

@@ -135,7 +135,8 @@ TEST(AdapterFont, CorruptFontsAreIgnored) {
 
 TEST(AdapterFont, SystemConsoleFontsCoverCodePage437) {
   const pc::AdapterFontSet set = pc::LoadAdapterFonts(pc::AdapterFontDirectory());
-  if (!set.Found16 || !set.Found8) GTEST_SKIP() << "no console fonts in " << pc::AdapterFontDirectory();
+  ASSERT_TRUE(set.Found16 && set.Found8) << "no console fonts in " << pc::AdapterFontDirectory()
+                                         << " (tools/setup-deps installs console-setup-linux)";
   for (const int height : {16, 8}) {
     const uint8_t* glyphs = pc::AdapterGlyphs(static_cast<uint8_t>(height));
     EXPECT_EQ(glyphs, pc::AdapterGlyphs(static_cast<uint8_t>(height))) << "not cached";

@@ -8,7 +8,7 @@ set -u
 build=$1
 [ "$(id -u)" = 0 ] || { echo "needs root to make a root-owned prefix and become nobody: skipped"; exit 77; }
 for tool in tmux setpriv cmake; do
-  command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+  command -v $tool >/dev/null || { echo "FAIL: $tool is not installed (tools/setup-deps installs it)"; exit 1; }
 done
 
 dir=$(mktemp -d)

@@ -3,12 +3,12 @@
 # program as its panel program: a full-screen host command (vi) runs inside the page and gets
 # the keys, a command's output shows on the page, a child killed with SIGKILL leaves kl running,
 # and the terminal settings are the same after kl as before it.
-# Usage: tmux_end_to_end.sh KL_BINARY HANDOFF_PROGRAM      (exit 77: skipped)
+# Usage: tmux_end_to_end.sh KL_BINARY HANDOFF_PROGRAM
 set -u
 kl=$1
 handoff=$2
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-command -v vi >/dev/null || { echo "vi missing: skipped"; exit 77; }
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (tools/setup-deps installs it)"; exit 1; }
+command -v vi >/dev/null || { echo "FAIL: vi is not installed (tools/setup-deps installs vim-tiny)"; exit 1; }
 
 dir=$(mktemp -d)
 sock=kl-test-$$

@@ -85,7 +85,7 @@ class Tmux {
 };
 
 TEST_F(ViewerShell, StartedFromAShellShowsTheFileAndLeavesTheScreenAsItWas) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) FAIL() << "tmux is not installed (tools/setup-deps installs it)";
   WriteFile("notes.txt", "Ahoj svet\r\ndruhy riadok\r\n");
   Tmux tmux(dir_.string());
   ASSERT_TRUE(tmux.WaitFor("$"));
