@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "pc/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "pc/memory_map.h"
 #include "pc/program.h"
 #include "pc/term/frontend.h"
 #include "pc/term/terminal.h"
@@ -113,6 +115,14 @@ int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
   int code = 0;
   {
     Frontend frontend(*machine, terminal);
+    // The screen kl would give: KL_ROWS, and the height of a shorter terminal (80 x 24).
+    if (const char* rows = std::getenv("KL_ROWS")) {
+      if (std::optional<uint8_t> normal = pc::ParseTextRows(rows)) machine->Host().NormalRows = *normal;
+    }
+    const pc::HostArea& host = machine->Host();
+    if (pc::TextModeRows(pc::kModeColor80, host.NormalRows, host.TerminalRows, false) !=
+        machine->BdaByte(pc::bda::kRowsMinusOne) + 1)
+      pc::SetVideoMode(pc::kModeColor80);
     TerminalWaiter waiter(frontend);
     pc::SetIdleWaiter(&waiter);
     try {
