@@ -13,7 +13,8 @@ sed "s|$J_ROOT/ssh/user_key|$J_ROOT/ssh/other_key|" "$J_ROOT/ssh/ssh_config" > "
 export KL_SSH_CONFIG=$J_ROOT/wrong_key_config
 export RCLONE_CONFIG=$J_ROOT/empty.conf
 : > "$RCLONE_CONFIG"
-closed_port=$(( SSH_PORT + 1 ))
+# Port 1 on the loopback: nobody listens there.
+closed_port=1
 mkdir -p "$J_ROOT/d"
 echo present > "$J_ROOT/d/here.txt"
 J_KL_ARGS=(--drive "R=ssh://kltest/tmp" --drive "Q=ssh://127.0.0.1:$closed_port/tmp"

@@ -16,8 +16,12 @@ r_require() {
 }
 
 r_server_start() {
-  ssh_server_start "$J_ROOT/ssh" || j_fail "the test's sshd did not start"
+  local rc=0
+  ssh_server_start "$J_ROOT/ssh" || rc=$?
   R_SERVER_UP=1
+  # A locked account (the unprivileged test user nobody) cannot log in to any sshd.
+  [ $rc = 2 ] && j_skip "$SSH_REFUSED"
+  [ $rc = 0 ] || j_fail "the test's sshd did not start"
 }
 r_server_stop() {
   ssh_server_stop "$J_ROOT/ssh"

@@ -3,7 +3,8 @@
 #                          in the background and writes DIR/ssh_config, a client configuration
 #                          that reaches it as host "kltest" with that key and only that host key.
 #   ssh_server_stop DIR    stops it (also called when the test ends).
-# Sets SSH_PORT. Needs openssh-server and openssh-client.
+# Sets SSH_PORT. Returns 2, with the reason in SSH_REFUSED, when sshd will not let this user in
+# at all (a locked account). Needs openssh-server and openssh-client.
 
 ssh_server_start() {
   local dir=$1 port i
@@ -29,7 +30,7 @@ PasswordAuthentication no
 KbdInteractiveAuthentication no
 PermitRootLogin prohibit-password
 Subsystem sftp internal-sftp
-LogLevel ERROR
+LogLevel INFO
 CONF
     /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>> "$dir/sshd.log" &
     echo $! > "$dir/sshd.bgpid"
@@ -51,6 +52,15 @@ Host kltest
   StrictHostKeyChecking yes
   IdentityAgent none
 CONF
+        # The login itself must work: sshd refuses accounts that are locked (user nobody).
+        if ! ssh -F "$dir/ssh_config" -o BatchMode=yes kltest true 2>> "$dir/ssh.log"; then
+          if grep -q "not allowed because account is locked" "$dir/sshd.log"; then
+            SSH_REFUSED="sshd refuses user $(id -un): the account is locked"
+            return 2
+          fi
+          echo "the test's own login to sshd failed: $(tail -2 "$dir/ssh.log")"
+          return 1
+        fi
         return 0
       fi
       sleep 0.05
