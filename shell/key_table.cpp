@@ -70,12 +70,17 @@ void SortKey() {
   panels::SortDialog();
 }
 void SysInfoKey() { RunSysInfo(); }
-// The file commands draw both panels when they end: the panels come back first.
+// The file commands draw both panels when they end: the panels come back first. Those that act
+// on the selection or the cursor entry do nothing on an information panel, whose own listing
+// (and whatever is selected in it) is not shown.
+bool ListingHidden() { return panels::Program().ActivePanel.Kind == panels::kInfo; }
 void CopyKey() {
+  if (ListingHidden()) return;
   panels::ShowPanels();
   fileops::CopyCommand();
 }
 void RenameKey() {
+  if (ListingHidden()) return;
   panels::ShowPanels();
   fileops::RenameCommand();
 }
@@ -84,10 +89,12 @@ void CreateKey() {
   fileops::CreateCommand();
 }
 void DeleteKey() {
+  if (ListingHidden()) return;
   panels::ShowPanels();
   fileops::DeleteCommand();
 }
 void MeasureKey() {
+  if (ListingHidden()) return;
   panels::ShowPanels();
   fileops::MeasureDirectories();
 }

@@ -33,10 +33,12 @@ namespace {
 constexpr uint8_t kDirectoryAttr = 0x10;
 constexpr size_t kMaxCommand = kMaxCommandLength;
 
-// The entry under the active panel's cursor, or null in an empty listing.
+// The entry under the active panel's cursor, or null in an empty listing and on an information
+// panel, whose own listing is not shown: keys never act on an entry the user cannot see.
 const panels::DirEntry* CursorEntry() {
   panels::ProgramState& s = panels::Program();
   const panels::PanelSettings& p = s.ActivePanel;
+  if (p.Kind == panels::kInfo) return nullptr;
   if (p.Count == 0 || p.Cursor < 1 || p.Cursor > p.Count) return nullptr;
   return &panels::EntriesOf(p)[p.Cursor];
 }
