@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "fileops/file_op_state.h"
+#include "fileops/command.h"
+#include "fileops/selected_items.h"
 #include "fileops/windows.h"
 #include "panels/drawing.h"
 #include "panels/formatting.h"
@@ -24,101 +25,14 @@ namespace fileops {
 namespace dos = pc::dos;
 namespace {
 
+constexpr uint16_t kBlockBytes = 65535;  // the most one block of the copy may hold
+// The block the copy moves: the largest whole number of 4 KiB pages within kBlockBytes, so every
+// block starts and ends on a page of the file (a block of 65,535 bytes straddles pages and makes
+// the kernel's copy half as fast again).
+constexpr uint16_t kCopyBlock = kBlockBytes / 4096 * 4096;
+constexpr int kBarCells = 30;  // progress positions 0..30, 31 cells
+
 toolkit::DialogVar& CommandDialog() { return panels::Program().CommandDialog; }
-
-// The overwrite question. 1 overwrite, 2 overwrite all, 3 skip, 4 stop the command.
-uint8_t AskOverwrite() {
-  FileOpState& f = FileOps();
-  auto& dlg = panels::Program().ErrorDialog;
-  toolkit::DlgOpen(dlg, toolkit::kStyleError, 7, 5, 73, 15, panels::Cp("Vytvorenie suboru"));
-  toolkit::DlgText(dlg, 28, 8, 4, 15, panels::Cp("Subor ") + f.NameBuf + panels::Cp(" uz existuje"));
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 12, 12, panels::Cp("Prepíš"));
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 22, 12, panels::Cp("Prepíš všetky"));
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 39, 12, panels::Cp("Preskoč"));
-  toolkit::DlgButton(dlg, toolkit::kPushButton, 50, 12, panels::Cp("Zruš kopírovanie"));
-  std::string ignored;
-  uint8_t choice = toolkit::DlgRun(dlg, 1, ignored);
-  toolkit::DlgClose(dlg);
-  return choice;
-}
-
-// The close and attribute windows: corners (22,5)-(58,15), the name centred between 24 and 57.
-uint8_t AskFileWindow(std::string_view message, uint8_t messageX, std::string_view giveUp) {
-  MessageWindow w;
-  w.X1 = 22, w.Y1 = 5, w.X2 = 58, w.Y2 = 15;
-  w.Title = "Kopírovanie súboru";
-  w.Message = message;
-  w.MessageX = messageX;
-  w.NameLeft = 24, w.NameRight = 57;
-  return AskWindow(panels::Program().ErrorDialog, w, FileOps().NameBuf,
-                   {{27, "Opäť"}, {35, giveUp}});
-}
-
-uint8_t AskDirectoryError() {
-  return AskCopyError("Vytváranie adresára", "Nemôžem vytvoriť adresár", 29, "Opäť",
-                      "Zrušiť kopírovanie");
-}
-
-// The progress rows of one file: its name, the target, an empty bar.
-void PrepareProgressRows(const std::string& target) {
-  FileOpState& f = FileOps();
-  auto& dlg = CommandDialog();
-  const std::string blanks(31, ' ');
-  toolkit::DlgText(dlg, 25, 11, 7, 0, blanks);
-  toolkit::DlgText(dlg, 25, 13, 7, 0, blanks);
-  std::string bar;
-  for (int i = 0; i <= kBarCells; ++i) bar += panels::Cp("░");
-  toolkit::DlgText(dlg, 25, 14, 7, 0, bar);
-  int x = (25 + 55 - static_cast<int>(f.NameBuf.size())) / 2;
-  toolkit::DlgText(dlg, static_cast<uint16_t>(x < 21 ? 21 : x), 11, 7, 0, f.NameBuf);
-  toolkit::DlgText(dlg, 25, 13, 7, 0, panels::ShortenPath(target, 29));
-  toolkit::DlgShowInside(dlg);
-  f.BarDrawn = 0;
-  f.CopiedBytes = 1;
-}
-
-// Moves the bar to the share copied so far; draws only when its position changed.
-void AdvanceBar() {
-  FileOpState& f = FileOps();
-  uint64_t pos = f.SizePlusOne == 0 ? kBarCells : f.CopiedBytes * kBarCells / f.SizePlusOne;
-  f.BarPos = static_cast<int>(pos > static_cast<uint64_t>(kBarCells) ? kBarCells : pos);
-  if (f.BarPos == f.BarDrawn) return;
-  auto& dlg = CommandDialog();
-  const std::string cell = panels::Cp("▓");
-  for (int i = f.BarDrawn; i <= f.BarPos; ++i)
-    toolkit::DlgText(dlg, static_cast<uint16_t>(25 + i), 14, 7, 0, cell);
-  f.BarDrawn = f.BarPos;
-  toolkit::DlgShowInside(dlg);
-}
-
-
-uint8_t AskOpenError() {
-  return AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, "Znova", "Zrušiť otváranie");
-}
-
-uint8_t AskCreateError() {
-  return AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, "Znova", "Zrušiť vytváranie");
-}
-
-// Closes both files; the close window lets the user try again. False: the user gave the file up.
-bool CloseBoth() {
-  FileOpState& f = FileOps();
-  bool sourceOpen = true, targetOpen = true;
-  for (;;) {
-    if (sourceOpen) {
-      dos::Status st = dos::Close(f.SourceFile);
-      sourceOpen = !(st == dos::Error::None || st == dos::Error::InvalidHandle);
-    }
-    if (targetOpen) {
-      dos::Status st = dos::Close(f.TargetFile);
-      targetOpen = !(st == dos::Error::None || st == dos::Error::InvalidHandle);
-    }
-    if (!sourceOpen && !targetOpen) return true;
-    uint8_t choice = AskFileWindow("Nemôžem zatvoriť súbory", 33, "Zrušiť zatváranie");
-    if (choice == 0) return true;  // Esc: as if closing had worked
-    if (choice == 2) return false;
-  }
-}
 
 // The last component of a host path.
 std::string LastHostComponent(const std::string& host) {
@@ -131,269 +45,6 @@ std::string LastHostComponent(const std::string& host) {
 std::string HostNameOf(const std::string& dosPath) {
   auto host = dos::HostPath(dosPath);
   return host.Ok() ? LastHostComponent(host.Value) : std::string();
-}
-
-// Leaves a file early: what was written goes, the source is closed. False, for the caller.
-bool GiveUpFile() {
-  FileOpState& f = FileOps();
-  dos::DiscardPending(f.TargetFile);
-  dos::Close(f.SourceFile);
-  return false;
-}
-
-// The target of one file once the source is open: an existing entry of that name is asked
-// about. Sets `replace` when it is to be replaced. False when the file is left.
-bool CheckExistingTarget(const dos::TreeDir& to, const std::string& targetHost, bool& replace,
-                         bool& readOnlyTarget) {
-  FileOpState& f = FileOps();
-  replace = false;
-  readOnlyTarget = false;
-  for (;;) {
-    auto existing = dos::StatusAt(to, targetHost);
-    if (!existing.Ok()) return true;  // nothing there
-    // The source itself under another way to it, or something that is no file: never replaced.
-    const bool same = existing.Value.Device == f.SourceDevice && existing.Value.Inode == f.SourceInode;
-    if (same || existing.Value.Kind != dos::EntryKind::File) {
-      if (AskCreateError() != 1) return false;
-      continue;
-    }
-    replace = true;
-    readOnlyTarget = existing.Value.ReadOnly;
-    if (f.OverwriteAll) return true;
-    switch (AskOverwrite()) {
-      case 1:
-        return true;
-      case 2:
-        f.OverwriteAll = true;
-        return true;
-      case 4:
-        f.BreakKey = kEsc;
-        return false;
-      default:  // "Preskoč", and Esc, which leaves the file the same way
-        return false;
-    }
-  }
-}
-
-// The copy of one file once the source is open: the pending target, the blocks, its name, the
-// close. False when the file was left early; then no target of its name was made or changed.
-bool CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost, const std::string& shown,
-                  bool fresh, const dos::OpenedFile& source) {
-  FileOpState& f = FileOps();
-  f.SizePlusOne = source.Size + 1;
-  f.SourceDevice = source.Device;
-  f.SourceInode = source.Inode;
-  bool replace = false, readOnlyTarget = false;
-  if (!fresh && !CheckExistingTarget(to, targetHost, replace, readOnlyTarget)) {
-    dos::Close(f.SourceFile);
-    return false;
-  }
-  for (;;) {
-    // A read-only target is not replaced, as DOS does not create over one.
-    auto made = readOnlyTarget ? dos::Result<uint16_t>{0, dos::Error::AccessDenied}
-                               : dos::CreatePendingAt(to, source.ReadOnly ? dos::kReadOnly : 0,
-                                                      source.ExecBits);
-    if (made.Ok()) {
-      f.TargetFile = made.Value;
-      break;
-    }
-    if (AskCreateError() != 1) {
-      dos::Close(f.SourceFile);
-      return false;
-    }
-    if (readOnlyTarget) {
-      auto again = dos::StatusAt(to, targetHost);
-      readOnlyTarget = again.Ok() && again.Value.ReadOnly;
-    }
-  }
-
-  PrepareProgressRows(shown);
-  for (;;) {
-    auto moved = dos::CopyBlock(f.SourceFile, f.TargetFile, kCopyBlock);
-    f.CopiedBytes += moved.Value;
-    AdvanceBar();
-    if (moved.Err == dos::Error::ReadFault) {
-      if (AskCopyError("Citanie zo suboru", "Chyba pri citani zo suboru", 28, "Znova",
-                       "Zrušiť kopírovanie") != 1) {
-        f.BreakKey = kEsc;
-        return GiveUpFile();
-      }
-      continue;
-    }
-    if (moved.Err != dos::Error::None) {
-      // A full disk or a failed write: "Znova" goes on from the first byte not written.
-      if (AskCopyError("Zápis do súboru", "Chyba pri zapisovani do suboru", 26, "Znova",
-                       "Zrušiť kopírovanie") != 1)
-        return GiveUpFile();
-      continue;
-    }
-    if (moved.Value < kCopyBlock) break;  // the source ended
-    PollBreakKey();
-    // Esc gives the file up, unless all of it is in the target already (only the look for its
-    // end is left): that one is finished, and the command stops after it.
-    if (Stopped() && f.CopiedBytes - 1 < source.Size) return GiveUpFile();
-  }
-
-  for (;;) {
-    dos::Status st = dos::CommitPendingAt(f.TargetFile, to, targetHost, replace);
-    if (st == dos::Error::None) break;
-    if (st == dos::Error::FileExists && !replace) {
-      // Something of that name appeared while the file was copied: ask as for any existing one.
-      bool readOnly = false;
-      if (!CheckExistingTarget(to, targetHost, replace, readOnly)) return GiveUpFile();
-      if (!readOnly) continue;
-    }
-    if (AskCreateError() != 1) return GiveUpFile();
-  }
-  return CloseBoth();
-}
-
-// Copies one file of `from` to `to` under targetHost; `shown` is the target's path for the
-// progress rows. fresh: `to` was made by this command, so nothing in it can exist yet.
-bool CopyFileAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
-                const std::string& targetHost, const std::string& shown, bool fresh) {
-  FileOpState& f = FileOps();
-  bool copied = false;
-  for (;;) {
-    // Only a file's content is copied: a device or fifo (also behind a link) is refused like a
-    // file that cannot be opened.
-    auto opened = dos::OpenFileAt(from, host);
-    if (opened.Ok()) {
-      f.SourceFile = opened.Value.Handle;
-      copied = CopyOpenFile(to, targetHost, shown, fresh, opened.Value);
-      break;
-    }
-    if (AskOpenError() != 1) break;
-  }
-  PollBreakKey();
-  return copied;
-}
-
-// True when the open directory `dir` is the tree being copied or lies inside it (the other
-// panel inside it, the tree reached by another way, an existing target linking back into it).
-bool InsideCopiedTree(const dos::TreeDir& dir) {
-  FileOpState& f = FileOps();
-  return dos::LiesWithin(dir, f.SourceRootDevice, f.SourceRootInode);
-}
-
-// A subdirectory left out (a link, one that cannot be opened or read): the open window says so.
-// "Znova" tries again; true then.
-bool RetryDirectory() { return AskOpenError() == 1; }
-
-// Copies the directory `host` of `from` into `to` as targetHost. SourcePath and TargetPath name
-// both directories (without a final "\"), NameBuf its name. topLevel: the entry the user chose
-// (a link to a directory is followed); deeper, a linked directory is reported, never entered.
-struct TreeCopied {
-  bool Whole = false;    // nothing in it was left out or given up
-  bool AnyFile = false;  // at least one file was copied
-};
-TreeCopied CopyTreeAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
-                      const std::string& targetHost, bool topLevel) {
-  FileOpState& f = FileOps();
-  const std::string sourcePath = f.SourcePath, targetPath = f.TargetPath;
-  bool whole = true, anyFile = false;
-  auto back = [&](bool complete) {
-    f.SourcePath = StripLastComponent(sourcePath + "\\");
-    f.TargetPath = StripLastComponent(targetPath + "\\");
-    return TreeCopied{complete && whole && !Stopped(), anyFile};
-  };
-
-  dos::TreeDir source;
-  for (;;) {
-    auto opened = dos::OpenTreeSubdir(from, host, topLevel);
-    if (opened.Ok()) {
-      source = std::move(opened.Value);
-      break;
-    }
-    if (!RetryDirectory()) return back(false);
-  }
-  if (topLevel) {
-    auto id = dos::DirectoryIdentity(source);
-    f.SourceRootDevice = id.Ok() ? id.Value.first : 0;
-    f.SourceRootInode = id.Ok() ? id.Value.second : 0;
-    // Inside a directory made by this command nothing can lead back; elsewhere the target may.
-    if (InsideCopiedTree(to)) {
-      if (AskDirectoryError() == 2) f.BreakKey = kEsc;
-      return back(false);
-    }
-  }
-
-  dos::TreeDir target;
-  bool fresh = false;
-  for (;;) {
-    if (dos::MakeDirectoryAt(to, targetHost) == dos::Error::None) {
-      auto opened = dos::OpenTreeSubdir(to, targetHost, false);
-      if (opened.Ok()) {
-        target = std::move(opened.Value);
-        fresh = true;
-        break;
-      }
-    }
-    // It exists (or cannot be made). An existing one that is the tree itself or lies in it (also
-    // through a link) is never merged into; "Opäť" and Esc merge into any other.
-    auto existing = dos::OpenTreeSubdir(to, targetHost, true);
-    if (existing.Ok() && InsideCopiedTree(existing.Value)) {
-      if (AskDirectoryError() == 2) f.BreakKey = kEsc;
-      return back(false);
-    }
-    const uint8_t choice = AskDirectoryError();
-    if (choice == 2) {
-      f.BreakKey = kEsc;
-      return back(false);
-    }
-    if (existing.Ok()) {
-      target = std::move(existing.Value);
-      break;
-    }
-    // Nothing to merge into (a file of that name, no permission): "Opäť" tries again, Esc
-    // leaves this directory uncopied.
-    if (choice == 0) return back(false);
-  }
-  if (!fresh) dos::CleanStaleCopies(target);
-
-  std::vector<dos::TreeEntry> entries;
-  for (;;) {
-    auto listed = dos::ListTreeDir(source, false, true);
-    if (listed.Ok()) {
-      entries = std::move(listed.Value);
-      break;
-    }
-    if (!RetryDirectory()) return back(false);
-  }
-
-  f.SourcePath = sourcePath + "\\";
-  f.TargetPath = targetPath + "\\";
-  // Files first, then the subdirectories, each completely before the next.
-  for (const dos::TreeEntry& e : entries) {
-    if (Stopped()) break;
-    if (e.Kind == dos::EntryKind::Directory) continue;
-    f.NameBuf = e.DosName;
-    if (e.Kind == dos::EntryKind::LinkedDirectory) {
-      // Never entered (it could lead round in a circle), never left out without a word.
-      while (RetryDirectory()) {
-      }
-      whole = false;
-    } else if (CopyFileAt(source, e.HostName, target, e.HostName, f.TargetPath + e.DosName, fresh)) {
-      anyFile = true;
-    } else {
-      whole = false;
-    }
-    PollBreakKey();
-  }
-  for (const dos::TreeEntry& e : entries) {
-    if (Stopped()) break;
-    if (e.Kind != dos::EntryKind::Directory) continue;
-    f.NameBuf = e.DosName;
-    f.SourcePath = sourcePath + "\\" + e.DosName;
-    f.TargetPath = targetPath + "\\" + e.DosName;
-    const TreeCopied sub = CopyTreeAt(source, e.HostName, target, e.HostName, false);
-    f.SourcePath = sourcePath + "\\";
-    f.TargetPath = targetPath + "\\";
-    anyFile = anyFile || sub.AnyFile;
-    whole = whole && sub.Whole;
-    PollBreakKey();
-  }
-  return back(true);
 }
 
 // Where the command copies to: the other panel's directory, or what was typed into the field (an
@@ -449,28 +100,394 @@ void RereadKeepingMarks(panels::PanelSettings& p) {
       if (after[i].Name.Str() == name) panels::SelectEntry(p, i);
 }
 
-}  // namespace
+// What a directory's copy came to.
+struct TreeCopied {
+  bool Whole = false;    // nothing in it was left out or given up
+  bool AnyFile = false;  // at least one file was copied
+};
 
-bool CopyFile(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
-              const std::string& targetHost, const std::string& shown) {
-  return CopyFileAt(from, host, to, targetHost, shown, false);
+// One F5: the entries chosen in the active panel into one target directory. It holds the
+// overwrite choice, the file being copied (its handles, identity and progress) and the tree being
+// copied; the walk through a tree keeps its directories and paths on the stack.
+class CopyJob : public FileCommand {
+ public:
+  void Run();
+
+ private:
+  uint8_t AskOverwrite();
+  uint8_t AskFileWindow(std::string_view message, uint8_t messageX, std::string_view giveUp);
+  uint8_t AskDirectoryError();
+  uint8_t AskOpenError();
+  uint8_t AskCreateError();
+  // A subdirectory left out (a link, one that cannot be opened or read): the open window says so.
+  // "Znova" tries again; true then.
+  bool RetryDirectory() { return AskOpenError() == 1; }
+
+  void PrepareProgressRows(const std::string& target);
+  void AdvanceBar();
+  bool CloseBoth();
+  bool GiveUpFile();
+  bool CheckExistingTarget(const dos::TreeDir& to, const std::string& targetHost, bool& replace,
+                           bool& readOnlyTarget);
+  bool CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost, const std::string& shown,
+                    bool fresh, const dos::OpenedFile& source);
+  bool CopyFileAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
+                  const std::string& targetHost, const std::string& shown, bool fresh);
+  bool InsideCopiedTree(const dos::TreeDir& dir) const;
+  TreeCopied CopyTreeAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
+                        const std::string& targetHost, const std::string& targetPath, bool topLevel);
+
+  bool OverwriteAll = false;
+  // The file being copied.
+  uint16_t SourceFile = 0;
+  uint16_t TargetFile = 0;
+  uint64_t CopiedBytes = 0;  // bytes of the current file copied, plus one
+  uint64_t SizePlusOne = 0;
+  int BarDrawn = 0;
+  // The open source file's identity: an existing target that is the same file is never replaced.
+  uint64_t SourceDevice = 0, SourceInode = 0;
+  // The top-level directory being copied: no directory of its copy may lie inside it.
+  uint64_t SourceRootDevice = 0, SourceRootInode = 0;
+};
+
+// The overwrite question. 1 overwrite, 2 overwrite all, 3 skip, 4 stop the command.
+uint8_t CopyJob::AskOverwrite() {
+  auto& dlg = panels::Program().ErrorDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleError, 7, 5, 73, 15, panels::Cp("Vytvorenie suboru"));
+  toolkit::DlgText(dlg, 28, 8, 4, 15, panels::Cp("Subor ") + Name + panels::Cp(" uz existuje"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 12, 12, panels::Cp("Prepíš"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 22, 12, panels::Cp("Prepíš všetky"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 39, 12, panels::Cp("Preskoč"));
+  toolkit::DlgButton(dlg, toolkit::kPushButton, 50, 12, panels::Cp("Zruš kopírovanie"));
+  std::string ignored;
+  uint8_t choice = toolkit::DlgRun(dlg, 1, ignored);
+  toolkit::DlgClose(dlg);
+  return choice;
 }
 
-bool CopyTree(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to) {
-  const TreeCopied copied = CopyTreeAt(from, host, to, host, true);
-  return copied.Whole && copied.AnyFile;
+// The close and attribute windows: corners (22,5)-(58,15), the name centred between 24 and 57.
+uint8_t CopyJob::AskFileWindow(std::string_view message, uint8_t messageX, std::string_view giveUp) {
+  MessageWindow w;
+  w.X1 = 22, w.Y1 = 5, w.X2 = 58, w.Y2 = 15;
+  w.Title = "Kopírovanie súboru";
+  w.Message = message;
+  w.MessageX = messageX;
+  w.NameLeft = 24, w.NameRight = 57;
+  return AskWindow(panels::Program().ErrorDialog, w, Name, {{27, "Opäť"}, {35, giveUp}});
 }
 
-void CopyCommand() {
+uint8_t CopyJob::AskDirectoryError() {
+  return AskCopyError("Vytváranie adresára", "Nemôžem vytvoriť adresár", 29, Name, "Opäť",
+                      "Zrušiť kopírovanie");
+}
+
+uint8_t CopyJob::AskOpenError() {
+  return AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, Name, "Znova",
+                      "Zrušiť otváranie");
+}
+
+uint8_t CopyJob::AskCreateError() {
+  return AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, Name, "Znova",
+                      "Zrušiť vytváranie");
+}
+
+// The progress rows of one file: its name, the target, an empty bar.
+void CopyJob::PrepareProgressRows(const std::string& target) {
+  auto& dlg = CommandDialog();
+  const std::string blanks(31, ' ');
+  toolkit::DlgText(dlg, 25, 11, 7, 0, blanks);
+  toolkit::DlgText(dlg, 25, 13, 7, 0, blanks);
+  std::string bar;
+  for (int i = 0; i <= kBarCells; ++i) bar += panels::Cp("░");
+  toolkit::DlgText(dlg, 25, 14, 7, 0, bar);
+  int x = (25 + 55 - static_cast<int>(Name.size())) / 2;
+  toolkit::DlgText(dlg, static_cast<uint16_t>(x < 21 ? 21 : x), 11, 7, 0, Name);
+  toolkit::DlgText(dlg, 25, 13, 7, 0, panels::ShortenPath(target, 29));
+  toolkit::DlgShowInside(dlg);
+  BarDrawn = 0;
+  CopiedBytes = 1;
+}
+
+// Moves the bar to the share copied so far; draws only when its position changed.
+void CopyJob::AdvanceBar() {
+  uint64_t pos = SizePlusOne == 0 ? kBarCells : CopiedBytes * kBarCells / SizePlusOne;
+  const int barPos = static_cast<int>(pos > static_cast<uint64_t>(kBarCells) ? kBarCells : pos);
+  if (barPos == BarDrawn) return;
+  auto& dlg = CommandDialog();
+  const std::string cell = panels::Cp("▓");
+  for (int i = BarDrawn; i <= barPos; ++i)
+    toolkit::DlgText(dlg, static_cast<uint16_t>(25 + i), 14, 7, 0, cell);
+  BarDrawn = barPos;
+  toolkit::DlgShowInside(dlg);
+}
+
+// Closes both files; the close window lets the user try again. False: the user gave the file up.
+bool CopyJob::CloseBoth() {
+  bool sourceOpen = true, targetOpen = true;
+  for (;;) {
+    if (sourceOpen) {
+      dos::Status st = dos::Close(SourceFile);
+      sourceOpen = !(st == dos::Error::None || st == dos::Error::InvalidHandle);
+    }
+    if (targetOpen) {
+      dos::Status st = dos::Close(TargetFile);
+      targetOpen = !(st == dos::Error::None || st == dos::Error::InvalidHandle);
+    }
+    if (!sourceOpen && !targetOpen) return true;
+    uint8_t choice = AskFileWindow("Nemôžem zatvoriť súbory", 33, "Zrušiť zatváranie");
+    if (choice == 0) return true;  // Esc: as if closing had worked
+    if (choice == 2) return false;
+  }
+}
+
+// Leaves a file early: what was written goes, the source is closed. False, for the caller.
+bool CopyJob::GiveUpFile() {
+  dos::DiscardPending(TargetFile);
+  dos::Close(SourceFile);
+  return false;
+}
+
+// The target of one file once the source is open: an existing entry of that name is asked
+// about. Sets `replace` when it is to be replaced. False when the file is left.
+bool CopyJob::CheckExistingTarget(const dos::TreeDir& to, const std::string& targetHost,
+                                  bool& replace, bool& readOnlyTarget) {
+  replace = false;
+  readOnlyTarget = false;
+  for (;;) {
+    auto existing = dos::StatusAt(to, targetHost);
+    if (!existing.Ok()) return true;  // nothing there
+    // The source itself under another way to it, or something that is no file: never replaced.
+    const bool same = existing.Value.Device == SourceDevice && existing.Value.Inode == SourceInode;
+    if (same || existing.Value.Kind != dos::EntryKind::File) {
+      if (AskCreateError() != 1) return false;
+      continue;
+    }
+    replace = true;
+    readOnlyTarget = existing.Value.ReadOnly;
+    if (OverwriteAll) return true;
+    switch (AskOverwrite()) {
+      case 1:
+        return true;
+      case 2:
+        OverwriteAll = true;
+        return true;
+      case 4:
+        Stop();
+        return false;
+      default:  // "Preskoč", and Esc, which leaves the file the same way
+        return false;
+    }
+  }
+}
+
+// The copy of one file once the source is open: the pending target, the blocks, its name, the
+// close. False when the file was left early; then no target of its name was made or changed.
+bool CopyJob::CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost,
+                           const std::string& shown, bool fresh, const dos::OpenedFile& source) {
+  SizePlusOne = source.Size + 1;
+  SourceDevice = source.Device;
+  SourceInode = source.Inode;
+  bool replace = false, readOnlyTarget = false;
+  if (!fresh && !CheckExistingTarget(to, targetHost, replace, readOnlyTarget)) {
+    dos::Close(SourceFile);
+    return false;
+  }
+  for (;;) {
+    // A read-only target is not replaced, as DOS does not create over one.
+    auto made = readOnlyTarget ? dos::Result<uint16_t>{0, dos::Error::AccessDenied}
+                               : dos::CreatePendingAt(to, source.ReadOnly ? dos::kReadOnly : 0,
+                                                      source.ExecBits);
+    if (made.Ok()) {
+      TargetFile = made.Value;
+      break;
+    }
+    if (AskCreateError() != 1) {
+      dos::Close(SourceFile);
+      return false;
+    }
+    if (readOnlyTarget) {
+      auto again = dos::StatusAt(to, targetHost);
+      readOnlyTarget = again.Ok() && again.Value.ReadOnly;
+    }
+  }
+
+  PrepareProgressRows(shown);
+  for (;;) {
+    auto moved = dos::CopyBlock(SourceFile, TargetFile, kCopyBlock);
+    CopiedBytes += moved.Value;
+    AdvanceBar();
+    if (moved.Err == dos::Error::ReadFault) {
+      if (AskCopyError("Citanie zo suboru", "Chyba pri citani zo suboru", 28, Name, "Znova",
+                       "Zrušiť kopírovanie") != 1) {
+        Stop();
+        return GiveUpFile();
+      }
+      continue;
+    }
+    if (moved.Err != dos::Error::None) {
+      // A full disk or a failed write: "Znova" goes on from the first byte not written.
+      if (AskCopyError("Zápis do súboru", "Chyba pri zapisovani do suboru", 26, Name, "Znova",
+                       "Zrušiť kopírovanie") != 1)
+        return GiveUpFile();
+      continue;
+    }
+    if (moved.Value < kCopyBlock) break;  // the source ended
+    PollBreakKey();
+    // Esc gives the file up, unless all of it is in the target already (only the look for its
+    // end is left): that one is finished, and the command stops after it.
+    if (Stopped() && CopiedBytes - 1 < source.Size) return GiveUpFile();
+  }
+
+  for (;;) {
+    dos::Status st = dos::CommitPendingAt(TargetFile, to, targetHost, replace);
+    if (st == dos::Error::None) break;
+    if (st == dos::Error::FileExists && !replace) {
+      // Something of that name appeared while the file was copied: ask as for any existing one.
+      bool readOnly = false;
+      if (!CheckExistingTarget(to, targetHost, replace, readOnly)) return GiveUpFile();
+      if (!readOnly) continue;
+    }
+    if (AskCreateError() != 1) return GiveUpFile();
+  }
+  return CloseBoth();
+}
+
+// Copies one file of `from` to `to` under targetHost; `shown` is the target's DOS path for the
+// progress rows, Name the name the windows show. fresh: `to` was made by this command, so
+// nothing in it can exist yet. True when the copy is whole; a file left early leaves nothing
+// under the target's name (an existing target keeps its content).
+bool CopyJob::CopyFileAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
+                         const std::string& targetHost, const std::string& shown, bool fresh) {
+  bool copied = false;
+  for (;;) {
+    // Only a file's content is copied: a device or fifo (also behind a link) is refused like a
+    // file that cannot be opened.
+    auto opened = dos::OpenFileAt(from, host);
+    if (opened.Ok()) {
+      SourceFile = opened.Value.Handle;
+      copied = CopyOpenFile(to, targetHost, shown, fresh, opened.Value);
+      break;
+    }
+    if (AskOpenError() != 1) break;
+  }
+  PollBreakKey();
+  return copied;
+}
+
+// True when the open directory `dir` is the tree being copied or lies inside it (the other
+// panel inside it, the tree reached by another way, an existing target linking back into it).
+bool CopyJob::InsideCopiedTree(const dos::TreeDir& dir) const {
+  return dos::LiesWithin(dir, SourceRootDevice, SourceRootInode);
+}
+
+// Copies the directory `host` of `from` into `to` as targetHost, with everything below it, to
+// any depth. targetPath is the copy's DOS path (without a final "\"), for the progress rows; Name
+// is the directory's name. topLevel: the entry the user chose (a link to a directory is
+// followed); deeper, a linked directory is reported, never entered.
+TreeCopied CopyJob::CopyTreeAt(const dos::TreeDir& from, const std::string& host,
+                               const dos::TreeDir& to, const std::string& targetHost,
+                               const std::string& targetPath, bool topLevel) {
+  bool whole = true, anyFile = false;
+  auto done = [&](bool complete) { return TreeCopied{complete && whole && !Stopped(), anyFile}; };
+
+  dos::TreeDir source;
+  for (;;) {
+    auto opened = dos::OpenTreeSubdir(from, host, topLevel);
+    if (opened.Ok()) {
+      source = std::move(opened.Value);
+      break;
+    }
+    if (!RetryDirectory()) return done(false);
+  }
+  if (topLevel) {
+    auto id = dos::DirectoryIdentity(source);
+    SourceRootDevice = id.Ok() ? id.Value.first : 0;
+    SourceRootInode = id.Ok() ? id.Value.second : 0;
+    // Inside a directory made by this command nothing can lead back; elsewhere the target may.
+    if (InsideCopiedTree(to)) {
+      if (AskDirectoryError() == 2) Stop();
+      return done(false);
+    }
+  }
+
+  dos::TreeDir target;
+  bool fresh = false;
+  for (;;) {
+    if (dos::MakeDirectoryAt(to, targetHost) == dos::Error::None) {
+      auto opened = dos::OpenTreeSubdir(to, targetHost, false);
+      if (opened.Ok()) {
+        target = std::move(opened.Value);
+        fresh = true;
+        break;
+      }
+    }
+    // It exists (or cannot be made). An existing one that is the tree itself or lies in it (also
+    // through a link) is never merged into; "Opäť" and Esc merge into any other.
+    auto existing = dos::OpenTreeSubdir(to, targetHost, true);
+    if (existing.Ok() && InsideCopiedTree(existing.Value)) {
+      if (AskDirectoryError() == 2) Stop();
+      return done(false);
+    }
+    const uint8_t choice = AskDirectoryError();
+    if (choice == 2) {
+      Stop();
+      return done(false);
+    }
+    if (existing.Ok()) {
+      target = std::move(existing.Value);
+      break;
+    }
+    // Nothing to merge into (a file of that name, no permission): "Opäť" tries again, Esc
+    // leaves this directory uncopied.
+    if (choice == 0) return done(false);
+  }
+  if (!fresh) dos::CleanStaleCopies(target);
+
+  std::vector<dos::TreeEntry> entries;
+  for (;;) {
+    auto listed = dos::ListTreeDir(source, false, true);
+    if (listed.Ok()) {
+      entries = std::move(listed.Value);
+      break;
+    }
+    if (!RetryDirectory()) return done(false);
+  }
+
+  const std::string inside = targetPath + "\\";
+  // Files first, then the subdirectories, each completely before the next.
+  for (const dos::TreeEntry& e : entries) {
+    if (Stopped()) break;
+    if (e.Kind == dos::EntryKind::Directory) continue;
+    Name = e.DosName;
+    if (e.Kind == dos::EntryKind::LinkedDirectory) {
+      // Never entered (it could lead round in a circle), never left out without a word.
+      while (RetryDirectory()) {
+      }
+      whole = false;
+    } else if (CopyFileAt(source, e.HostName, target, e.HostName, inside + e.DosName, fresh)) {
+      anyFile = true;
+    } else {
+      whole = false;
+    }
+    PollBreakKey();
+  }
+  for (const dos::TreeEntry& e : entries) {
+    if (Stopped()) break;
+    if (e.Kind != dos::EntryKind::Directory) continue;
+    Name = e.DosName;
+    const TreeCopied sub = CopyTreeAt(source, e.HostName, target, e.HostName, inside + e.DosName, false);
+    anyFile = anyFile || sub.AnyFile;
+    whole = whole && sub.Whole;
+    PollBreakKey();
+  }
+  return done(true);
+}
+
+void CopyJob::Run() {
   panels::ProgramState& s = panels::Program();
-  FileOpState& f = FileOps();
   panels::PanelSettings& a = s.ActivePanel;
   panels::PanelSettings& o = s.PassivePanel;
-  panels::ItemsDescription items = panels::DescribeItemsOf(a, panels::EntriesOf(a), true);
-  if (!items.Ok) return;
-  f.NameBuf = items.Text;
-  f.ItemCount = items.ItemCount;
-  f.ItemScan = items.ItemScan;
+  if (!DescribeChosen(a)) return;
   const panels::EntryArray& e = panels::EntriesOf(a);
   // One file (the cursor entry, or the one selected entry): the typed target may name its copy.
   int single = a.SelCount == 0 ? a.Cursor : 0;
@@ -481,7 +498,7 @@ void CopyCommand() {
 
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Kopírovanie"));
-  toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Kopírujem ") + f.NameBuf + panels::Cp(" do :"));
+  toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Kopírujem ") + Name + panels::Cp(" do :"));
   toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, o.Path.View());
   toolkit::DlgButton(dlg, toolkit::kPushButton, 26, 12, panels::Cp("Kopírovať"));
   toolkit::DlgButton(dlg, toolkit::kPushButton, 41, 12, panels::Cp("Zrušiť"));
@@ -508,7 +525,7 @@ void CopyCommand() {
       ok = ResolveTypedTarget(typed, oneFile, target);
     }
     if (ok) break;
-    f.NameBuf = typed;
+    Name = typed;
     if (AskCreateError() != 1) {
       panels::DrawActive();
       return;
@@ -522,42 +539,30 @@ void CopyCommand() {
   toolkit::DlgText(dlg, 39, 12, 7, 0, panels::Cp("do"));
   toolkit::DlgShow(dlg);
 
-  f.OverwriteAll = false;
-  f.BreakKey = 0;
-  f.SourcePath = a.Path.Str();
-  f.TargetPath = target.Path;
   // A copy that crashed in this directory before left its temporary files: they go now.
   dos::CleanStaleCopies(target.Dir);
   screen::HideCursor();
-  int counter = 0;
-  do {
-    ++counter;
-    if (a.SelCount != 0) {
-      do {
-        ++f.ItemScan;
-      } while (f.ItemScan <= a.Count && !e[f.ItemScan].Selected);
-      if (f.ItemScan > a.Count) break;
-    }
-    f.NameBuf = panels::DisplayName(e[f.ItemScan].Name.View());
-    const std::string host = HostNameOf(a.Path.Str() + f.NameBuf);
+  const bool marked = a.SelCount != 0;
+  SelectedItems chosen(a);
+  while (const int i = chosen.Next()) {
+    Name = panels::DisplayName(e[i].Name.View());
+    const std::string host = HostNameOf(a.Path.Str() + Name);
     bool copied = false;
     if (host.empty()) {
       while (AskOpenError() == 1) {
       }
-    } else if (e[f.ItemScan].Attr & dos::kDirectory) {
-      f.SourcePath += f.NameBuf;
-      f.TargetPath += f.NameBuf;
-      copied = CopyTree(source.Value, host, target.Dir);
-      f.SourcePath = a.Path.Str();
-      f.TargetPath = target.Path;
+    } else if (e[i].Attr & dos::kDirectory) {
+      const TreeCopied tree = CopyTreeAt(source.Value, host, target.Dir, host, target.Path + Name, true);
+      copied = tree.Whole && tree.AnyFile;
     } else {
       const std::string targetHost = target.HostName.empty() ? host : target.HostName;
-      const std::string shown = f.TargetPath + (target.HostName.empty() ? f.NameBuf : target.HostName);
-      copied = CopyFile(source.Value, host, target.Dir, targetHost, shown);
+      const std::string shown = target.Path + (target.HostName.empty() ? Name : target.HostName);
+      copied = CopyFileAt(source.Value, host, target.Dir, targetHost, shown, false);
     }
     // Only an entry copied whole loses its mark; one given up or stopped keeps it.
-    if (copied && a.SelCount != 0) panels::UnselectEntry(a, f.ItemScan);
-  } while (counter < f.ItemCount && !Stopped());
+    if (copied && marked) panels::UnselectEntry(a, i);
+    if (Stopped()) break;
+  }
 
   toolkit::DlgClose(dlg);
 
@@ -575,5 +580,9 @@ void CopyCommand() {
   panels::DrawActive();
   panels::DrawPathLine(a);
 }
+
+}  // namespace
+
+void CopyCommand() { CopyJob().Run(); }
 
 }  // namespace fileops

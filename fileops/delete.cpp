@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "fileops/file_op_state.h"
+#include "fileops/command.h"
+#include "fileops/selected_items.h"
 #include "fileops/windows.h"
 #include "panels/drawing.h"
 #include "panels/formatting.h"
@@ -33,12 +34,6 @@ MessageWindow DeleteError(std::string_view title, std::string_view message, uint
   return w;
 }
 
-void AskDeleteError(const MessageWindow& w) {
-  if (AskWindow(panels::Program().ErrorDialog, w, FileOps().NameBuf,
-                {{27, "Zrušiť"}, {37, "Zrušiť mazanie"}}) == 2)
-    FileOps().BreakKey = kEsc;
-}
-
 // The name DOS shows for `host` in `dir`, for an error window (the listing is made only then).
 std::string ShownName(const dos::TreeDir& dir, const std::string& host) {
   auto listed = dos::ListTreeDir(dir, false, true);
@@ -48,27 +43,46 @@ std::string ShownName(const dos::TreeDir& dir, const std::string& host) {
   return host;
 }
 
-void FileFailed(const dos::TreeDir& dir, const std::string& host) {
-  FileOps().NameBuf = ShownName(dir, host);
+// One F8: the entries chosen in the active panel, each a file, a link or a whole tree. The walk
+// through a tree keeps its open directories on the stack.
+class DeleteJob : public FileCommand {
+ public:
+  void Run();
+
+ private:
+  void AskDeleteError(const MessageWindow& w);
+  void FileFailed(const dos::TreeDir& dir, const std::string& host);
+  void RemoveOneDirectory(const dos::TreeDir& parent, const std::string& host);
+  // Deletes the file (or link) `host` of `dir`; a failure shows its window.
+  void DeleteFile(const dos::TreeDir& dir, const std::string& host);
+  // Deletes the directory `host` of `parent` and its whole contents; every entry is tried once.
+  void DeleteTree(const dos::TreeDir& parent, const std::string& host);
+};
+
+void DeleteJob::AskDeleteError(const MessageWindow& w) {
+  if (AskWindow(panels::Program().ErrorDialog, w, Name, {{27, "Zrušiť"}, {37, "Zrušiť mazanie"}}) == 2)
+    Stop();
+}
+
+void DeleteJob::FileFailed(const dos::TreeDir& dir, const std::string& host) {
+  Name = ShownName(dir, host);
   AskDeleteError(DeleteError("Mazanie súboru", "Nemôžem zmazať súbor", 0));
 }
 
 // Removes the (emptied) directory `host` of `parent`, reporting a failure.
-void RemoveOneDirectory(const dos::TreeDir& parent, const std::string& host) {
+void DeleteJob::RemoveOneDirectory(const dos::TreeDir& parent, const std::string& host) {
   if (dos::RemoveDirectoryAt(parent, host) == dos::Error::None) return;
-  FileOps().NameBuf = ShownName(parent, host);
+  Name = ShownName(parent, host);
   AskDeleteError(DeleteError("Mazanie adresáru", "Nemôžem zmazať adresár", 2));
 }
 
-}  // namespace
-
-void DeleteFile(const dos::TreeDir& dir, const std::string& host) {
+void DeleteJob::DeleteFile(const dos::TreeDir& dir, const std::string& host) {
   // A link goes as the link, whatever it points to.
   if (dos::DeleteAt(dir, host) != dos::Error::None) FileFailed(dir, host);
   PollBreakKey();
 }
 
-void DeleteTree(const dos::TreeDir& parent, const std::string& host) {
+void DeleteJob::DeleteTree(const dos::TreeDir& parent, const std::string& host) {
   // A directory that cannot be opened or listed keeps its contents; its removal below fails and
   // says so.
   auto opened = dos::OpenTreeSubdir(parent, host, false);
@@ -86,20 +100,15 @@ void DeleteTree(const dos::TreeDir& parent, const std::string& host) {
   if (!Stopped()) RemoveOneDirectory(parent, host);
 }
 
-void DeleteCommand() {
+void DeleteJob::Run() {
   panels::ProgramState& s = panels::Program();
-  FileOpState& f = FileOps();
   panels::PanelSettings& a = s.ActivePanel;
   panels::PanelSettings& o = s.PassivePanel;
-  panels::ItemsDescription items = panels::DescribeItemsOf(a, panels::EntriesOf(a), true);
-  if (!items.Ok) return;
-  f.NameBuf = items.Text;
-  f.ItemCount = items.ItemCount;
-  f.ItemScan = items.ItemScan;
+  if (!DescribeChosen(a)) return;
 
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 17, 7, 61, 15, panels::Cp("Mazanie"));
-  toolkit::DlgText(dlg, 22, 10, 7, 0, panels::Cp("Mažem ") + f.NameBuf);
+  toolkit::DlgText(dlg, 22, 10, 7, 0, panels::Cp("Mažem ") + Name);
   toolkit::DlgButton(dlg, toolkit::kPushButton, 31, 12, panels::Cp("Zmazať"));
   toolkit::DlgButton(dlg, toolkit::kPushButton, 41, 12, panels::Cp("Zrušiť"));
   std::string ignored;
@@ -111,33 +120,25 @@ void DeleteCommand() {
   toolkit::DlgText(dlg, 35, 11, 7, 0, panels::Cp("Mažem súbor"));
   toolkit::DlgShow(dlg);
 
-  int counter = 0;
-  f.BreakKey = 0;
-  f.SourcePath = a.Path.Str();
   const panels::EntryArray& e = panels::EntriesOf(a);
   auto here = dos::OpenTreeDir(a.Path.Str());
-  do {
-    ++counter;
-    if (a.SelCount != 0) {
-      do {
-        ++f.ItemScan;
-      } while (f.ItemScan <= a.Count && !e[f.ItemScan].Selected);
-      if (f.ItemScan > a.Count) break;
-    }
+  SelectedItems chosen(a);
+  while (const int i = chosen.Next()) {
     toolkit::DlgText(dlg, 34, 12, 7, 0, std::string(12, ' '));
-    f.NameBuf = panels::DisplayName(e[f.ItemScan].Name.View());
-    toolkit::DlgText(dlg, panels::CenterStart(29, 52, f.NameBuf), 12, 7, 0, f.NameBuf);
+    Name = panels::DisplayName(e[i].Name.View());
+    toolkit::DlgText(dlg, panels::CenterStart(29, 52, Name), 12, 7, 0, Name);
     toolkit::DlgShowInside(dlg);
-    auto host = dos::HostPath(a.Path.Str() + f.NameBuf);
+    auto host = dos::HostPath(a.Path.Str() + Name);
     const std::string name = host.Ok() ? host.Value.substr(host.Value.rfind('/') + 1) : std::string();
     if (!here.Ok() || name.empty()) {
       AskDeleteError(DeleteError("Mazanie súboru", "Nemôžem zmazať súbor", 0));
-    } else if ((e[f.ItemScan].Attr & dos::kDirectory) && !dos::IsLink(a.Path.Str() + f.NameBuf).Value) {
+    } else if ((e[i].Attr & dos::kDirectory) && !dos::IsLink(a.Path.Str() + Name).Value) {
       DeleteTree(here.Value, name);
     } else {
       DeleteFile(here.Value, name);  // a file, or a linked directory as the link
     }
-  } while (counter < f.ItemCount && !Stopped());
+    if (Stopped()) break;
+  }
   panels::ChangeToPanelDir(a);
   toolkit::DlgClose(dlg);
 
@@ -153,5 +154,9 @@ void DeleteCommand() {
     panels::ChangeToPanelDir(a);
   }
 }
+
+}  // namespace
+
+void DeleteCommand() { DeleteJob().Run(); }
 
 }  // namespace fileops

@@ -5,8 +5,10 @@
 #include "fileops/dir_size.h"
 
 #include <string>
+#include <vector>
 
-#include "fileops/file_op_state.h"
+#include "fileops/command.h"
+#include "fileops/selected_items.h"
 #include "panels/drawing.h"
 #include "panels/formatting.h"
 #include "panels/names.h"
@@ -20,18 +22,34 @@
 
 namespace fileops {
 namespace dos = pc::dos;
+namespace {
 
-void SumFilesHere(const std::vector<dos::TreeEntry>& entries) {
-  FileOpState& f = FileOps();
+// One Alt-F6: every directory of the active panel measured in turn. Total is the sum of the
+// directory being measured; the walk through its tree keeps its open directories on the stack.
+class SizeScanJob : public FileCommand {
+ public:
+  void Run();
+
+ private:
+  // Adds the sizes of the files of one listed directory to Total.
+  void SumFilesHere(const std::vector<dos::TreeEntry>& entries);
+  // Adds the sizes of all files below the directory `host` of `parent` to Total, to any depth.
+  // topLevel: the directory the panel lists (followed when it is a link).
+  void MeasureTree(const dos::TreeDir& parent, const std::string& host, bool topLevel);
+
+  uint64_t Total = 0;
+};
+
+void SizeScanJob::SumFilesHere(const std::vector<dos::TreeEntry>& entries) {
   for (const dos::TreeEntry& e : entries) {
     if (e.Kind != dos::EntryKind::File) continue;
-    f.ScanTotal += e.Size;
+    Total += e.Size;
     PollBreakKey();
     if (Stopped()) break;
   }
 }
 
-void MeasureTree(const dos::TreeDir& parent, const std::string& host, bool topLevel) {
+void SizeScanJob::MeasureTree(const dos::TreeDir& parent, const std::string& host, bool topLevel) {
   auto opened = dos::OpenTreeSubdir(parent, host, topLevel);
   if (!opened.Ok()) return;  // a directory that cannot be read contributes nothing
   auto listed = dos::ListTreeDir(opened.Value, true, false);
@@ -43,12 +61,11 @@ void MeasureTree(const dos::TreeDir& parent, const std::string& host, bool topLe
   }
 }
 
-void MeasureDirectories() {
+void SizeScanJob::Run() {
   panels::ProgramState& s = panels::Program();
-  FileOpState& f = FileOps();
   panels::PanelSettings& a = s.ActivePanel;
-  const int first = a.Path.Len > 3 ? 1 : 0;
-  if (a.DirCount <= first) return;
+  SelectedItems directories = SelectedItems::Directories(a);
+  if (directories.Count() == 0) return;
 
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 12, 5, 68, 13, panels::Cp("Zisťujem"));
@@ -56,24 +73,16 @@ void MeasureDirectories() {
   toolkit::DlgText(dlg, 17, 10, 7, 0, panels::ShortenPath(a.Path.View(), 45));
   toolkit::DlgShow(dlg);
 
-  f.BreakKey = 0;
-  f.SourcePath = a.Path.Str();
   auto here = dos::OpenTreeDir(a.Path.Str());
-  f.ItemScan = static_cast<uint16_t>(first);
   panels::EntryArray& e = panels::EntriesOf(a);
-  int counter = first;
-  do {
-    ++counter;
-    do {
-      ++f.ItemScan;
-    } while (f.ItemScan <= a.Count && !(e[f.ItemScan].Attr & dos::kDirectory));
-    if (f.ItemScan > a.Count) break;
-    f.NameBuf = panels::DisplayName(e[f.ItemScan].Name.View());
-    f.ScanTotal = 0;
-    auto host = dos::HostPath(a.Path.Str() + f.NameBuf);
+  while (const int i = directories.Next()) {
+    Name = panels::DisplayName(e[i].Name.View());
+    Total = 0;
+    auto host = dos::HostPath(a.Path.Str() + Name);
     if (here.Ok() && host.Ok()) MeasureTree(here.Value, host.Value.substr(host.Value.rfind('/') + 1), true);
-    e[f.ItemScan].Size = static_cast<int64_t>(f.ScanTotal);
-  } while (counter < a.DirCount && !Stopped());
+    e[i].Size = static_cast<int64_t>(Total);
+    if (Stopped()) break;
+  }
   panels::ChangeToPanelDir(a);
 
   toolkit::DlgClose(dlg);
@@ -81,5 +90,9 @@ void MeasureDirectories() {
   panels::DrawActive();
   if (s.PassivePanel.Kind == panels::kInfo) panels::RefreshInfoPanel();
 }
+
+}  // namespace
+
+void MeasureDirectories() { SizeScanJob().Run(); }
 
 }  // namespace fileops

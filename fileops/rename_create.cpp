@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "fileops/file_op_state.h"
+#include "fileops/command.h"
+#include "fileops/selected_items.h"
 #include "fileops/windows.h"
 #include "panels/drawing.h"
 #include "panels/formatting.h"
@@ -53,20 +54,21 @@ bool MovesAcrossFileSystems(const std::string& from, const std::string& to) {
   return source.Ok() && target.Ok() && source.Value.first != target.Value.first;
 }
 
-}  // namespace
+// One F6: the entries chosen in the active panel renamed (or moved on their drive) to one typed
+// name, each in turn.
+class RenameJob : public FileCommand {
+ public:
+  void Run();
+};
 
-void RenameCommand() {
+void RenameJob::Run() {
   panels::ProgramState& s = panels::Program();
-  FileOpState& f = FileOps();
   panels::PanelSettings& a = s.ActivePanel;
-  panels::ItemsDescription items = panels::DescribeItemsOf(a, panels::EntriesOf(a), true);
-  if (!items.Ok) return;
-  f.ItemCount = items.ItemCount;
-  f.ItemScan = items.ItemScan;
+  if (!DescribeChosen(a)) return;
 
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Premenovanie súboru/adresáru"));
-  toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Premenuj ") + items.Text + panels::Cp(" na"));
+  toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Premenuj ") + Name + panels::Cp(" na"));
   toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, "");
   toolkit::DlgButton(dlg, toolkit::kPushButton, 19, 12, panels::Cp("Prepiš súbor / adresár"));
   toolkit::DlgButton(dlg, toolkit::kPushButton, 47, 12, panels::Cp("Zrušiť"));
@@ -74,23 +76,16 @@ void RenameCommand() {
   uint8_t choice = toolkit::DlgRun(dlg, 1, newName);
   toolkit::DlgClose(dlg);
   if (choice != 1 || newName.empty()) return;
-  f.NameBuf = newName;
 
   const panels::EntryArray& e = panels::EntriesOf(a);
   const bool withDrive = newName.size() >= 2 && newName[1] == ':';
   bool renamedAny = false;
-  int counter = 0;
-  f.BreakKey = 0;
-  do {
-    ++counter;
-    if (a.SelCount != 0) {
-      do {
-        ++f.ItemScan;
-      } while (f.ItemScan <= a.Count && !e[f.ItemScan].Selected);
-      if (f.ItemScan > a.Count) break;
-    }
-    const std::string oldName = panels::DisplayName(e[f.ItemScan].Name.View());
-    const bool acrossFileSystems = !withDrive && (e[f.ItemScan].Attr & dos::kDirectory) &&
+  SelectedItems chosen(a);
+  int last = 0;  // the entry worked on last
+  while (const int i = chosen.Next()) {
+    last = i;
+    const std::string oldName = panels::DisplayName(e[i].Name.View());
+    const bool acrossFileSystems = !withDrive && (e[i].Attr & dos::kDirectory) &&
                                    MovesAcrossFileSystems(a.Path.Str() + oldName, newName);
     if (acrossFileSystems) {
       // Said plainly, and nothing is touched: a directory tree is not copied by a rename.
@@ -131,24 +126,28 @@ void RenameCommand() {
       }
     }
     PollBreakKey();
-  } while (counter < f.ItemCount && !Stopped());
+    if (Stopped()) break;
+  }
 
   // The listing follows the renames, so the panel never shows a name that is gone; the cursor
   // goes to the new name when it stays in this directory, else to the entry it stood on.
   if (!renamedAny) return;
   const bool plainName = newName.find('\\') == std::string::npos;
   std::string form = panels::FormatName(panels::UpperName(newName));
-  if (plainName && !(e[f.ItemScan].Attr & dos::kDirectory)) form = panels::LowerName(form);
-  if (plainName && f.ItemCount == 1) a.RememberedName.Set(form);
+  if (plainName && !(e[last].Attr & dos::kDirectory)) form = panels::LowerName(form);
+  if (plainName && chosen.Count() == 1) a.RememberedName.Set(form);
   else if (a.Cursor >= 1 && a.Cursor <= a.Count) a.RememberedName = e[a.Cursor].Name;
   panels::DrawFrame(a);
   panels::ReadDirectory(a, panels::DrawMode::Active);
   RefreshPassive();
 }
 
+}  // namespace
+
+void RenameCommand() { RenameJob().Run(); }
+
 void CreateCommand() {
   panels::ProgramState& s = panels::Program();
-  FileOpState& f = FileOps();
   panels::PanelSettings& a = s.ActivePanel;
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15,
@@ -163,7 +162,6 @@ void CreateCommand() {
   toolkit::DlgClose(dlg);
   if (choice == 0 || choice == 3 || name.empty()) return;
   if (name.size() > 12) name.resize(12);
-  f.NameBuf = name;
 
   const std::string path = a.Path.Str() + name;
   const bool directory = choice == 1;

@@ -35,6 +35,6 @@ uint8_t AskWindow(toolkit::DialogVar& dialog, const MessageWindow& w, std::strin
 // The frequent form of the copy's error windows: corners (20,5)-(60,15), name centred between 24
 // and 57 minus 2, buttons at columns 25 and 35, in ErrorDialog.
 uint8_t AskCopyError(std::string_view title, std::string_view message, uint8_t messageX,
-                     std::string_view retry, std::string_view giveUp);
+                     std::string_view name, std::string_view retry, std::string_view giveUp);
 
 }  // namespace fileops

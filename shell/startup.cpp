@@ -12,7 +12,6 @@
 #include "pc/dos/dos.h"
 #include "screen/clock.h"
 #include "screen/mouse.h"
-#include "fileops/file_op_state.h"
 #include "screen/saver.h"
 #include "screen/screen.h"
 #include "shell/command_line.h"
@@ -30,7 +29,6 @@ void ResetForStart() {
   screen::ResetScreenState();
   screen::ResetClockState();
   screen::ResetSaverState();
-  fileops::ResetFileOps();
 }
 
 void StartupError() {
