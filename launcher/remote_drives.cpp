@@ -433,7 +433,7 @@ std::string EngineFailureReason(const RemoteDrive& drive, std::string_view outpu
   if (has("host key verification failed") || has("remote host identification has changed"))
     return "the host's key is not known or has changed; connect once with ssh to check and "
            "accept it";
-  if (has("permission denied"))
+  if (has("permission denied") || has("unable to authenticate"))
     return drive.Engine == RemoteEngine::Sshfs
                ? "the server refused the login (no key it accepts; is the key loaded in "
                  "ssh-agent or named in ~/.ssh/config?)"
@@ -453,6 +453,9 @@ std::string EngineFailureReason(const RemoteDrive& drive, std::string_view outpu
     text.pop_back();
   const size_t line = text.rfind('\n');
   std::string last = line == std::string::npos ? text : text.substr(line + 1);
+  // rclone starts its lines with a date and a time: "2026/12/22 09:24:35 ".
+  if (last.size() > 20 && last[4] == '/' && last[7] == '/' && last[10] == ' ' && last[13] == ':')
+    last.erase(0, 20);
   if (last.size() > 160) last.resize(160);
   return last.empty() ? "the engine ended without a word" : last;
 }

@@ -120,6 +120,13 @@ TEST(RemoteDrives, FailureReasonsAreOneClearLine) {
   };
   for (const auto& [output, reason] : cases)
     EXPECT_NE(EngineFailureReason(ssh, output).find(reason), std::string::npos) << output;
+  EXPECT_NE(EngineFailureReason(rclone, "2026/12/22 09:24:35 Failed to create file system for "
+                                        "\"box:\": NewFs: couldn't connect SSH: ssh: handshake "
+                                        "failed: ssh: unable to authenticate, attempted methods "
+                                        "[none publickey]\n")
+                .find("the server refused the login"),
+            std::string::npos);
+  EXPECT_EQ(EngineFailureReason(rclone, "2026/12/22 09:24:35 Something new\n"), "Something new");
   EXPECT_NE(EngineFailureReason(rclone, "Failed to create file system for \"box:\": didn't find "
                                         "section in config file\n")
                 .find("rclone has no remote named \"box\""),
