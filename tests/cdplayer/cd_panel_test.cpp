@@ -11,6 +11,7 @@
 #include "cdplayer/cd_panel.h"
 #include "pc/dos/dos.h"
 #include "tests/shell/fixture.h"
+#include "tests/keys.h"
 
 namespace kltest {
 namespace {
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using pc::testing::KeyFor;
 
-constexpr uint16_t kAltC = 0x2E00, kEnter = 0x1C0D, kEsc = 0x011B, kTab = 0x0F09,
-                   kBackspace = 0x0E08, kF10 = 0x4400, kAltF5 = 0x6C00;
+using namespace testkeys;
 
 class CdPanelTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "pc/codepage.h"
 #include "pc/dos/dos.h"
 #include "tests/launcher/kl_harness.h"
+#include "tests/keys.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ using launcher_test::KlRun;
 using launcher_test::Scratch;
 using namespace std::chrono_literals;
 
-constexpr uint16_t kEnter = 0x1C0D, kDown = 0x5000, kHome = 0x4700, kEsc = 0x011B, kTab = 0x0F09;
-constexpr uint16_t kF3 = 0x3D00, kShiftF3 = 0x5600, kAltF8 = 0x6F00, kCtrlO = 0x180F;
-constexpr uint16_t kCtrlEnter = 0x1C0A, kCtrlJ = 0x240A, kUp = 0x4800;
+using namespace testkeys;
 constexpr uint8_t kCursorAttr = 0x30;
 
 struct Session {

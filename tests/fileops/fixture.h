@@ -10,16 +10,13 @@
 
 #include "panels/program_state.h"
 #include "pc/testing/headless.h"
+#include "tests/keys.h"
 
 namespace fotest {
 
 namespace fs = std::filesystem;
 
-inline constexpr uint16_t kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100, kF8 = 0x4200,
-                          kAltF6 = 0x6D00, kInsert = 0x5200, kGreyPlus = 0x4E2B,
-                          kGreyMinus = 0x4A2D, kGreyStar = 0x372A, kCtrlC = 0x2E03,
-                          kEnter = 0x1C0D, kEsc = 0x011B, kTab = 0x0F09, kRight = 0x4D00,
-                          kHome = 0x4700, kDown = 0x5000, kBackspace = 0x0E08, kAltR = 0x1300;
+using namespace testkeys;
 
 class ScratchDir {
  public:

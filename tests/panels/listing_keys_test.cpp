@@ -11,17 +11,14 @@
 #include "pc/codepage.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
+#include "tests/keys.h"
 
 namespace kltest {
 namespace {
 
 using pc::testing::KeyFor;
 
-constexpr uint16_t kHome = 0x4700, kPgDn = 0x5100, kInsert = 0x5200;
-constexpr uint16_t kGreyPlus = 0x4E2B, kGreyMinus = 0x4A2D, kGreyStar = 0x372A;
-constexpr uint16_t kCtrlC = 0x2E03, kCtrlF1 = 0x5E00, kCtrlL = 0x260C, kTab = 0x0F09;
-constexpr uint16_t kF6 = 0x4000, kEnter = 0x1C0D, kAltA = 0x1E00;
-constexpr uint16_t kBackspace = 0x0E08;
+using namespace testkeys;
 
 std::string Number(int i, int width) {
   std::string s = std::to_string(i);

@@ -8,14 +8,14 @@
 #include "panels/program_state.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
+#include "tests/keys.h"
 
 namespace kltest {
 namespace {
 
 using pc::testing::KeyFor;
 
-constexpr uint16_t kDown = 0x5000, kUp = 0x4800, kInsert = 0x5200, kCtrlF1 = 0x5E00;
-constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B;
+using namespace testkeys;
 
 // C:\W with "..", the directory E1 (selected) and a.txt, the cursor on E1 or on a.txt; the left
 // panel then shows information only.

@@ -23,6 +23,7 @@
 
 #include "kl_harness.h"
 #include "tree_manifest.h"
+#include "tests/keys.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ namespace fs = std::filesystem;
 using launcher_test::KlRun;
 using launcher_test::Scratch;
 
-constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kF10 = 0x4400, kCtrlS = 0x1F13;
-constexpr uint16_t kAltF1 = 0x6800, kAltF2 = 0x6900, kAltF5 = 0x6C00;
+using namespace testkeys;
 
 struct WeightedKey {
   uint16_t Code;

@@ -17,6 +17,7 @@
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "toolkit/toolkit.h"
+#include "tests/keys.h"
 
 namespace {
 
@@ -24,14 +25,7 @@ using namespace toolkit;
 using pc::testing::HeadlessPc;
 using pc::testing::KeyFor;
 
-constexpr uint16_t kEnter = 0x1C0D;
-constexpr uint16_t kEsc = 0x011B;
-constexpr uint16_t kTab = 0x0F09;
-constexpr uint16_t kBackspace = 0x0E08;
-constexpr uint16_t kRight = 0x4D00;
-constexpr uint16_t kLeft = 0x4B00;
-constexpr uint16_t kGreyRight = 0x4DE0;
-constexpr uint16_t kF1 = 0x3B00;
+using namespace testkeys;
 
 enum class Kind {
   Question,  // three push buttons, no field

@@ -19,17 +19,14 @@
 #include "pc/machine.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
+#include "tests/keys.h"
 
 namespace viewer_test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint16_t kEsc = 0x011B, kF10 = 0x4400, kF1 = 0x3B00, kEnter = 0x1C0D;
-constexpr uint16_t kUp = 0x4800, kUpGrey = 0x48E0, kDown = 0x5000, kDownGrey = 0x50E0;
-constexpr uint16_t kPgDn = 0x5100, kPgUp = 0x4900, kHome = 0x4700, kEnd = 0x4F00, kF5 = 0x3F00,
-                   kF7 = 0x4100, kShiftF7 = 0x5A00;
-constexpr uint16_t kPgDnGrey = 0x51E0, kPgUpGrey = 0x49E0, kHomeGrey = 0x47E0, kEndGrey = 0x4FE0;
+using namespace testkeys;
 
 class ViewerProgram : public ViewerFixture {
  protected:
@@ -98,12 +95,12 @@ TEST_F(ViewerProgram, KeysMoveByRowsAndPagesAndStopAtTheEnds) {
   };
   // 60 lines on pages of 23 rows: the last page starts at line 38.
   const Step steps[] = {{kUp, "riadok 1"},      {kPgUp, "riadok 1"},     {kHome, "riadok 1"},
-                        {kDown, "riadok 2"},    {kDownGrey, "riadok 3"}, {kPgDn, "riadok 26"},
+                        {kDown, "riadok 2"},    {kGreyDown, "riadok 3"}, {kPgDn, "riadok 26"},
                         {kPgDn, "riadok 38"},   {kPgDn, "riadok 38"},    {kDown, "riadok 38"},
-                        {kPgUp, "riadok 15"},   {kUpGrey, "riadok 14"},  {kEnd, "riadok 38"},
+                        {kPgUp, "riadok 15"},   {kGreyUp, "riadok 14"},  {kEnd, "riadok 38"},
                         {kEnd, "riadok 38"},    {kUp, "riadok 37"},      {kPgUp, "riadok 14"},
-                        {kPgUp, "riadok 1"},    {kPgDnGrey, "riadok 24"}, {kHomeGrey, "riadok 1"},
-                        {kEndGrey, "riadok 38"}, {kPgUpGrey, "riadok 15"}, {kHome, "riadok 1"}};
+                        {kPgUp, "riadok 1"},    {kGreyPgDn, "riadok 24"}, {kGreyHome, "riadok 1"},
+                        {kGreyEnd, "riadok 38"}, {kGreyPgUp, "riadok 15"}, {kHome, "riadok 1"}};
   for (const Step& s : steps) {
     pc_->Key(s.key);
     ASSERT_TRUE(pc_->WaitIdle());

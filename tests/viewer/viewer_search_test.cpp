@@ -15,6 +15,7 @@
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/text_search.h"
 #include "viewer/viewer.h"
+#include "tests/keys.h"
 
 namespace viewer_test {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using viewer::Decoding;
 
-constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kF7 = 0x4100, kShiftF7 = 0x5A00, kF10 = 0x4400;
+using namespace testkeys;
 
 // Code-page bytes of UTF-8 text (without control characters: CR and LF have no place in it).
 std::string Cp(std::string_view utf8) { return pc::Utf8ToCodePage(utf8).value(); }
