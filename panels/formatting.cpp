@@ -1,4 +1,4 @@
-// Number, path and date texts of the panels, and DescribeItems. All texts are code-page bytes; the
+// Number, path and date texts of the panels, and DescribeItemsOf. All texts are code-page bytes; the
 // Slovak letters are written as their code-page values.
 #include "panels/formatting.h"
 

@@ -26,7 +26,8 @@ std::string SizeColumn(int64_t n, int width);
 // FormatSize(n, maxDigits), or shortened further when that is wider than width, right-aligned.
 std::string FittedSize(int64_t n, int maxDigits, int width);
 
-// What DescribeItems tells the file operations besides the phrase.
+// The phrase for what a file operation works on, with the entry count and where a scan of the
+// selection would start.
 struct ItemsDescription {
   bool Ok = false;
   std::string Text;       // "3 adresáre a 1 súbor" (code page), or the quoted name
@@ -36,9 +37,6 @@ struct ItemsDescription {
 // For an operation (forOperation) on p's cursor entry or selection, or the summary of p's listing.
 ItemsDescription DescribeItemsOf(const PanelSettings& p, const EntryArray& entries,
                                  bool forOperation);
-// DescribeItems on ActivePanel and the array CurEntries addresses: the phrase into out, ItemCount
-// and ItemScan into the program state; false when there is nothing to operate on.
-bool DescribeItems(std::string& out, bool forOperation);
 // The two phrases alone: "1 adresár", "3 adresáre a 1 súbor", "5 súborov" (code page bytes).
 std::string CountPhrase(int dirs, int files);
 

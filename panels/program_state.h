@@ -67,8 +67,6 @@ struct ProgramState {
   toolkit::DialogVar CommandDialog;
   toolkit::DialogVar ErrorDialog;
   int64_t HeapUsed = 0;     // bytes of the fixed heap in use
-  uint16_t ItemCount = 0;   // DescribeItems: entries the operation will process
-  uint16_t ItemScan = 0;    // DescribeItems: where the operation starts its scan
   std::string InfoHostName;  // the host name the information panel shows now (empty = none)
 };
 

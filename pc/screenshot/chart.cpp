@@ -1,13 +1,10 @@
 // Draws the code page chart into the text page; see chart.h.
 #include "pc/screenshot/chart.h"
 
-#include <cstdio>
 #include <string>
 
 #include "pc/bios.h"
 #include "pc/codepage.h"
-#include "pc/screenshot/screenshot.h"
-#include "screen/screen.h"
 
 namespace pc::screenshot {
 namespace {
@@ -83,24 +80,6 @@ void DrawCodePageChart(pc::Machine& m, const char* title) {
   Text(m, 41, top + 2, "ĺľťčžšáďňíóôŕúýäéř", kGlyphAttr);
   Text(m, 41, top + 3, "ÇüâàåçêëèïîìÅôöùÿÖÜ", kGlyphAttr);
   Text(m, 41, top + 4, "ßπΣδε∩≡±≥≤⌠⌡÷≈°√ⁿ■", kGlyphAttr);
-}
-
-bool WriteChartPng(uint16_t modeWord, const std::string& path) {
-  pc::Machine* previous = pc::HasMachine() ? &pc::M() : nullptr;
-  const auto machine = pc::Machine::CreatePrivate();
-  if (!machine) return false;
-  pc::SetCurrentMachine(machine.get());
-  screen::ResetScreenState();
-  pc::SetVideoMode(modeWord);
-  screen::ReadScreenSize();
-  screen::LoadFont();
-  char title[96];
-  std::snprintf(title, sizeof title, "Kódová stránka KL s vlastným písmom, %d riadkov",
-                int(screen::Sizes().ScreenRows));
-  DrawCodePageChart(*machine, title);
-  const bool ok = WriteScreenshotPng(*machine, path);
-  pc::SetCurrentMachine(previous);
-  return ok;
 }
 
 }  // namespace pc::screenshot

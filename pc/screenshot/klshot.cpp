@@ -11,6 +11,7 @@
 #include "pc/machine.h"
 #include "pc/screenshot/chart.h"
 #include "pc/screenshot/screenshot.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -22,12 +23,34 @@ int Usage() {
   return 2;
 }
 
+// On a fresh private machine: selects `modeWord` (3 or 0103h), reads the screen size, loads
+// ProgramFont as the programs do (screen::ReadScreenSize, screen::LoadFont), draws the chart and
+// writes it as PNG; the current machine is restored afterwards. The font loading is the panel
+// programs' own (screen/), which the tool may use and the machine's library may not.
+bool WriteChartPng(uint16_t modeWord, const std::string& path) {
+  pc::Machine* previous = pc::HasMachine() ? &pc::M() : nullptr;
+  const auto machine = pc::Machine::CreatePrivate();
+  if (!machine) return false;
+  pc::SetCurrentMachine(machine.get());
+  screen::ResetScreenState();
+  pc::SetVideoMode(modeWord);
+  screen::ReadScreenSize();
+  screen::LoadFont();
+  char title[96];
+  std::snprintf(title, sizeof title, "Kódová stránka KL s vlastným písmom, %d riadkov",
+                int(screen::Sizes().ScreenRows));
+  pc::screenshot::DrawCodePageChart(*machine, title);
+  const bool ok = pc::screenshot::WriteScreenshotPng(*machine, path);
+  pc::SetCurrentMachine(previous);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--chart") == 0) {
-    if (!pc::screenshot::WriteChartPng(pc::kModeColor80, argv[2])) return 1;
-    if (!pc::screenshot::WriteChartPng(pc::kMode50Lines, argv[3])) return 1;
+    if (!WriteChartPng(pc::kModeColor80, argv[2])) return 1;
+    if (!WriteChartPng(pc::kMode50Lines, argv[3])) return 1;
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "--machine-fd") == 0) {
