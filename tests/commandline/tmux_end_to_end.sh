@@ -9,11 +9,11 @@ kl=$1
 home=$2
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (tools/setup-deps installs it)"; exit 1; }
 
+. "$(dirname "$0")/../tmux_driver.sh"
+
 dir=$(mktemp -d)
-sock=kl-test-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() {
-  tm kill-server >/dev/null 2>&1
+  tm_stop
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -23,20 +23,9 @@ touch "$dir/work/subor.txt"
 fail() {
   echo "FAIL: $*"
   echo "--- pane:"
-  tm capture-pane -p -t t 2>/dev/null
+  pane_text
   exit 1
 }
-wait_for() {
-  local limit=$(( $1 * 20 ))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-pane_has() { tm capture-pane -p -t t | grep -q -- "$1"; }
-pane_lacks() { ! pane_has "$1"; }
 
 cat > "$dir/run.sh" <<SCRIPT
 cd "$dir/work"
@@ -64,7 +53,7 @@ panels_back() { pane_has 'subor' && pane_has 'F3 Prezri' && pane_lacks "echo $ma
 wait_for 20 panels_back || fail "the panels did not come back with an empty command line"
 tm send-keys -t t C-o
 wait_for 20 pane_has "^$mark\$" || fail "Ctrl-O does not show the command's output"
-tm capture-pane -p -t t | grep -B1 -- "^$mark\$" | head -n 1 | grep -q "echo $mark\$" \
+pane_text | grep -B1 -- "^$mark\$" | head -n 1 | grep -q "echo $mark\$" \
   || fail "the echoed command line is not above the output"
 tm send-keys -t t C-o
 wait_for 20 pane_has 'subor' || fail "Ctrl-O does not bring the panels back"

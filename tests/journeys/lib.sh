@@ -15,13 +15,15 @@ J_NAME=$(basename "$0" .sh)
 # Each j_start gets a tmux server of its own (kl-j-PID-N): a server told to end goes away in its
 # own time, and a new session asked of it meanwhile would fail.
 J_SERVERS=0
-J_SOCK=kl-j-$$-0
+TMUX_SOCKET=kl-j-$$-0
+TMUX_TARGET=j
+. "$(dirname "${BASH_SOURCE[0]}")/../tmux_driver.sh"
 J_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/klj.XXXXXX")
 J_C=$J_ROOT/c
 mkdir -p "$J_C" "$J_ROOT/home" "$J_ROOT/tmp"
 export LC_ALL=C.UTF-8
 
-j_tm() { tmux -L "$J_SOCK" -f /dev/null "$@"; }
+j_tm() { tm "$@"; }
 j_cleanup() {
   local n
   for ((n = 1; n <= J_SERVERS; n++)); do
@@ -35,7 +37,7 @@ j_skip() {
   echo "SKIPPED ($J_NAME, TERM=$J_TERM): $*"
   exit 77
 }
-j_screen() { j_tm capture-pane -p -t j 2>/dev/null; }
+j_screen() { pane_text; }
 j_fail() {
   local line=${BASH_LINENO[$(( ${#BASH_LINENO[@]} - 2 ))]}
   echo "FAIL ($J_NAME, TERM=$J_TERM, line $line): $*"
@@ -72,9 +74,9 @@ echo \$? > "$J_ROOT/status"
 echo "KL ENDED"
 exec sleep 600
 SCRIPT
-  j_tm kill-server >/dev/null 2>&1
+  tm_stop
   J_SERVERS=$((J_SERVERS + 1))
-  J_SOCK=kl-j-$$-$J_SERVERS
+  TMUX_SOCKET=kl-j-$$-$J_SERVERS
   j_tm new-session -d -s j -x 80 -y "$rows" "sh $J_ROOT/run.sh" \; \
     set -s escape-time 10 \; set -s extended-keys on >/dev/null 2>&1 ||
     j_fail "tmux did not start"
@@ -90,17 +92,9 @@ j_type() { j_tm send-keys -t j -l "$1" || j_fail "send-keys -l $1"; }
 j_row() { j_screen | sed -n "$(( $1 + 1 ))p"; }
 
 # j_until SECONDS COMMAND...: polls every 50 ms until COMMAND succeeds.
-j_until() {
-  local limit=$(( $1 * 20 )) i
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-j_has() { j_screen | grep -qF -- "$1"; }
-j_lacks() { ! j_screen | grep -qF -- "$1"; }
+j_until() { wait_for "$@"; }
+j_has() { pane_has_text "$1"; }
+j_lacks() { pane_lacks_text "$1"; }
 j_left_has() { j_screen | grep -q -- "^║$1"; }
 j_row_has() { j_row "$1" | grep -qF -- "$2"; }
 j_row_matches() { j_row "$1" | grep -qE -- "$2"; }

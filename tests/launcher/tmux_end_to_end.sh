@@ -10,11 +10,11 @@ handoff=$2
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (tools/setup-deps installs it)"; exit 1; }
 command -v vi >/dev/null || { echo "FAIL: vi is not installed (tools/setup-deps installs vim-tiny)"; exit 1; }
 
+. "$(dirname "$0")/../tmux_driver.sh"
+
 dir=$(mktemp -d)
-sock=kl-test-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() {
-  tm kill-server >/dev/null 2>&1
+  tm_stop
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -24,25 +24,12 @@ ln -s "$handoff" "$dir/home/KLPANEL.EXE"
 fail() {
   echo "FAIL: $*"
   echo "--- pane:"
-  tm capture-pane -p -t t 2>/dev/null
+  pane_text
   echo "--- starts:"
   cat "$dir/log" 2>/dev/null
   exit 1
 }
-# wait_for SECONDS COMMAND...: until the command succeeds.
-wait_for() {
-  local limit=$(( $1 * 20 ))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 starts() { [ -f "$dir/log" ] && [ "$(grep -c '^start ' "$dir/log")" -ge "$1" ]; }
-pane_has() { tm capture-pane -p -t t | grep -q -- "$1"; }
-# cursor_at COLUMN ROW: the pane's cursor stands there (0-based).
-cursor_at() { [ "$(tm display -p -t t '#{cursor_x} #{cursor_y}')" = "$1 $2" ]; }
 
 # run.sh NAME: kl with home directory $dir/NAME; terminal settings before and after, exit status.
 cat > "$dir/run.sh" <<SCRIPT
