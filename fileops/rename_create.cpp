@@ -54,6 +54,17 @@ bool MovesAcrossFileSystems(const std::string& from, const std::string& to) {
   return source.Ok() && target.Ok() && source.Value.first != target.Value.first;
 }
 
+// The name the listing shows for the entry at a DOS path: the DOS name as the directory search
+// gives it (upper case in the code page, the alias of a long host name), files in lower case.
+// Found by a search, not worked out from the typed text, so a name typed with Slovak letters or
+// in mixed case still finds its entry. Empty when there is none.
+std::string ListedForm(const std::string& dosPath) {
+  dos::FindRecord rec;
+  if (dos::FindFirst(dosPath, 0x37, rec) != dos::Error::None) return {};
+  std::string form = panels::FormatName(rec.Name);
+  return (rec.Attr & dos::kDirectory) ? form : panels::LowerName(form);
+}
+
 // One F6: the entries chosen in the active panel renamed (or moved on their drive) to one typed
 // name, each in turn.
 class RenameJob : public FileCommand {
@@ -133,9 +144,8 @@ void RenameJob::Run() {
   // goes to the new name when it stays in this directory, else to the entry it stood on.
   if (!renamedAny) return;
   const bool plainName = newName.find('\\') == std::string::npos;
-  std::string form = panels::FormatName(panels::UpperName(newName));
-  if (plainName && !(e[last].Attr & dos::kDirectory)) form = panels::LowerName(form);
-  if (plainName && chosen.Count() == 1) a.RememberedName.Set(form);
+  const std::string form = plainName ? ListedForm(a.Path.Str() + newName) : std::string();
+  if (plainName && chosen.Count() == 1 && !form.empty()) a.RememberedName.Set(form);
   else if (a.Cursor >= 1 && a.Cursor <= a.Count) a.RememberedName = e[a.Cursor].Name;
   panels::DrawFrame(a);
   panels::ReadDirectory(a, panels::DrawMode::Active);
@@ -186,11 +196,8 @@ void CreateCommand() {
     return;
   }
 
-  // The listing holds directories in upper case and files in lower case: the cursor looks for
-  // the new entry in that form.
-  std::string form = panels::FormatName(panels::UpperName(name));
-  if (!directory) form = panels::LowerName(form);
-  a.RememberedName.Set(form);
+  // The cursor looks for the new entry in the form the listing shows it.
+  a.RememberedName.Set(ListedForm(path));
   panels::DrawFrame(a);
   panels::ReadDirectory(a, panels::DrawMode::Active);
   RefreshPassive();

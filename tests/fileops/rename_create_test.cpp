@@ -1,8 +1,13 @@
 // Rename/move (F6) and create (F7) in the panel program over real directories.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
+#include "panels/names.h"
+#include "pc/codepage.h"
+#include "pc/dos/dos.h"
 #include "tests/fileops/fixture.h"
 
 namespace fotest {
@@ -83,6 +88,79 @@ TEST_F(RenameCreate, ADirectoryIsNotMovedToAnotherFileSystem) {
   EXPECT_EQ(ReadAll(other / "a.txt"), Pattern(10));
   EXPECT_FALSE(fs::exists(pc.Host("SRC/a.txt")));
   fs::remove_all(other);
+}
+
+// The host name of the active panel's entry i in C:\SRC.
+std::string HostNameOf(FileOpsPc& pc, int i) {
+  const auto& entry = panels::EntriesOf(pc.Active())[i];
+  auto host = pc::dos::HostPath("C:\\SRC\\" + panels::DisplayName(entry.Name.View()));
+  return host.Ok() ? fs::path(host.Value).filename().string() : std::string();
+}
+
+// After a rename in place the cursor stands on the renamed entry under its new name, whatever
+// form the listing shows it in: a plain name, a file shown by its alias, a Slovak name, a
+// directory and a name typed in mixed case.
+TEST(RenameCursor, StaysOnTheRenamedEntry) {
+  struct Case {
+    const char* from;   // host name in SRC
+    const char* to;     // typed, UTF-8
+  } const cases[] = {
+      {"b.txt", "zz.txt"},
+      {"a rather long name.text", "zz.txt"},
+      {"b.txt", "čučo.txt"},
+      {"SUB", "newsub"},
+      {"b.txt", "Mixed.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    FileOpsPc pc;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "a rather long name.text"})
+      pc.Root().File(std::string("SRC/") + name, 3);
+    pc.Root().Dir("SRC/SUB");
+    ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+    int from = 0;
+    for (int i = 1; i <= pc.Active().Count; ++i)
+      if (HostNameOf(pc, i) == c.from) from = i;
+    ASSERT_NE(from, 0);
+    ASSERT_TRUE(pc.CursorTo(panels::DisplayName(panels::EntriesOf(pc.Active())[from].Name.View())));
+    const std::vector<std::string> before = [&] {
+      std::vector<std::string> names;
+      for (auto& d : fs::directory_iterator(pc.Host("SRC"))) names.push_back(d.path().filename());
+      return names;
+    }();
+    pc.Keys({kF6});
+    pc.Type(*pc::Utf8ToCodePage(c.to));
+    pc.Keys({kEnter});
+    ASSERT_TRUE(pc.Idle());
+    ASSERT_FALSE(fs::exists(pc.Host(std::string("SRC/") + c.from)));
+    std::string renamed;  // the one host name that is new
+    for (auto& d : fs::directory_iterator(pc.Host("SRC")))
+      if (std::find(before.begin(), before.end(), d.path().filename().string()) == before.end())
+        renamed = d.path().filename();
+    ASSERT_NE(renamed, "");
+    const panels::PanelSettings& a = pc.Active();
+    ASSERT_GE(a.Cursor, 1);
+    ASSERT_LE(a.Cursor, a.Count);
+    EXPECT_EQ(HostNameOf(pc, a.Cursor), renamed)
+        << "cursor on " << panels::DisplayName(panels::EntriesOf(a)[a.Cursor].Name.View());
+  }
+}
+
+// F7 puts the cursor on what it made when the name holds Slovak letters too.
+TEST(RenameCursor, CreateWithSlovakLettersPutsTheCursorOnTheNewEntry) {
+  for (int button : {1, 2}) {
+    SCOPED_TRACE(button);
+    FileOpsPc pc;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) pc.Root().File(std::string("SRC/") + name, 3);
+    ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\"));
+    pc.Keys({kF7});
+    pc.Type(*pc::Utf8ToCodePage("čaj"));
+    if (button == 2) pc.Keys({kRight});
+    pc.Keys({kEnter});
+    ASSERT_TRUE(pc.Idle());
+    ASSERT_TRUE(fs::exists(pc.Host("SRC/čaj")));
+    EXPECT_EQ(HostNameOf(pc, pc.Active().Cursor), "čaj");
+  }
 }
 
 TEST_F(RenameCreate, SeveralEntriesWithOneNameRenameTheFirstOnly) {
