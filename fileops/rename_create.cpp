@@ -92,9 +92,7 @@ void RenameJob::Run() {
   const bool withDrive = newName.size() >= 2 && newName[1] == ':';
   bool renamedAny = false;
   SelectedItems chosen(a);
-  int last = 0;  // the entry worked on last
   while (const int i = chosen.Next()) {
-    last = i;
     const std::string oldName = panels::DisplayName(e[i].Name.View());
     const bool acrossFileSystems = !withDrive && (e[i].Attr & dos::kDirectory) &&
                                    MovesAcrossFileSystems(a.Path.Str() + oldName, newName);
