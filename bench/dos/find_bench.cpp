@@ -1,5 +1,6 @@
 // Find-first/next over one large directory (mask 3Fh, "*.*", as a panel reads it) against
-// `ls -f` of the same directory, both measured in this run and printed as a ratio. The listing
+// `find DIR -printf '%s %T@\n'` (one stat per entry, the same work) and `ls -f` of the same
+// directory, all measured in this run and printed as ratios. The listing
 // cache is dropped before each DOS round, so every round lists, aliases and stats afresh; a
 // second figure shows rounds that reuse the cached listing.
 // Usage: dos_find_bench [DIR] [ROUNDS]   (without DIR: a temporary directory of 10,000 entries)
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
@@ -36,20 +38,24 @@ std::string MakeDirectory(int entries) {
   return tmpl;
 }
 
-double LsMs(const std::string& dir, int rounds) {
+// Milliseconds per run of a command, its output to /dev/null.
+double PeerMs(const std::vector<std::string>& command, int rounds) {
+  std::vector<char*> args;
+  for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const auto begin = Clock::now();
   for (int i = 0; i < rounds; ++i) {
     const pid_t pid = fork();
     if (pid == 0) {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
-      execlp("ls", "ls", "-f", dir.c_str(), static_cast<char*>(nullptr));
+      execvp(args[0], args.data());
       _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "ls -f failed\n");
+      std::fprintf(stderr, "%s failed\n", command[0].c_str());
       std::exit(1);
     }
   }
@@ -80,14 +86,25 @@ int main(int argc, char** argv) {
   if (!pc::dos::InitDrives("D=" + dir)) return 1;
 
   int found = 0;
-  FindMs(1, true, found);  // warm the host's own caches for both sides alike
-  LsMs(dir, 1);
-  const double ls = LsMs(dir, rounds);
+  // find -printf stats every entry, as find-first/next must for sizes and times; ls -f does not.
+  const std::vector<std::string> find = {"find", dir, "-printf", "%s %T@\\n"};
+  const std::vector<std::string> ls = {"ls", "-f", dir};
+  FindMs(1, true, found);  // warm the host's own caches for all sides alike
+  PeerMs(find, 1);
+  PeerMs(ls, 1);
+  const double findMs = PeerMs(find, rounds);
+  const double lsMs = PeerMs(ls, rounds);
   const double fresh = FindMs(rounds, true, found);
   const double cached = FindMs(rounds, false, found);
-  std::printf("find-first/next over %d entries: %.2f ms (listing cached: %.2f ms); ls -f: %.2f ms\n", found,
-              fresh, cached, ls);
-  std::printf("ratio find/ls: %.2f (listing cached: %.2f)\n", fresh / ls, cached / ls);
+  std::printf("find-first/next over %d entries: %.2f ms (listing cached: %.2f ms); "
+              "find -printf: %.2f ms; ls -f: %.2f ms\n",
+              found, fresh, cached, findMs, lsMs);
+  std::printf("RESULT find-first/next, %d entries | %.2f ms | find -printf | %.2f ms | %.2f\n", found,
+              fresh, findMs, fresh / findMs);
+  std::printf("RESULT find-first/next, %d entries, listing cached | %.2f ms | find -printf | %.2f ms | "
+              "%.2f\n", found, cached, findMs, cached / findMs);
+  std::printf("RESULT find-first/next, %d entries | %.2f ms | ls -f | %.2f ms | %.2f\n", found, fresh,
+              lsMs, fresh / lsMs);
   if (own) std::filesystem::remove_all(dir);
   return 0;
 }
