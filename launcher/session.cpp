@@ -343,8 +343,10 @@ std::optional<ChildEnd> Session::RunChild(const std::string& path,
   // command that prints a lot is parsed as fast as it comes and only what is on the page when a
   // frame is due is drawn, a quick command leaves no frame of its own, and a panel program that
   // starts draws one frame, when it waits for a key (or a frame after it began, if it is busy).
+  // The page as the last program left it (the user screen, for a command) is due too: a command
+  // that runs longer than a frame shows it, one that ends sooner leaves it to what comes next.
   int64_t nextFrameMs = MonotonicMs() + kFrameMs;
-  bool framePending = false;
+  bool framePending = frontend_ != nullptr;
   auto showFrame = [&]() {
     if (page.FoldPending()) page.Fold();
     if (frontend_) frontend_->Render();

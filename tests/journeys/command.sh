@@ -24,6 +24,13 @@ j_wait_row 0 " C:\\WORK\\ "
 j_wait_gone "journey-screen-$$"
 j_wait "made     txt"
 
+# A command that runs for a while without printing shows the user screen meanwhile.
+j_type "sleep 2; echo > slept.txt"
+j_keys Enter
+j_wait_gone "╔════" 2
+j_wait_keybar
+j_wait "slept    txt"
+
 # A command that fails says so on the user screen too.
 j_type "ls no-such-file-$$; echo > done.txt"
 j_keys Enter
