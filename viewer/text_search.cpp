@@ -1,10 +1,15 @@
-// Building a search pattern from a typed text and finding it: a Horspool scan over byte sets for
-// the longest fixed-length run of the pattern, a full check around each candidate, and the walk
-// through the text's windows.
+// Building a search pattern from a typed text and finding it: a SIMD scan for the least common
+// byte of the pattern's longest fixed-length run, a check of the run and of the whole pattern
+// around each place found, and the walk through the text's windows.
 #include "viewer/text_search.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pc/codepage.h"
 
@@ -19,6 +24,41 @@ std::string Utf8Of(char32_t ch) {
   std::string s;
   pc::AppendUtf8(s, ch);
   return s;
+}
+
+// How often a byte is expected in text, roughly: the anchor of a search is its rarest position.
+int Commonness(uint8_t b) {
+  static constexpr std::string_view kLettersByUse = "etaoinsrhldcumfpgwybvkxjqz";
+  if (b == ' ') return 120;
+  const uint8_t lower = b >= 'A' && b <= 'Z' ? static_cast<uint8_t>(b + 32) : b;
+  if (const size_t at = kLettersByUse.find(static_cast<char>(lower)); at != std::string_view::npos)
+    return 10 + 3 * static_cast<int>(kLettersByUse.size() - at);
+  if (b >= '0' && b <= '9') return 20;
+  return 4;  // punctuation, letters beyond ASCII, control bytes
+}
+
+// The first offset in [from, end) whose byte is one of the given (1 to 4) bytes; end if none.
+size_t FindAnyOf(const uint8_t* bytes, size_t from, size_t end, const uint8_t* set, size_t n) {
+  if (from >= end) return end;
+  if (n == 1) {
+    const void* hit = std::memchr(bytes + from, set[0], end - from);
+    return hit != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes) : end;
+  }
+  size_t i = from;
+#ifdef __SSE2__
+  __m128i wanted[4];
+  for (size_t k = 0; k < n; ++k) wanted[k] = _mm_set1_epi8(static_cast<char>(set[k]));
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    __m128i eq = _mm_cmpeq_epi8(x, wanted[0]);
+    for (size_t k = 1; k < n; ++k) eq = _mm_or_si128(eq, _mm_cmpeq_epi8(x, wanted[k]));
+    if (const int mask = _mm_movemask_epi8(eq); mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < end; ++i)
+    for (size_t k = 0; k < n; ++k)
+      if (bytes[i] == set[k]) return i;
+  return end;
 }
 
 }  // namespace
@@ -76,10 +116,24 @@ SearchPattern::SearchPattern(std::string_view codePageText, Decoding decoding) {
     }
   }
   const size_t m = runSets_.size();
-  shift_.fill(m);
-  for (size_t k = 0; k + 1 < m; ++k)
-    for (int b = 0; b < 256; ++b)
-      if (runSets_[k][static_cast<size_t>(b)]) shift_[static_cast<size_t>(b)] = m - 1 - k;
+  // The anchor: the run's position whose bytes are the least common, if it has at most four.
+  int rarest = 0;
+  for (size_t k = 0; k < m; ++k) {
+    std::array<uint8_t, 4> bytes{};
+    size_t count = 0;
+    int commonness = 0;
+    for (int b = 0; b < 256 && count <= 4; ++b) {
+      if (!runSets_[k][static_cast<size_t>(b)]) continue;
+      if (count < 4) bytes[count] = static_cast<uint8_t>(b);
+      ++count;
+      commonness += Commonness(static_cast<uint8_t>(b));
+    }
+    if (count > 4 || (anchorCount_ != 0 && commonness >= rarest)) continue;
+    anchor_ = k;
+    anchorBytes_ = bytes;
+    anchorCount_ = count;
+    rarest = commonness;
+  }
 }
 
 size_t SearchPattern::MatchAt(const uint8_t* bytes, size_t size, size_t i) const {
@@ -109,30 +163,43 @@ size_t SearchPattern::FindIn(const uint8_t* bytes, size_t size, size_t from, siz
       if (MatchAt(bytes, size, i) != 0) return i;
     return size;
   }
+  if (size < m) return size;
   size_t best = size;
   // Candidate runs begin at q = start + prefix, prefix in [prefixMin_, prefixMax_].
-  size_t q = from + prefixMin_;
   size_t qLast = to - 1 + prefixMax_;  // the last run start that can belong to a start < to
-  while (q + m <= size && q <= qLast) {
-    const uint8_t last = bytes[q + m - 1];
-    if (runSets_[m - 1][last]) {
-      size_t k = m - 1;
-      while (k > 0 && runSets_[k - 1][bytes[q + k - 1]]) --k;
-      if (k == 0) {
-        const size_t lo = q >= prefixMax_ ? std::max(from, q - prefixMax_) : from;
-        const size_t hi = std::min(to - 1, q - prefixMin_);
-        for (size_t s = lo; s <= hi && s < best; ++s) {
-          if (MatchAt(bytes, size, s) != 0) {
-            best = s;
-            // An earlier start can still come from a later run only within the prefix spread.
-            qLast = std::min(qLast, best + prefixMax_);
-            break;
-          }
-        }
+  auto runAt = [&](size_t q) {
+    for (size_t k = 0; k < m; ++k)
+      if (!runSets_[k][bytes[q + k]]) return false;
+    return true;
+  };
+  auto tryStarts = [&](size_t q) {
+    const size_t lo = q >= prefixMax_ ? std::max(from, q - prefixMax_) : from;
+    const size_t hi = std::min(to - 1, q - prefixMin_);
+    for (size_t s = lo; s <= hi && s < best; ++s) {
+      if (MatchAt(bytes, size, s) != 0) {
+        best = s;
+        // An earlier start can still come from a later run only within the prefix spread.
+        qLast = std::min(qLast, best + prefixMax_);
+        return;
       }
     }
-    q += shift_[last];
+  };
+  if (anchorCount_ != 0) {
+    // Jump from one place of the rarest byte of the run to the next.
+    size_t p = from + prefixMin_ + anchor_;
+    while (true) {
+      const size_t end = std::min(size - m, qLast) + anchor_ + 1;
+      p = FindAnyOf(bytes, p, end, anchorBytes_.data(), anchorCount_);
+      if (p >= end) break;
+      const size_t q = p - anchor_;
+      if (runAt(q)) tryStarts(q);
+      ++p;
+    }
+    return best;
   }
+  // Every position of the run has more than four bytes: try each place in turn.
+  for (size_t q = from + prefixMin_; q + m <= size && q <= qLast; ++q)
+    if (runAt(q)) tryStarts(q);
   return best;
 }
 

@@ -39,12 +39,16 @@ class SearchPattern {
   };
   std::vector<Element> elements_;
   size_t maxBytes_ = 0;
-  // The longest run of elements whose alternatives have one length: searched for first
-  // (Horspool over byte sets), then the whole pattern is checked around each candidate.
+  // The longest run of elements whose alternatives have one length: searched for first (from
+  // one place of its least common byte to the next), then the whole pattern is checked around
+  // each candidate.
   size_t runFirst_ = 0, runCount_ = 0;
   size_t prefixMin_ = 0, prefixMax_ = 0;  // bytes before the run within a match
   std::vector<std::array<bool, 256>> runSets_;
-  std::array<size_t, 256> shift_{};
+  // The run's position scanned for first (with SIMD), its bytes and their count (0: none).
+  size_t anchor_ = 0;
+  std::array<uint8_t, 4> anchorBytes_{};
+  size_t anchorCount_ = 0;
 };
 
 enum class SearchOutcome { Found, NotFound, Stopped };

@@ -392,12 +392,12 @@ uint16_t OpenViewer(std::string_view fileName) {
 }
 
 void RunViewerLoop() {
-  ViewerState& v = Viewer();
   const uint8_t rows = Rows();
   uint16_t key = 0;
   do {
     if (screen::MouseDetect()) {
-      v.WheelOn = screen::MouseWheelEnable();
+      // The detection resets the driver; the wheel's notches are asked for again after it.
+      screen::MouseWheelEnable();
       screen::MouseShow();
     }
     while (!screen::KeyWaiting()) {

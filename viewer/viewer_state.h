@@ -36,7 +36,6 @@ struct ViewerState {
   FileWindow Window;                         // reads the file into FileBuffer, window by window
   Decoding Mode = Decoding::CodePage;        // F5: the bytes as the code page or as UTF-8
   uint64_t LastTop = 0;                      // top of the last page for Mode, 0 until computed
-  bool WheelOn = false;                      // the mouse driver reports wheel notches
 
   pc::PString<76> SearchText;                // the text F7 asked for last (code page)
   uint64_t MatchPos = 0;                     // the last match: first position, 0 = none

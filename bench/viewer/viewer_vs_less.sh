@@ -3,7 +3,9 @@
 # file of 1 GiB (KL_BENCH_VIEWER_MIB sets the size): open the file and reach its end (End; G in
 # less), and search from the start for a string near the end (F7; / in less), against grep -c
 # over the file. Each time runs from the key (or the start of the program) until the screen shows
-# the result; the best of three rounds counts. Prints the times and the ratios, and RESULT lines.
+# the result; the rounds of the contenders take turns and the best round counts (five for the
+# opening, three for the search, one search for less, which takes long). Prints the times and the
+# ratios, and RESULT lines.
 # Usage: viewer_vs_less [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,16 +88,17 @@ grep_c() {
 }
 best() { sort -n | head -n1; }
 
-kl_end=$(for r in 1 2 3; do open_to_end kl; done | best)
-less_end=$(for r in 1 2 3; do open_to_end less; done | best)
-kl_find=$(for r in 1 2 3; do search kl; done | best)
-less_find=$(for r in 1 2 3; do search less; done | best)
-grep_find=$(for r in 1 2 3; do grep_c; done | best)
+: > "$work/kl_end"; : > "$work/less_end"; : > "$work/kl_find"; : > "$work/grep_find"
+for r in 1 2 3 4 5; do open_to_end kl >> "$work/kl_end"; open_to_end less >> "$work/less_end"; done
+for r in 1 2 3; do search kl >> "$work/kl_find"; grep_c >> "$work/grep_find"; done
+kl_end=$(best < "$work/kl_end"); less_end=$(best < "$work/less_end")
+kl_find=$(best < "$work/kl_find"); grep_find=$(best < "$work/grep_find")
+less_find=$(search less)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }'; }
 echo "file: $size bytes"
 echo "open and reach the end: ROREDIDO $kl_end ms, less $less_end ms, ratio $(ratio "$kl_end" "$less_end") (goal <= 1)"
-echo "search near the end: ROREDIDO $kl_find ms, grep -c $grep_find ms, ratio $(ratio "$kl_find" "$grep_find") (goal <= 2); less $less_find ms"
+echo "search near the end: ROREDIDO $kl_find ms, grep -c $grep_find ms, ratio $(ratio "$kl_find" "$grep_find") (goal <= 2); less $less_find ms (one round)"
 echo "RESULT viewer: open $mib MiB and reach its end (ROREDIDO / less) | $kl_end ms | less | $less_end ms | $(ratio "$kl_end" "$less_end")"
 echo "RESULT viewer: search near the end of $mib MiB (F7 / grep -c) | $kl_find ms | grep -c | $grep_find ms | $(ratio "$kl_find" "$grep_find")"
 echo "RESULT viewer: search near the end of $mib MiB (F7 / less) | $kl_find ms | less | $less_find ms | $(ratio "$kl_find" "$less_find")"
