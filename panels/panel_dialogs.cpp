@@ -78,13 +78,15 @@ void SortDialog() {
   s.EditedPanel = StoredOf(side);
   int c = s.EditedPanel.Column;
   auto at = [c](int dx) { return static_cast<uint8_t>(c + dx); };
-  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, at(2), 4, at(35), 19,
+  // Rows 4 to 19 and the shadow below: a screen of 20 rows has the window one row higher.
+  const int up = std::max(0, 19 + 1 - (screen::Sizes().ScreenRows - 1));
+  auto row = [up](int y) { return static_cast<uint8_t>(y - up); };
+  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, at(2), row(4), at(35), row(19),
                    "Typ usporiadania");
-  toolkit::DlgText(s.CommandDialog, at(7), 6, 7, 0, "Usporiadat subory podla:");
+  toolkit::DlgText(s.CommandDialog, at(7), row(6), 7, 0, "Usporiadat subory podla:");
   const char* captions[] = {"Neusporiadane", "Dlzky", "Mena", "Pripony", "Casu a datumu"};
   for (int i = 0; i < 5; ++i)
-    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, at(10),
-                       static_cast<uint8_t>(8 + 2 * i), captions[i]);
+    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, at(10), row(8 + 2 * i), captions[i]);
   static constexpr uint8_t kFocusOfOrder[] = {1, 2, 4, 3, 5};  // SortOrder 0..4 -> button
   static constexpr uint8_t kOrderOfButton[] = {0, kUnsorted, kBySize, kByName, kByExtension,
                                                kByTime};

@@ -517,5 +517,35 @@ TEST(PanelKinds, InformationPanelLayoutFitsEveryHeight) {
   }
 }
 
+// On the shortest screen (20 rows) every window with its shadow stays above the key bar, so
+// nothing is drawn off the page; Esc closes each and leaves the screen as it was.
+TEST(PanelKinds, EveryWindowKeepsAboveTheKeyBarOfA20RowScreen) {
+  PanelPc p;
+  p.Root().File("a.txt", 1);
+  PanelOptions o;
+  o.NormalRows = 20;
+  ASSERT_TRUE(p.Start(o));
+  ASSERT_EQ(p.Pc().Machine().BdaByte(pc::bda::kRowsMinusOne), 19);
+  p.Key(0x5000);  // the cursor on a.txt, so the file commands have something to name
+  ASSERT_TRUE(p.Idle());
+  auto before = p.Pc().Screen();
+  struct Case {
+    const char* What;
+    uint16_t Key;
+  } cases[] = {{"F1", 0x3B00},       {"F5", 0x3F00},     {"F6", 0x4000},     {"F7", 0x4100},
+               {"F8", 0x4200},       {"F10", 0x4400},    {"Alt-F1", 0x6800}, {"Ctrl-F1", 0x5E00},
+               {"Shift-F1", 0x5400}, {"Alt-F8", 0x6F00}, {"grey +", 0x4E2B}, {"Alt-A", 0x1E00},
+               {"Shift-F3", 0x5600}};
+  for (const Case& c : cases) {
+    p.Key(c.Key);
+    ASSERT_TRUE(p.Idle());
+    EXPECT_NE(ScreenDiff(p.Pc().Screen(), before), "") << c.What << " opened no window";
+    EXPECT_EQ(p.Row(19), before[19]) << c.What;
+    p.Key(0x011B);
+    ASSERT_TRUE(p.Idle());
+    EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "") << c.What;
+  }
+}
+
 }  // namespace
 }  // namespace kltest
