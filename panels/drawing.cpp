@@ -12,6 +12,7 @@
 #include "panels/program_state.h"
 #include "panels/text.h"
 #include "pc/console.h"
+#include "pc/dos/dos.h"
 #include "screen/clock.h"
 #include "screen/screen.h"
 
@@ -56,7 +57,7 @@ void DrawBrief(const PanelSettings& p, const EntryArray& e, bool noCursor) {
       uint8_t attr = EntryAttr(p, e[i], i, !noCursor);
       int col = x + 1 + 13 * k;
       PutText(col, j, attr, e[i].Name.View());
-      if (e[i].Attr & 0x06) PutText(col + 8, j, attr, "\xB1");
+      if (e[i].Attr & (pc::dos::kHidden | pc::dos::kSystem)) PutText(col + 8, j, attr, "\xB1");
     }
   }
 }
@@ -71,7 +72,7 @@ void DrawFull(const PanelSettings& p, const EntryArray& e) {
     if (i == p.Cursor) DrawStatusRow(p, e);
     uint8_t attr = EntryAttr(p, entry, i, true);
     PutText(x + 1, j, attr, entry.Name.View());
-    bool dir = entry.Attr & 0x10;
+    bool dir = entry.Attr & pc::dos::kDirectory;
     PutText(x + 14, j, attr, dir && entry.Size == 0 ? dirMark : SizeColumn(entry.Size, 10));
     PutText(x + 25, j, attr, DateText(entry.Time));
     PutText(x + 34, j, attr, TimeText(entry.Time));
@@ -117,7 +118,7 @@ void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
     std::string size;
     // Ten columns after a blank: a longer size is shortened as in the full listing, so it never
     // runs into the name's extension.
-    if (!(entry.Attr & 0x10)) size = " " + SizeColumn(entry.Size, 10);
+    if (!(entry.Attr & pc::dos::kDirectory)) size = " " + SizeColumn(entry.Size, 10);
     else if (entry.Size == 0) size = dirMark;
     else size = FittedSize(entry.Size, 7, 10) + "b";
     PutText(x + 13, r, kPanelAttr, size);

@@ -3,6 +3,7 @@
 #include "panels/formatting.h"
 
 #include "panels/names.h"
+#include "pc/dos/dos.h"
 
 namespace panels {
 
@@ -107,7 +108,7 @@ ItemsDescription DescribeItemsOf(const PanelSettings& p, const EntryArray& e, bo
     for (int i = 1; i <= p.Count && d + f < p.SelCount; ++i) {
       if (!e[i].Selected) continue;
       if (first == 0) first = i;
-      if (e[i].Attr & 0x10) ++d; else ++f;
+      if (e[i].Attr & pc::dos::kDirectory) ++d; else ++f;
     }
     r.ItemScan = static_cast<uint16_t>(first > 0 ? first - 1 : 0);
   } else if (p.Count > 0) {

@@ -7,6 +7,7 @@
 #include "panels/names.h"
 #include "panels/program_state.h"
 #include "panels/reading.h"
+#include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/mouse_driver.h"
 #include "screen/clock.h"
@@ -119,10 +120,10 @@ void ToggleLines() {
   if (s.Shell.PanelsHidden) return;
   if (screen::MouseDetect()) screen::MouseHide();
   if (s.Is50Lines) {
-    pc::console::TextMode(s.StartMode == 0x0103 ? 3 : s.StartMode);
+    pc::console::TextMode(s.StartMode == pc::kMode50Lines ? pc::kModeColor80 : s.StartMode);
     s.Is50Lines = false;
   } else {
-    pc::console::TextMode(0x0103);
+    pc::console::TextMode(pc::kMode50Lines);
     s.Is50Lines = true;
   }
   screen::ReadScreenSize();

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "panels/panel_model.h"
+#include "pc/memory_map.h"
 #include "pc/pstring.h"
 #include "toolkit/dialog.h"
 
 namespace panels {
 
 inline constexpr int kHistorySize = 17;
-inline constexpr int kScreenBufferBytes = 8000;
 inline constexpr int64_t kHeapBytes = 230000;     // the program's fixed heap
 inline constexpr int64_t kEntryArrayBytes = 65527;  // 2849 x 23, as the heap accounts for it
 
@@ -29,8 +29,8 @@ struct ShellState {
   uint16_t LauncherSeg = 0;   // LauncherBlock address from parameters 2 and 3
   uint16_t LauncherOff = 0;
   pc::PString<255> HomeDir;   // ends in a backslash
-  std::array<uint8_t, kScreenBufferBytes> UserScreen{};
-  std::array<uint8_t, kScreenBufferBytes> PanelScreen{};
+  std::array<uint8_t, pc::kScreenBufferBytes> UserScreen{};
+  std::array<uint8_t, pc::kScreenBufferBytes> PanelScreen{};
   bool PanelsHidden = false;
   pc::PString<255> CmdLine;
   uint8_t CmdLen = 0;         // kept equal to CmdLine.Len

@@ -54,7 +54,7 @@ void ReadEntries(PanelSettings& p, EntryArray& e) {
   int n = 0, d = 0;
   bool cut = false;
   dos::FindRecord rec;
-  dos::Status st = dos::FindFirst("*.*", 0x3F, rec);
+  dos::Status st = dos::FindFirst("*.*", dos::kFindEverything, rec);
   while (st == dos::Error::None) {
     if (n >= kMaxEntries) {
       cut = true;

@@ -54,10 +54,10 @@ void Startup(const pc::ProgramArgs& args) {
   screen::LoadFont();
   if (!ReadLaunchParameters(args)) StartupError();
   s.StartMode = con::LastMode();
-  s.Is50Lines = s.StartMode == 0x0103;
+  s.Is50Lines = s.StartMode == pc::kMode50Lines;
   con::WriteLn();
   con::WriteLn();
-  panels::HeapTake(2 * panels::kScreenBufferBytes);
+  panels::HeapTake(2 * pc::kScreenBufferBytes);
   screen::SaveScreen(sh.UserScreen.data());
   screen::SaveScreen(sh.PanelScreen.data());
   sh.PanelsHidden = false;

@@ -52,6 +52,11 @@ using Status = Error;  // Error::None = success
 // Attribute bits.
 inline constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolumeLabel = 0x08,
                          kDirectory = 0x10, kArchive = 0x20;
+// Search masks for FindFirst: every entry and the volume label (3Fh); every file and directory
+// (37h); every file, hidden and system ones too, without directories (27h).
+inline constexpr uint8_t kFindFiles = kReadOnly | kHidden | kSystem | kArchive;
+inline constexpr uint8_t kFindFilesAndDirectories = kFindFiles | kDirectory;
+inline constexpr uint8_t kFindEverything = kFindFilesAndDirectories | kVolumeLabel;
 
 // ---- drives ----
 // Sets up the drive map: from `driveMap` ("C=/;D=/mnt/data:LABEL;..."), or KL_DRIVES, or C: = "/".
