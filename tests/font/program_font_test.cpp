@@ -1,32 +1,61 @@
-// ProgramFont: frame characters join their neighbours, blocks and shades fill and tile, every
-// glyph survives the 8-line derivation, the letters carry their accents.
+// KL's own glyphs as the display adapter holds them after LoadFont, in the 25-line mode (8 x 16)
+// and the 50-line mode (8 x 8): the frames of the panels and windows join wherever they meet on
+// the page, frame strokes run from edge to edge, blocks and shades fill and tile, every glyph
+// stays visible in 8 lines, the letters carry their accents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "pc/bios.h"
+#include "pc/codepage.h"
+#include "pc/machine.h"
 #include "screen/screen.h"
+#include "tests/shell/fixture.h"
 
 namespace {
 
 using Glyph16 = std::array<uint8_t, 16>;
+using Glyph8 = std::array<uint8_t, 8>;
+
+// The adapter's glyph RAM for codes 128..255 after the program font is loaded in a mode with
+// glyphs of `height` lines: 16 (the 25-line mode) or 8 (the 50-line mode).
+std::vector<uint8_t> LoadedGlyphRows(int height) {
+  static std::vector<uint8_t> rows[2];
+  std::vector<uint8_t>& cached = rows[height == 8];
+  if (!cached.empty()) return cached;
+  auto machine = pc::Machine::CreatePrivate();
+  pc::SetCurrentMachine(machine.get());
+  screen::ResetScreenState();
+  pc::SetVideoMode(height == 8 ? pc::kMode50Lines : pc::kModeColor80);
+  screen::ReadScreenSize();
+  screen::LoadFont();
+  EXPECT_EQ(machine->Host().GlyphHeight, height);
+  for (int code = 128; code < 256; ++code)
+    for (int y = 0; y < height; ++y) cached.push_back(machine->Host().Glyphs[code * 32 + y]);
+  pc::SetCurrentMachine(nullptr);
+  return cached;
+}
 
 Glyph16 GlyphOf(int code) {
+  static const std::vector<uint8_t> rows = LoadedGlyphRows(16);
   Glyph16 g{};
-  for (int y = 0; y < 16; ++y) g[y] = screen::ProgramFont[(code - 128) * 16 + y];
+  for (int y = 0; y < 16; ++y) g[y] = rows[(code - 128) * 16 + y];
+  return g;
+}
+
+// The glyph of the 50-line mode.
+Glyph8 Glyph8Of(int code) {
+  static const std::vector<uint8_t> rows = LoadedGlyphRows(8);
+  Glyph8 g{};
+  for (int y = 0; y < 8; ++y) g[y] = rows[(code - 128) * 8 + y];
   return g;
 }
 
 bool Ink(const Glyph16& g, int x, int y) { return (g[y] & (0x80 >> x)) != 0; }
-
-// The 8-line variant as LoadFont derives it: rows 1, 3, ..., 15.
-std::array<uint8_t, 8> Derived(const Glyph16& g) {
-  std::array<uint8_t, 8> d{};
-  for (int r = 0; r < 8; ++r) d[r] = g[2 * r + 1];
-  return d;
-}
 
 int InkCount(const Glyph16& g) {
   int n = 0;
@@ -34,76 +63,73 @@ int InkCount(const Glyph16& g) {
   return n;
 }
 
-// Pixels of an edge that carry ink: column 0 / column 7 as rows, row 0 / row 15 as columns.
-std::vector<int> LeftEdge(const Glyph16& g) {
+// Pixels of an edge that carry ink, in a glyph of any height: column 0 / column 7 as rows, the
+// top / bottom row as columns.
+template <size_t H>
+std::vector<int> LeftEdge(const std::array<uint8_t, H>& g) {
   std::vector<int> v;
-  for (int y = 0; y < 16; ++y) if (Ink(g, 0, y)) v.push_back(y);
+  for (int y = 0; y < static_cast<int>(H); ++y) if (g[y] & 0x80) v.push_back(y);
   return v;
 }
-std::vector<int> RightEdge(const Glyph16& g) {
+template <size_t H>
+std::vector<int> RightEdge(const std::array<uint8_t, H>& g) {
   std::vector<int> v;
-  for (int y = 0; y < 16; ++y) if (Ink(g, 7, y)) v.push_back(y);
+  for (int y = 0; y < static_cast<int>(H); ++y) if (g[y] & 0x01) v.push_back(y);
   return v;
 }
-std::vector<int> TopEdge(const Glyph16& g) {
+std::vector<int> Columns(uint8_t row) {
   std::vector<int> v;
-  for (int x = 0; x < 8; ++x) if (Ink(g, x, 0)) v.push_back(x);
+  for (int x = 0; x < 8; ++x) if (row & (0x80 >> x)) v.push_back(x);
   return v;
 }
-std::vector<int> BottomEdge(const Glyph16& g) {
-  std::vector<int> v;
-  for (int x = 0; x < 8; ++x) if (Ink(g, x, 15)) v.push_back(x);
-  return v;
+template <size_t H>
+std::vector<int> TopEdge(const std::array<uint8_t, H>& g) { return Columns(g[0]); }
+template <size_t H>
+std::vector<int> BottomEdge(const std::array<uint8_t, H>& g) { return Columns(g[H - 1]); }
+
+// The box-drawing characters of the code page (U+2500 to U+257F by its own table): single and
+// double lines and their crossings. Codes 179 to 218 hold all of them, and letters besides.
+constexpr int kFirstFrame = 179, kLastFrame = 218;
+bool IsFrame(uint8_t code) {
+  const std::string utf8 = pc::CodePageToUtf8(std::string(1, static_cast<char>(code)));
+  return utf8.size() == 3 && static_cast<uint8_t>(utf8[0]) == 0xE2 &&
+         (static_cast<uint8_t>(utf8[1]) == 0x94 || static_cast<uint8_t>(utf8[1]) == 0x95);
 }
 
-enum Arm { N = 0, S = 1, D = 2 };  // none, single, double
-
-struct FrameCase {
-  int Code;
-  const char* Name;
-  Arm Up, Down, Left, Right;
-};
-
-const FrameCase kFrames[] = {
-    {179, "│", S, S, N, N}, {180, "┤", S, S, S, N}, {182, "╢", D, D, S, N}, {183, "╖", N, D, S, N},
-    {184, "╕", N, S, D, N}, {185, "╣", D, D, D, N}, {186, "║", D, D, N, N}, {187, "╗", N, D, D, N},
-    {188, "╝", D, N, D, N}, {189, "╜", D, N, S, N}, {190, "╛", S, N, D, N}, {191, "┐", N, S, S, N},
-    {192, "└", S, N, N, S}, {193, "┴", S, N, S, S}, {194, "┬", N, S, S, S}, {195, "├", S, S, N, S},
-    {196, "─", N, N, S, S}, {197, "┼", S, S, S, S}, {198, "╞", S, S, N, D}, {199, "╟", D, D, N, S},
-    {200, "╚", D, N, N, D}, {201, "╔", N, D, N, D}, {202, "╩", D, N, D, D}, {203, "╦", N, D, D, D},
-    {204, "╠", D, D, N, D}, {205, "═", N, N, D, D}, {206, "╬", D, D, D, D}, {207, "╧", S, N, D, D},
-    {208, "╨", D, N, S, S}, {209, "╤", N, S, D, D}, {211, "╙", D, N, N, S}, {215, "╫", D, D, S, S},
-    {216, "╪", S, S, D, D}, {217, "┘", S, N, S, N}, {218, "┌", N, S, N, S},
-};
-
-// Where a neighbour's line meets the shared edge: the same rows (left/right) or columns
-// (up/down) in every frame character.
-std::vector<int> RowsOf(Arm a) {
-  if (a == S) return {7};
-  if (a == D) return {5, 9};
-  return {};
-}
-std::vector<int> ColumnsOf(Arm a) {
-  if (a == S) return {3};
-  if (a == D) return {2, 5};
-  return {};
-}
-
-TEST(ProgramFont, FrameLinesMeetEveryEdgeAtTheSamePlaces) {
-  for (const auto& f : kFrames) {
-    const Glyph16 g = GlyphOf(f.Code);
-    EXPECT_EQ(LeftEdge(g), RowsOf(f.Left)) << f.Name;
-    EXPECT_EQ(RightEdge(g), RowsOf(f.Right)) << f.Name;
-    EXPECT_EQ(TopEdge(g), ColumnsOf(f.Up)) << f.Name;
-    EXPECT_EQ(BottomEdge(g), ColumnsOf(f.Down)) << f.Name;
+// Every line of a frame character meets the cell's edge where every other one meets it: a
+// single line at row 7 (column 3), a double one at rows 5 and 9 (columns 2 and 5); in the
+// 50-line set each keeps as many lines on each edge. At least two edges carry a line.
+TEST(ProgramFont, FrameLinesMeetTheEdgesAtTheSamePlacesInBothHeights) {
+  const std::vector<std::vector<int>> rows = {{}, {7}, {5, 9}}, columns = {{}, {3}, {2, 5}};
+  const auto among = [](const std::vector<int>& v, const std::vector<std::vector<int>>& allowed) {
+    return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
+  };
+  int frames = 0;
+  for (int code = kFirstFrame; code <= kLastFrame; ++code) {
+    if (!IsFrame(static_cast<uint8_t>(code))) continue;
+    ++frames;
+    const Glyph16 g = GlyphOf(code);
+    const Glyph8 g8 = Glyph8Of(code);
+    EXPECT_TRUE(among(LeftEdge(g), rows)) << code;
+    EXPECT_TRUE(among(RightEdge(g), rows)) << code;
+    EXPECT_TRUE(among(TopEdge(g), columns)) << code;
+    EXPECT_TRUE(among(BottomEdge(g), columns)) << code;
+    EXPECT_GE(!LeftEdge(g).empty() + !RightEdge(g).empty() + !TopEdge(g).empty() +
+                  !BottomEdge(g).empty(), 2) << code;
+    EXPECT_EQ(LeftEdge(g8).size(), LeftEdge(g).size()) << code << " in 8 lines";
+    EXPECT_EQ(RightEdge(g8).size(), RightEdge(g).size()) << code << " in 8 lines";
+    EXPECT_EQ(TopEdge(g8), TopEdge(g)) << code << " in 8 lines";
+    EXPECT_EQ(BottomEdge(g8), BottomEdge(g)) << code << " in 8 lines";
   }
+  EXPECT_EQ(frames, 35);
 }
 
 // Every stroke of a frame character is part of a line that runs between two cell edges: no
 // dangling ends, no corner left open, no stray pixels.
 TEST(ProgramFont, FrameStrokesRunFromEdgeToEdge) {
-  for (const auto& f : kFrames) {
-    const Glyph16 g = GlyphOf(f.Code);
+  for (int code = kFirstFrame; code <= kLastFrame; ++code) {
+    if (!IsFrame(static_cast<uint8_t>(code))) continue;
+    const Glyph16 g = GlyphOf(code);
     std::array<int, 128> component{};
     component.fill(-1);
     int components = 0;
@@ -130,25 +156,52 @@ TEST(ProgramFont, FrameStrokesRunFromEdgeToEdge) {
           }
         }
       }
-      EXPECT_GE(std::popcount(static_cast<unsigned>(edges)), 2) << f.Name << ": a stroke ends inside the cell";
+      EXPECT_GE(std::popcount(static_cast<unsigned>(edges)), 2) << code << ": a stroke ends inside the cell";
       ++components;
     }
-    EXPECT_GT(components, 0) << f.Name;
+    EXPECT_GT(components, 0) << code;
   }
 }
 
-TEST(ProgramFont, FramesKeepTheirLinesInTheEightLineSet) {
-  for (const auto& f : kFrames) {
-    const auto d = Derived(GlyphOf(f.Code));
-    int leftRows = 0, rightRows = 0;
-    for (const uint8_t row : d) {
-      leftRows += (row & 0x80) != 0;
-      rightRows += (row & 0x01) != 0;
+// The frames as the panel program draws them (both panels, the information line, a window)
+// join wherever two frame characters meet on the page, in 25 and in 50 lines: the lines of
+// one reach the shared edge exactly where the other's do.
+TEST(ProgramFont, FramesOnThePageJoinInBothHeights) {
+  for (const bool fifty : {false, true}) {
+    kltest::PanelPc p;
+    p.Root().File("a.txt", 1);
+    p.Root().Dir("SUB");
+    kltest::PanelOptions options;
+    options.FiftyLines = fifty;
+    ASSERT_TRUE(p.Start(options));
+    for (const bool window : {false, true}) {
+      if (window) {
+        p.Key(0x4200);  // F8: the "Mazanie" window over the panels
+        ASSERT_TRUE(p.Idle());
+      }
+      const int rows = p.Rows();
+      const auto right = [&](uint8_t c) { return fifty ? RightEdge(Glyph8Of(c)) : RightEdge(GlyphOf(c)); };
+      const auto left = [&](uint8_t c) { return fifty ? LeftEdge(Glyph8Of(c)) : LeftEdge(GlyphOf(c)); };
+      const auto bottom = [&](uint8_t c) { return fifty ? BottomEdge(Glyph8Of(c)) : BottomEdge(GlyphOf(c)); };
+      const auto top = [&](uint8_t c) { return fifty ? TopEdge(Glyph8Of(c)) : TopEdge(GlyphOf(c)); };
+      int joins = 0;
+      for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < 80; ++x) {
+          const uint8_t c = p.Char(x, y);
+          if (!IsFrame(c)) continue;
+          const std::string at = std::to_string(x) + "," + std::to_string(y) + (fifty ? " in 50 lines" : "");
+          if (x + 1 < 80 && IsFrame(p.Char(x + 1, y))) {
+            EXPECT_EQ(right(c), left(p.Char(x + 1, y))) << at << ": " << p.Row(y);
+            ++joins;
+          }
+          if (y + 1 < rows && IsFrame(p.Char(x, y + 1))) {
+            EXPECT_EQ(bottom(c), top(p.Char(x, y + 1))) << at << " and the row below";
+            ++joins;
+          }
+        }
+      }
+      EXPECT_GT(joins, 300) << (window ? "with the window" : "panels");
     }
-    EXPECT_EQ(leftRows, static_cast<int>(RowsOf(f.Left).size())) << f.Name;
-    EXPECT_EQ(rightRows, static_cast<int>(RowsOf(f.Right).size())) << f.Name;
-    EXPECT_EQ(std::popcount(d[0]), static_cast<int>(ColumnsOf(f.Up).size())) << f.Name;
-    EXPECT_EQ(std::popcount(d[7]), static_cast<int>(ColumnsOf(f.Down).size())) << f.Name;
   }
 }
 
@@ -170,7 +223,7 @@ TEST(ProgramFont, ShadesTileAndDarkenInBothHeights) {
       EXPECT_EQ(g[y], g[(y + 4) % 16]) << code << " does not repeat down the cells, row " << y;
       EXPECT_EQ(g[y] >> 4, g[y] & 0x0F) << code << " does not repeat across the cells, row " << y;
     }
-    const auto d = Derived(g);
+    const auto d = Glyph8Of(code);
     EXPECT_NE(d[0], d[1]) << code << " turns into stripes in the 8-line set";
     int ink8 = 0;
     for (const uint8_t row : d) ink8 += std::popcount(row);
@@ -185,7 +238,7 @@ TEST(ProgramFont, ShadesTileAndDarkenInBothHeights) {
 TEST(ProgramFont, EveryGlyphButTheBlankSurvivesTheEightLineSet) {
   for (int code = 128; code < 256; ++code) {
     const Glyph16 g = GlyphOf(code);
-    const auto d = Derived(g);
+    const auto d = Glyph8Of(code);
     int ink8 = 0;
     for (const uint8_t row : d) ink8 += std::popcount(row);
     if (code == 255) {
@@ -224,8 +277,10 @@ TEST(ProgramFont, AccentedLettersShowTheirAccentInBothHeights) {
     EXPECT_GT(accent, 0) << l.Name << " has no accent";
     EXPECT_EQ(gap, 0) << l.Name << ": accent touches the letter";
     EXPECT_GT(body, 8) << l.Name << " has no body";
+    // In 8 lines the accent stands in the rows above the body's half height.
+    const Glyph8 g8 = Glyph8Of(l.Code);
     int accent8 = 0;
-    for (int y = 1; y <= l.AccentEnd; y += 2) accent8 += std::popcount(g[y]);
+    for (int y = 0; y < l.BodyStart / 2; ++y) accent8 += std::popcount(g8[y]);
     EXPECT_GT(accent8, 0) << l.Name << " loses its accent in the 8-line set";
   }
   // Same body, different accents: must stay apart in both heights.
@@ -252,7 +307,7 @@ TEST(ProgramFont, AccentedLettersShowTheirAccentInBothHeights) {
           continue;
         }
         EXPECT_NE(a, b) << group[i] << " and " << group[j];
-        EXPECT_NE(Derived(a), Derived(b)) << group[i] << " and " << group[j] << " in the 8-line set";
+        EXPECT_NE(Glyph8Of(group[i]), Glyph8Of(group[j])) << group[i] << " and " << group[j] << " in the 8-line set";
       }
     }
   }
