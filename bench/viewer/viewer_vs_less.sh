@@ -3,9 +3,9 @@
 # file of 1 GiB (KL_BENCH_VIEWER_MIB sets the size): open the file and reach its end (End; G in
 # less), and search from the start for a string near the end (F7; / in less), against grep -c
 # over the file. Each time runs from the key (or the start of the program) until the screen shows
-# the result; the rounds of the contenders take turns and the best round counts (five for the
-# opening, three for the search, one search for less, which takes long). Prints the times and the
-# ratios, and RESULT lines.
+# the result. The contenders take turns, round by round (five rounds for the opening, three for
+# the search; less searches once, it takes long); each value is the median with min..max, the
+# ratio that of the rounds' ratios. Prints the times and the ratios, and RESULT lines.
 # Usage: viewer_vs_less [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,19 +86,28 @@ grep_c() {
   t0=$(now_ms); grep -c "KONIEC-HLADANIA-42" "$file" > /dev/null; t1=$(now_ms)
   echo $(( t1 - t0 ))
 }
-best() { sort -n | head -n1; }
 
-: > "$work/kl_end"; : > "$work/less_end"; : > "$work/kl_find"; : > "$work/grep_find"
-for r in 1 2 3 4 5; do open_to_end kl >> "$work/kl_end"; open_to_end less >> "$work/less_end"; done
-for r in 1 2 3; do search kl >> "$work/kl_find"; grep_c >> "$work/grep_find"; done
-kl_end=$(best < "$work/kl_end"); less_end=$(best < "$work/less_end")
-kl_find=$(best < "$work/kl_find"); grep_find=$(best < "$work/grep_find")
+: > "$work/kl_end"; : > "$work/less_end"; : > "$work/end_ratio"
+: > "$work/kl_find"; : > "$work/grep_find"; : > "$work/find_ratio"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }'; }
+for r in 1 2 3 4 5; do
+  k=$(open_to_end kl); l=$(open_to_end less)
+  echo "$k" >> "$work/kl_end"; echo "$l" >> "$work/less_end"; ratio "$k" "$l" >> "$work/end_ratio"; echo >> "$work/end_ratio"
+done
+for r in 1 2 3; do
+  k=$(search kl); g=$(grep_c)
+  echo "$k" >> "$work/kl_find"; echo "$g" >> "$work/grep_find"; ratio "$k" "$g" >> "$work/find_ratio"; echo >> "$work/find_ratio"
+done
 less_find=$(search less)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+minmax() { sort -g | awk -v f="${1:-%d}" 'NR == 1 { lo = $1 } { hi = $1 } END { printf f ".." f, lo, hi }'; }
+ms() { echo "$(median < "$1") ms ($(minmax < "$1"))"; }
+rt() { echo "$(median < "$1") ($(minmax %.2f < "$1"))"; }
+kl_find_median=$(median < "$work/kl_find")
 echo "file: $size bytes"
-echo "open and reach the end: ROREDIDO $kl_end ms, less $less_end ms, ratio $(ratio "$kl_end" "$less_end") (goal <= 1)"
-echo "search near the end: ROREDIDO $kl_find ms, grep -c $grep_find ms, ratio $(ratio "$kl_find" "$grep_find") (goal <= 2); less $less_find ms (one round)"
-echo "RESULT viewer: open $mib MiB and reach its end (ROREDIDO / less) | $kl_end ms | less | $less_end ms | $(ratio "$kl_end" "$less_end")"
-echo "RESULT viewer: search near the end of $mib MiB (F7 / grep -c) | $kl_find ms | grep -c | $grep_find ms | $(ratio "$kl_find" "$grep_find")"
-echo "RESULT viewer: search near the end of $mib MiB (F7 / less) | $kl_find ms | less | $less_find ms | $(ratio "$kl_find" "$less_find")"
+echo "open and reach the end: ROREDIDO $(ms "$work/kl_end"), less $(ms "$work/less_end"), ratio $(rt "$work/end_ratio") (goal <= 1)"
+echo "search near the end: ROREDIDO $(ms "$work/kl_find"), grep -c $(ms "$work/grep_find"), ratio $(rt "$work/find_ratio") (goal <= 2); less $less_find ms (one round)"
+echo "RESULT viewer: open $mib MiB and reach its end (ROREDIDO / less) | $(ms "$work/kl_end") | less | $(ms "$work/less_end") | $(rt "$work/end_ratio")"
+echo "RESULT viewer: search near the end of $mib MiB (F7 / grep -c) | $(ms "$work/kl_find") | grep -c | $(ms "$work/grep_find") | $(rt "$work/find_ratio")"
+echo "RESULT viewer: search near the end of $mib MiB (F7 / less, one search of less) | $kl_find_median ms | less | $less_find ms | $(ratio "$kl_find_median" "$less_find")"
