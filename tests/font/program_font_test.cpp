@@ -27,6 +27,7 @@ std::vector<uint8_t> LoadedGlyphRows(int height) {
   static std::vector<uint8_t> rows[2];
   std::vector<uint8_t>& cached = rows[height == 8];
   if (!cached.empty()) return cached;
+  pc::Machine* const previous = pc::HasMachine() ? &pc::M() : nullptr;
   auto machine = pc::Machine::CreatePrivate();
   pc::SetCurrentMachine(machine.get());
   screen::ResetScreenState();
@@ -36,7 +37,7 @@ std::vector<uint8_t> LoadedGlyphRows(int height) {
   EXPECT_EQ(machine->Host().GlyphHeight, height);
   for (int code = 128; code < 256; ++code)
     for (int y = 0; y < height; ++y) cached.push_back(machine->Host().Glyphs[code * 32 + y]);
-  pc::SetCurrentMachine(nullptr);
+  pc::SetCurrentMachine(previous);
   return cached;
 }
 
@@ -167,6 +168,10 @@ TEST(ProgramFont, FrameStrokesRunFromEdgeToEdge) {
 // join wherever two frame characters meet on the page, in 25 and in 50 lines: the lines of
 // one reach the shared edge exactly where the other's do.
 TEST(ProgramFont, FramesOnThePageJoinInBothHeights) {
+  // Both glyph sets are read before the panel program's machine exists.
+  ASSERT_TRUE(IsFrame(201));
+  GlyphOf(201);
+  Glyph8Of(201);
   for (const bool fifty : {false, true}) {
     kltest::PanelPc p;
     p.Root().File("a.txt", 1);
