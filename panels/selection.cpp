@@ -3,13 +3,16 @@
 #include "panels/selection.h"
 
 #include <string>
+#include <vector>
 
 #include "panels/drawing.h"
+#include "panels/host_names.h"
 #include "panels/masks.h"
 #include "panels/movement.h"
 #include "panels/names.h"
 #include "panels/program_state.h"
 #include "panels/text.h"
+#include "pc/dos/dos.h"
 #include "toolkit/toolkit.h"
 
 namespace panels {
@@ -116,15 +119,37 @@ void InvertSelection() {
   Redraw();
 }
 
+namespace {
+
+// What makes two files of the two listings the same file: their DOS names, unless an entry is
+// shown by an alias. Aliases are given per directory (LONGNA~1.TXT can be another file on each
+// side), so an aliased file is known by its host name, which a plain DOS name never equals.
+// Every alias holds a tilde: only such names are looked up.
+std::vector<std::string> PairingNames(const PanelSettings& p) {
+  const EntryArray& e = EntriesOf(p);
+  std::vector<std::string> names(static_cast<size_t>(p.Count) + 1);
+  for (int i = p.DirCount + 1; i <= p.Count; ++i) {
+    std::string& name = names[static_cast<size_t>(i)];
+    name = std::string(e[i].Name.View());
+    if (name.find('~') == std::string::npos || !AliasedHostName(p, e[i])) continue;
+    if (auto host = pc::dos::HostNameOf(p.Path.Str() + DisplayName(e[i].Name.View())))
+      name = "/" + *host;
+  }
+  return names;
+}
+
+}  // namespace
+
 void CompareListings(PanelSettings& a, PanelSettings& o, bool markOther) {
   const EntryArray& ea = EntriesOf(a);
   const EntryArray& eo = EntriesOf(o);
   for (int i = a.DirCount + 1; i <= a.Count; ++i) SelectEntry(a, i);
   if (markOther)
     for (int j = o.DirCount + 1; j <= o.Count; ++j) SelectEntry(o, j);
+  const std::vector<std::string> na = PairingNames(a), no = PairingNames(o);
   for (int i = a.DirCount + 1; i <= a.Count; ++i) {
     for (int j = o.DirCount + 1; j <= o.Count; ++j) {
-      if (eo[j].Name != ea[i].Name) continue;
+      if (no[static_cast<size_t>(j)] != na[static_cast<size_t>(i)]) continue;
       // Equal means the same size and the same date and time. The attribute byte does not
       // decide: on Linux nearly every file has the same one.
       if (ea[i].Size == eo[j].Size && ea[i].Time == eo[j].Time) {

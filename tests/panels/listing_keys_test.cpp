@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "panels/names.h"
 #include "panels/program_state.h"
 #include "pc/codepage.h"
+#include "pc/dos/dos.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
 #include "tests/keys.h"
@@ -162,6 +164,55 @@ TEST(ListingKeys, CtrlCComparesSizeAndDateOfRealFiles) {
   EXPECT_FALSE(selected(s.PassivePanel, "same.txt"));
   EXPECT_EQ(s.ActivePanel.SelCount, 2);
   EXPECT_EQ(s.PassivePanel.SelCount, 1);
+}
+
+// An alias is given per directory, so LONGNA~1.TXT may be another file on each side: Ctrl-C
+// pairs aliased files by their host names. A holds "long name one.txt" (alone) and "long name
+// two.txt"; B holds the same "long name two.txt" only, under the alias A gives "one".
+TEST(ListingKeys, CtrlCPairsAliasedFilesByTheirHostNames) {
+  PanelPc p;
+  const fs::path root = p.Root().Path();
+  WriteSized(root / "A/long name one.txt", 6);
+  WriteSized(root / "A/long name two.txt", 4);
+  WriteSized(root / "B/long name two.txt", 4);
+  WriteSized(root / "A/plain.txt", 2);
+  WriteSized(root / "B/plain.txt", 2);
+  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  for (const char* f : {"A/long name one.txt", "A/long name two.txt", "B/long name two.txt",
+                        "A/plain.txt", "B/plain.txt"})
+    fs::last_write_time(root / f, then);
+  PanelOptions o;
+  o.StartDir = "C:\\A";
+  ASSERT_TRUE(p.Start(o));
+  p.Keys({kTab, kHome, kEnter, 0x5000, kEnter, kTab});
+  ASSERT_TRUE(p.Idle());
+  const panels::ProgramState& s = panels::Program();
+  ASSERT_EQ(s.PassivePanel.Path.Str(), "C:\\B\\");
+  // The host name behind each listed file, and whether it is selected.
+  auto marks = [](const panels::PanelSettings& panel) {
+    std::map<std::string, bool> m;
+    const panels::EntryArray& e = panels::EntriesOf(panel);
+    for (int i = panel.DirCount + 1; i <= panel.Count; ++i) {
+      auto host = pc::dos::HostNameOf(panel.Path.Str() + panels::DisplayName(e[i].Name.View()));
+      m[host.value_or("?")] = e[i].Selected == 1;
+    }
+    return m;
+  };
+  // The case this is about: the same alias names different files on the two sides.
+  auto aliasOf = [](const panels::PanelSettings& panel, const std::string& host) {
+    const panels::EntryArray& e = panels::EntriesOf(panel);
+    for (int i = 1; i <= panel.Count; ++i)
+      if (pc::dos::HostNameOf(panel.Path.Str() + panels::DisplayName(e[i].Name.View())) == host)
+        return std::string(e[i].Name.View());
+    return std::string();
+  };
+  ASSERT_NE(aliasOf(s.ActivePanel, "long name two.txt"), aliasOf(s.PassivePanel, "long name two.txt"));
+  p.Key(kCtrlC);
+  ASSERT_TRUE(p.Idle());
+  using M = std::map<std::string, bool>;
+  EXPECT_EQ(marks(s.ActivePanel), (M{{"long name one.txt", true}, {"long name two.txt", false},
+                                     {"plain.txt", false}}));
+  EXPECT_EQ(marks(s.PassivePanel), (M{{"long name two.txt", false}, {"plain.txt", false}}));
 }
 
 // The quick search finds names that begin with a Slovak letter, typed in either case, and takes
