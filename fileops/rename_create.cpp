@@ -60,7 +60,7 @@ bool MovesAcrossFileSystems(const std::string& from, const std::string& to) {
 // in mixed case still finds its entry. Empty when there is none.
 std::string ListedForm(const std::string& dosPath) {
   dos::FindRecord rec;
-  if (dos::FindFirst(dosPath, 0x37, rec) != dos::Error::None) return {};
+  if (dos::FindFirst(dosPath, dos::kFindFilesAndDirectories, rec) != dos::Error::None) return {};
   std::string form = panels::FormatName(rec.Name);
   return (rec.Attr & dos::kDirectory) ? form : panels::LowerName(form);
 }
