@@ -29,6 +29,15 @@ std::span<const uint8_t> TextSource::WindowAt(uint64_t first) {
 
 uint64_t TextSource::BreakBefore(uint64_t pos) {
   if (pos > length_ + 1) pos = length_ + 1;
+  for (const NoBreak& known : noBreak_)
+    if (known.Before != 0 && pos > known.Break && pos <= known.Before) return known.Break;
+  const uint64_t found = ScanBreakBefore(pos);
+  noBreak_[noBreakNext_] = {found, pos};
+  noBreakNext_ = (noBreakNext_ + 1) % noBreak_.size();
+  return found;
+}
+
+uint64_t TextSource::ScanBreakBefore(uint64_t pos) {
   uint64_t last = pos - 1;  // the last position still to look at
   while (last >= 1) {
     if (last < first_ || last - first_ >= count_) {

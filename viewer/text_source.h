@@ -4,6 +4,7 @@
 // 64-bit); tests lay out a whole text from memory through a SpanSource and compare the two.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,6 +23,7 @@ class TextSource {
     return Miss(pos);
   }
   // Position of the nearest CR or LF before pos (among positions 1..pos-1); 0 when there is none.
+  // The last few answers are kept: a long line is scanned once, not at every step across it.
   uint64_t BreakBefore(uint64_t pos);
   // Moves the window to start at first and returns its bytes (fewer near the end of the text).
   std::span<const uint8_t> WindowAt(uint64_t first);
@@ -39,6 +41,15 @@ class TextSource {
 
  private:
   uint8_t Miss(uint64_t pos);
+  uint64_t ScanBreakBefore(uint64_t pos);
+
+  // Known stretches without a line break: positions Break + 1 .. Before - 1 hold none, and Break
+  // is a line break (or 0, the start of the text).
+  struct NoBreak {
+    uint64_t Break = 0, Before = 0;
+  };
+  std::array<NoBreak, 8> noBreak_{};
+  size_t noBreakNext_ = 0;
 };
 
 // A whole text in memory: one window that never moves.
