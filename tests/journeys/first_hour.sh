@@ -39,8 +39,10 @@ j_wait_row 21 "hello"
 j_type "sleep 1"
 j_keys Enter
 j_wait "C:\\sleep 1"
-# Typed once the sleep runs (a child of kl, which is the child of the pane's shell).
-kl_pid=$(pgrep -P "$(j_tm display -p -t j '#{pane_pid}')" -x kl)
+# Typed once the sleep runs (a child of kl). kl is found by its own command line: how many
+# shells stand between the pane and kl depends on the user's shell.
+kl_pid=$(pgrep -f -- "^$J_KL --drive C=$J_C" | head -n 1)
+[ -n "$kl_pid" ] || j_fail "kl's process was not found"
 sleep_runs() { pgrep -x sleep -P "$kl_pid" >/dev/null || pgrep -f "^sh -c sleep 1" -P "$kl_pid" >/dev/null; }
 j_until 10 sleep_runs || j_fail "sleep 1 did not start"
 j_type "echo kept"

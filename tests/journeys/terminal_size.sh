@@ -27,6 +27,10 @@ sleep 0.3  # time for the keys to arrive: they must not act, so there is no chan
 [ -e "$J_C/aaa.txt" ] || j_fail "a key behind the too-small notice deleted a file"
 j_tm resize-window -t j -x 80 -y 24 >/dev/null
 j_until 20 test ! -e "$J_C/aaa.txt" || j_fail "F8 Enter did not act once the page showed again"
+# The delete has ended once its window is gone and the listing is read again; a key sent while it
+# still runs is the delete's to take.
+j_wait_gone "Mazanie"
+j_wait_gone "aaa      txt"
 j_wait_keybar 24
 j_quit
 
