@@ -40,8 +40,9 @@ check() {
     sleep 0.02
   done
   tm send-keys -t t "stty -g > $work/after; cmp -s $work/before $work/after && echo same-stty-$run || echo other-stty-$run" Enter
-  if ! wait_for "(same|other)-stty-$run" 10; then failures=$((failures + 1)); return; fi
-  if ! screen_text | grep -q "same-stty-$run"; then
+  # The answer at the start of a line: the typed command line holds both words too.
+  if ! wait_for "^(same|other)-stty-$run" 10; then failures=$((failures + 1)); return; fi
+  if ! screen_text | grep -q "^same-stty-$run"; then
     echo "FAIL $how: stty settings differ after the program ended"
     failures=$((failures + 1))
   fi
