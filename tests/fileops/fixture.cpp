@@ -14,40 +14,6 @@
 
 namespace fotest {
 
-ScratchDir::ScratchDir() {
-  std::string templ = (fs::temp_directory_path() / "klfileops-XXXXXX").string();
-  char* made = mkdtemp(templ.data());
-  path_ = made ? fs::path(made) : fs::path(templ);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  // Read-only copies must not keep their directory alive.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it); it.increment(ec))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-std::vector<char> Pattern(uint64_t size) {
-  std::vector<char> data(size);
-  for (uint64_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-  return data;
-}
-
-fs::path ScratchDir::File(const std::string& relative, uint64_t size) const {
-  fs::path p = path_ / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  std::vector<char> data = Pattern(size);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return p;
-}
-
-fs::path ScratchDir::Dir(const std::string& relative) const {
-  fs::create_directories(path_ / relative);
-  return path_ / relative;
-}
-
 FileOpsPc::FileOpsPc() = default;
 FileOpsPc::~FileOpsPc() = default;
 

@@ -11,6 +11,7 @@
 #include "panels/program_state.h"
 #include "pc/testing/headless.h"
 #include "tests/keys.h"
+#include "tests/scratch_dir.h"
 
 namespace fotest {
 
@@ -18,18 +19,8 @@ namespace fs = std::filesystem;
 
 using namespace testkeys;
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const fs::path& Path() const { return path_; }
-  // A file of `size` bytes with a repeating pattern (parents made too); returns its host path.
-  fs::path File(const std::string& relative, uint64_t size = 0) const;
-  fs::path Dir(const std::string& relative) const;
-
- private:
-  fs::path path_;
-};
+using testdirs::Pattern;
+using testdirs::ScratchDir;
 
 class FileOpsPc {
  public:
@@ -77,8 +68,6 @@ class FileOpsPc {
 };
 
 std::vector<char> ReadAll(const fs::path& p);
-// The pattern File() writes, for comparing.
-std::vector<char> Pattern(uint64_t size);
 bool OwnerCanWrite(const fs::path& p);
 
 }  // namespace fotest

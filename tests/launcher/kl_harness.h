@@ -29,6 +29,7 @@
 #include "pc/machine.h"
 #include "pc/memory_map.h"
 #include "pc/testing/headless.h"
+#include "tests/scratch_dir.h"
 
 namespace launcher_test {
 
@@ -36,26 +37,12 @@ using namespace std::chrono_literals;
 
 // A scratch directory removed at the end. Its name is a plain 8.3 name, so its DOS path does not
 // depend on which other scratch directories exist at the moment (aliases would).
-class Scratch {
+// The shared scratch directory, with its paths as strings for the harness's command lines.
+class Scratch : public testdirs::ScratchDir {
  public:
-  Scratch() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/ktXXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    path_ = mkdtemp(buffer.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string Make(const std::string& relative) const {
-    std::filesystem::create_directories(path_ + "/" + relative);
-    return path_ + "/" + relative;
-  }
-
- private:
-  std::string path_;
+  std::string Path() const { return ScratchDir::Path().string(); }
+  // A directory (parents too); returns its host path.
+  std::string Make(const std::string& relative) const { return Dir(relative).string(); }
 };
 
 // The start lines the test program logged.

@@ -55,8 +55,8 @@ TEST(Drawing, SelectedEntriesAndTheSelectionTotal) {
 
 TEST(Drawing, SizesPast32BitsKeepTheirColumns) {
   PanelPc p;
-  p.Root().File("huge.img", uint64_t{5} << 30);
-  p.Root().File("vast.img", uint64_t{40} << 30);
+  p.Root().SparseFile("huge.img", uint64_t{5} << 30);
+  p.Root().SparseFile("vast.img", uint64_t{40} << 30);
   ASSERT_TRUE(p.Start());
   EXPECT_EQ(p.Text(21, 13, 11), " 5368709120");
   p.Key(0x5000);

@@ -15,40 +15,6 @@
 
 namespace kltest {
 
-ScratchDir::ScratchDir() {
-  std::string templ = (fs::temp_directory_path() / "klpanel-XXXXXX").string();
-  char* made = mkdtemp(templ.data());
-  path_ = made ? fs::path(made) : fs::path(templ);
-}
-
-ScratchDir::~ScratchDir() {
-  if (!owned_) return;
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-void ScratchDir::File(const std::string& relative, uint64_t size, int64_t mtime) const {
-  fs::path p = path_ / relative;
-  fs::create_directories(p.parent_path());
-  {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  }
-  if (size > 0) fs::resize_file(p, size);
-  if (mtime != 0) {
-    struct utimbuf times{static_cast<time_t>(mtime), static_cast<time_t>(mtime)};
-    utime(p.c_str(), &times);
-  }
-}
-
-void ScratchDir::Relocate(const fs::path& inside) {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-  path_ = inside;
-  owned_ = false;
-}
-
-void ScratchDir::Dir(const std::string& relative) const { fs::create_directories(path_ / relative); }
-
 PanelPc::PanelPc() = default;
 PanelPc::~PanelPc() = default;
 

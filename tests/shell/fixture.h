@@ -11,28 +11,14 @@
 #include <vector>
 
 #include "pc/testing/headless.h"
+#include "tests/scratch_dir.h"
 
 namespace kltest {
 
 namespace fs = std::filesystem;
 
 // A scratch directory removed at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const fs::path& Path() const { return path_; }
-  // Creates a file of `size` bytes (parent directories too) with the given modification time
-  // (seconds since 1970, local), or now when 0.
-  void File(const std::string& relative, uint64_t size = 0, int64_t mtime = 0) const;
-  void Dir(const std::string& relative) const;
-  // Uses a directory inside another scratch directory instead (removed with that one).
-  void Relocate(const fs::path& inside);
-
- private:
-  fs::path path_;
-  bool owned_ = true;
-};
+using testdirs::ScratchDir;
 
 struct PanelOptions {
   int Mode = 1;                          // the start mode parameter
