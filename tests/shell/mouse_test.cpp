@@ -173,6 +173,8 @@ TEST(Mouse, WheelMovesTheCursorOfThePanelUnderThePointer) {
   p.Key(0x180F);
   ASSERT_TRUE(p.Idle());
   pc::MouseWheelMoved(3);
+  // The program takes the notches (and does nothing with them) before the panels come back.
+  EXPECT_TRUE(waitFor([&] { return p.Pc().Host().MouseWheel.load() == 0; }));
   ASSERT_TRUE(p.Idle());
   p.Key(0x180F);
   ASSERT_TRUE(p.Idle());

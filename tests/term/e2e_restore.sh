@@ -16,6 +16,17 @@ command -v dash >/dev/null || shell=bash
 tm respawn-pane -k -t t "env PS1='$ ' HOME='$work' ENV= $shell -i"
 wait_for '^\$'
 
+# prompt_ready: the shell waits at its prompt with nothing typed (the last text row is "$"):
+# a command typed before that would be echoed ahead of the prompt and its output land after it.
+prompt_ready() { [ "$(screen_text | sed '/^ *$/d' | tail -n 1)" = '$' ]; }
+wait_prompt() {
+  local deadline=$(( $(date +%s) + 10 ))
+  until prompt_ready; do
+    [ "$(date +%s)" -ge "$deadline" ] && { echo "FAIL: no prompt"; screen_text; return 1; }
+    sleep 0.02
+  done
+}
+
 failures=0
 run=0
 # check HOW: HOW is a signal name (sent to KEYECHO) or an argument that makes it end badly.
@@ -24,6 +35,7 @@ check() {
   run=$((run + 1))
   marker="done-$run"
   case $how in TERM|HUP|INT|QUIT) ;; *) arg=$how ;; esac
+  wait_prompt || { failures=$((failures + 1)); return; }
   tm send-keys -t t "clear; stty -g > $work/before; $keyecho $arg" Enter
   wait_for 'KEY #0000' 10 || { failures=$((failures + 1)); return; }
   if [ -z "$arg" ]; then
@@ -39,6 +51,7 @@ check() {
     if [ "$(date +%s)" -ge "$deadline" ]; then echo "FAIL $how: the program did not end"; failures=$((failures + 1)); return; fi
     sleep 0.02
   done
+  wait_prompt || { failures=$((failures + 1)); return; }
   tm send-keys -t t "stty -g > $work/after; cmp -s $work/before $work/after && echo same-stty-$run || echo other-stty-$run" Enter
   # The answer at the start of a line: the typed command line holds both words too.
   if ! wait_for "^(same|other)-stty-$run" 10; then failures=$((failures + 1)); return; fi
@@ -53,6 +66,7 @@ check() {
     failures=$((failures + 1))
   fi
   # The shell answers and echoes what is typed.
+  wait_prompt || { failures=$((failures + 1)); return; }
   tm send-keys -t t "echo answer-\$((6*7))-$run" Enter
   if ! wait_for "^answer-42-$run" 10; then failures=$((failures + 1)); return; fi
   if ! screen_text | grep -q "echo answer-"; then
