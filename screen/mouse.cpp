@@ -39,6 +39,7 @@ bool MouseDetect() {
   State().MousePresent = soft.ax == 0xFFFF && soft.bx == 2 && reset.ax == 0xFFFF;
   State().MouseLastButtons = 0;
   State().MousePressForgotten = false;
+  State().MouseWheelKept = 0;
   return State().MousePresent;
 }
 
@@ -51,7 +52,8 @@ MouseStatus MouseState() {
   ScreenState& st = State();
   // The low byte is the button mask; the high byte the wheel's notches, once switched on.
   uint16_t buttons = static_cast<uint16_t>(r.bx & 0xFF);
-  const int wheel = static_cast<int8_t>(r.bx >> 8);
+  const int wheel = static_cast<int8_t>(r.bx >> 8) + State().MouseWheelKept;
+  State().MouseWheelKept = 0;
   if (st.MousePressForgotten) {
     if (buttons == 0) st.MousePressForgotten = false;
     buttons = 0;
@@ -63,7 +65,14 @@ MouseStatus MouseState() {
 }
 
 void MouseForgetPress() {
-  if (State().MouseLastButtons != 0) State().MousePressForgotten = true;
+  ScreenState& st = State();
+  if (!st.MousePresent || st.MouseLastButtons == 0) return;
+  // The press last seen may have been a quick tap that is over already: look again, and forget
+  // only a button still held, so the next tap is never taken for the one a window used.
+  const pc::MouseRegs r = Call(0x03);
+  st.MouseWheelKept += static_cast<int8_t>(r.bx >> 8);
+  st.MouseLastButtons = static_cast<uint16_t>(r.bx & 0xFF);
+  st.MousePressForgotten = st.MouseLastButtons != 0;
 }
 
 bool MouseWheelEnable() {

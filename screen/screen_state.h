@@ -14,6 +14,7 @@ struct ScreenState {
   bool MousePresent = false;
   uint16_t MouseLastButtons = 0;  // the buttons the last reading reported
   bool MousePressForgotten = false;  // report no button until every button is up
+  int MouseWheelKept = 0;  // notches read while forgetting a press, for the next reading
 };
 ScreenState& State();
 

@@ -123,5 +123,37 @@ TEST_F(MouseLayerTest, WheelNotchesAfterTheWheelIsSwitchedOn) {
   EXPECT_FALSE(MouseButtonDown()) << "a turned wheel is no button";
 }
 
+// A window chosen by a quick tap forgets the press it took, but the tap is over: the next tap,
+// even one that comes in before anything looks at the mouse again, is a press of its own. A
+// button still held when the window goes stays forgotten until it is let go.
+TEST_F(MouseLayerTest, ForgettingATapNeverSwallowsTheNextTap) {
+  pc::SetMouseAvailable(true);
+  ASSERT_TRUE(MouseDetect());
+  auto tap = [] {
+    pc::MouseButtonsChanged(1);
+    pc::MouseButtonsChanged(0);
+    pc::NoteActivity();
+  };
+  tap();
+  ASSERT_EQ(MouseState().Buttons, 1) << "a tap between two readings is seen once";
+  MouseForgetPress();
+  tap();
+  const MouseStatus next = MouseState();
+  EXPECT_EQ(next.Buttons, 1) << "the second tap was taken for the first one";
+  EXPECT_TRUE(next.Pressed);
+
+  pc::MouseButtonsChanged(1);
+  pc::NoteActivity();
+  ASSERT_EQ(MouseState().Buttons, 1);
+  MouseForgetPress();
+  pc::NoteActivity();
+  EXPECT_EQ(MouseState().Buttons, 0) << "a press still held is forgotten";
+  pc::MouseButtonsChanged(0);
+  pc::NoteActivity();
+  EXPECT_EQ(MouseState().Buttons, 0);
+  tap();
+  EXPECT_EQ(MouseState().Buttons, 1) << "after its release the next tap counts";
+}
+
 }  // namespace
 }  // namespace screen
