@@ -126,5 +126,6 @@ measure() {
 
 echo "command output in an 80 x 25 tmux pane, $samples samples each, KL and tmux alone in turn"
 measure "command output, cat of $mb MB of text" "cat big.txt"
-measure "command output, yes | head -c $((mb * 1000 * 1000 * 10 / 9))" \
+# (No "|" in a row's name: it separates the fields of a RESULT line.)
+measure "command output, yes cut to $((mb * 1000 * 1000 * 10 / 9)) bytes by head -c" \
   "yes | head -c $((mb * 1000 * 1000 * 10 / 9))"
