@@ -68,7 +68,9 @@ check() {
   # The shell answers and echoes what is typed.
   wait_prompt || { failures=$((failures + 1)); return; }
   tm send-keys -t t "echo answer-\$((6*7))-$run" Enter
-  if ! wait_for "^answer-42-$run" 10; then failures=$((failures + 1)); return; fi
+  # Typed before the shell printed its prompt, the line is echoed early and the answer follows
+  # the prompt on its row.
+  if ! wait_for "^(\\$ )?answer-42-$run" 10; then failures=$((failures + 1)); return; fi
   if ! screen_text | grep -q "echo answer-"; then
     echo "FAIL $how: typed text is not echoed"
     failures=$((failures + 1))
