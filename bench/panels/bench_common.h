@@ -65,4 +65,24 @@ inline void Ls(const std::vector<std::string>& dirs) {
   }
 }
 
+// Runs `find DIR -printf '%s %T@\n'` of the directories once (one stat per entry, as a panel
+// needs), output to /dev/null.
+inline void FindPrintf(const std::vector<std::string>& dirs) {
+  for (const std::string& dir : dirs) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execlp("find", "find", dir.c_str(), "-printf", "%s %T@\\n", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "find -printf failed\n");
+      std::exit(1);
+    }
+  }
+}
+
 }  // namespace panels_bench

@@ -1,6 +1,7 @@
 // A restart of the panel program in mode 2, as after every command: the state file read, two
 // directories of 2849 entries read, sorted and drawn, until the program waits for a key. Against
-// `ls -f` of the same two directories, measured in the same run; printed as a ratio.
+// `ls -f` and `find -printf '%s %T@\n'` of the same two directories, measured in the same run;
+// printed as ratios.
 // Usage: panels_restart_bench [ROUNDS]
 #include <filesystem>
 #include <string>
@@ -68,6 +69,11 @@ int main(int argc, char** argv) {
   std::printf("restart in mode 2, 2 x 2849 entries: %.2f ms\n", panelMs);
   std::printf("ls -f of both directories:           %.2f ms\n", lsMs);
   std::printf("ratio (restart / ls -f):             %.2f\n", panelMs / lsMs);
+  const auto findBegin = Clock::now();
+  for (int round = 0; round < rounds; ++round) FindPrintf({root + "/left", root + "/right"});
+  const double findMs = MsSince(findBegin) / rounds;
+  std::printf("RESULT panel restart in mode 2, 2 x 2849 entries, in-process | %.2f ms | find -printf "
+              "of both | %.2f ms | %.2f\n", panelMs, findMs, panelMs / findMs);
   std::filesystem::remove_all(root);
   return 0;
 }
