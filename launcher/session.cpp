@@ -11,8 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -44,7 +42,6 @@ extern char** environ;
 namespace launcher {
 namespace {
 
-// True when the file starts with "#!": an interpreter script rather than a PC program.
 // Gives back the DOS memory blocks of programs that have ended, as DOS does when a program
 // terminates, also after a crash (a CD-audio module's block, for one). kl's own blocks (the
 // LauncherBlock) are never touched.
@@ -55,6 +52,7 @@ void FreeBlocksOf(const std::vector<int>& pids) {
   }
 }
 
+// True when the file starts with "#!": an interpreter script rather than a PC program.
 bool IsScript(const std::string& hostPath) {
   char head[2] = {};
   const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -107,6 +105,14 @@ void PushTypedKeys(std::string_view bytes) {
   decoder.Expire(INT64_MAX / 2);  // a lone Esc at the end is Esc
   for (uint16_t key : keys)
     if (!pc::KeyboardPush(key)) break;
+}
+
+// Headless, while a host command runs: the keys waiting in the BIOS ring, taken out (kl is the
+// ring's consumer then), as the terminal bytes the command reads.
+std::string TakeHeadlessKeys() {
+  std::string bytes;
+  while (std::optional<uint16_t> key = pc::KeyboardTake()) bytes += KeyBytes(*key);
+  return bytes;
 }
 
 constexpr int kHeadlessKeyPollMs = 10;
@@ -287,232 +293,285 @@ void Session::StopChild(PtyChild& child) {
   child.Signal(SIGKILL);
 }
 
-std::string Session::TakeHeadlessKeys() {
-  pc::Machine& m = machine_;
-  std::string bytes;
-  for (;;) {
-    uint16_t head = m.BdaWord(pc::bda::kKeyboardHead);
-    uint16_t tail = m.BdaWord(pc::bda::kKeyboardTail);
-    if (head == tail || head < pc::bda::kKeyboardBuffer || head >= pc::bda::kKeyboardBufferEnd)
-      break;
-    bytes += KeyBytes(m.BdaWord(head));
-    head = static_cast<uint16_t>(head + 2);
-    if (head >= pc::bda::kKeyboardBufferEnd) head = pc::bda::kKeyboardBuffer;
-    m.SetBdaWord(pc::bda::kKeyboardHead, head);
-  }
-  return bytes;
-}
+// One child on its pty while it runs: its page, the keys on their way to it, its output on the
+// way into the page and the frames the terminal shows, the PC programs it ran. RunChild takes it
+// through its steps: Start, passes of the event loop until the child ends, Finish.
+class Session::ChildRun {
+ public:
+  ChildRun(Session& session, bool pcProgram);
+  // Starts the child in workingDir; false, said to the user, when it cannot start.
+  bool Start(const std::string& path, const std::vector<std::string>& argv,
+             const std::string& workingDir);
+  // One pass of the event loop: waits for the child, the terminal, the machine or a signal and
+  // handles what came. False when the loop is over.
+  bool Pass();
+  // After the loop: the rest of the output, the keys the child never read, the memory blocks of
+  // the PC programs it ran. Gives the child's end (none when it could not be reaped).
+  std::optional<ChildEnd> Finish();
 
-std::optional<ChildEnd> Session::RunChild(const std::string& path,
-                                          const std::vector<std::string>& argv, bool pcProgram,
-                                          const std::string& workingDir) {
-  pc::HostArea& host = machine_.Host();
-  PtyChild child;
-  VtermPage page(machine_, [&child](const char* bytes, size_t n) {
-    WriteAll(child.Master(), std::string_view(bytes, n));
-  });
-  ChildSetup setup;
-  setup.Path = path;
-  setup.Argv = argv;
-  setup.Env = ChildEnvironment();
-  setup.WorkingDir = workingDir;
-  setup.InheritFds = {machine_.Fd(), machine_.WakeFd()};
-  setup.Rows = page.Rows();
-  setup.Columns = page.Columns();
-  host.AttachedPid.store(0);
-  std::string error;
-  if (!child.Start(setup, error)) {
-    Say("kl: " + error);
-    return std::nullopt;
-  }
+ private:
+  // The input sink: keys for the child, with the terminal's mouse, paste and cursor-key reports
+  // taken out for the page.
+  void Sink(std::string_view bytes);
+  // Reads the output that is there into the page.
+  void ReadOutput();
+  void ShowFrame();
+  // Follows the child before a wait: the page's rows, the PC program it runs, where the keys go.
+  // True while a PC program is attached to the machine.
+  bool FollowChild();
 
-  InputFilter filter;
-  bool passthrough = false;
-  bool masterOpen = true;
-  auto sink = [&](std::string_view bytes) {
-    std::string rest = filter.Filter(
-        bytes,
-        [&page](const MouseReport& r) {
-          page.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
-        },
-        [&page](bool start) { page.Paste(start); },
-        [&page](CursorKey key) { page.CursorKey(static_cast<int>(key)); });
-    WriteAll(child.Master(), rest);
-  };
+  Session& session_;
+  pc::HostArea& host_;
+  const bool pcProgram_;
+  PtyChild child_;
+  VtermPage page_;
+  InputFilter filter_;
+  bool passthrough_ = false;
+  bool masterOpen_ = true;
   // The terminal shows a frame at most every kFrameMs, the first one a frame after the start: a
   // command that prints a lot is parsed as fast as it comes and only what is on the page when a
   // frame is due is drawn, a quick command leaves no frame of its own, and a panel program that
   // starts draws one frame, when it waits for a key (or a frame after it began, if it is busy).
   // The page as the last program left it (the user screen, for a command) is due too: a command
   // that runs longer than a frame shows it, one that ends sooner leaves it to what comes next.
-  int64_t nextFrameMs = MonotonicMs() + kFrameMs;
-  bool framePending = frontend_ != nullptr;
-  auto showFrame = [&]() {
-    if (page.FoldPending()) page.Fold();
-    if (frontend_) frontend_->Render();
-    nextFrameMs = MonotonicMs() + kFrameMs;
-    framePending = false;
-  };
+  int64_t nextFrameMs_ = 0;
+  bool framePending_ = false;
   // Output is read here until a command has printed a lot; then a thread reads it, so the
   // command writes on while kl parses (short commands start no thread).
-  std::optional<PtyReader> reader;
-  size_t outputBytes = 0;
-  std::string output;
-  auto readOutput = [&]() {
-    output.clear();
-    if (reader) {
-      masterOpen = reader->Take(output);
-    } else {
-      char buffer[65536];
-      for (int i = 0; i < 16; ++i) {
-        ssize_t n = read(child.Master(), buffer, sizeof buffer);
-        if (n > 0) {
-          output.append(buffer, static_cast<size_t>(n));
-          continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (n < 0 && errno != EAGAIN)) masterOpen = false;  // EIO: no writer left
-        break;
-      }
-      outputBytes += output.size();
-      if (masterOpen && outputBytes > kThreadAfterBytes) reader.emplace(child.Master());
-    }
-    if (output.empty()) return;
-    page.Feed(output.data(), output.size());
-    framePending = true;
-    if (MonotonicMs() >= nextFrameMs) showFrame();
-  };
-
+  std::optional<PtyReader> reader_;
+  size_t outputBytes_ = 0;
+  std::string output_;
   // The PC programs this command ran: DOS takes their memory blocks back when they end.
-  std::vector<int> programPids = {child.Pid()};
-  int lastAttachedPid = 0;
-  std::optional<ChildEnd> end;
-  while (!end) {
-    if (gStopSignal.load()) {
-      StopChild(child);
-      end = child.Reap();
+  std::vector<int> programPids_;
+  int lastAttachedPid_ = 0;
+  std::optional<ChildEnd> end_;
+};
+
+Session::ChildRun::ChildRun(Session& session, bool pcProgram)
+    : session_(session),
+      host_(session.machine_.Host()),
+      pcProgram_(pcProgram),
+      page_(session.machine_, [this](const char* bytes, size_t n) {
+        WriteAll(child_.Master(), std::string_view(bytes, n));
+      }) {}
+
+bool Session::ChildRun::Start(const std::string& path, const std::vector<std::string>& argv,
+                              const std::string& workingDir) {
+  ChildSetup setup;
+  setup.Path = path;
+  setup.Argv = argv;
+  setup.Env = session_.ChildEnvironment();
+  setup.WorkingDir = workingDir;
+  setup.InheritFds = {session_.machine_.Fd(), session_.machine_.WakeFd()};
+  setup.Rows = page_.Rows();
+  setup.Columns = page_.Columns();
+  host_.AttachedPid.store(0);
+  std::string error;
+  if (!child_.Start(setup, error)) {
+    session_.Say("kl: " + error);
+    return false;
+  }
+  nextFrameMs_ = MonotonicMs() + kFrameMs;
+  framePending_ = session_.frontend_ != nullptr;
+  programPids_ = {child_.Pid()};
+  return true;
+}
+
+void Session::ChildRun::Sink(std::string_view bytes) {
+  std::string rest = filter_.Filter(
+      bytes,
+      [this](const MouseReport& r) {
+        page_.Mouse(r.Button, r.Pressed, r.Motion, r.Row, r.Column, r.Modifiers);
+      },
+      [this](bool start) { page_.Paste(start); },
+      [this](CursorKey key) { page_.CursorKey(static_cast<int>(key)); });
+  WriteAll(child_.Master(), rest);
+}
+
+void Session::ChildRun::ShowFrame() {
+  if (page_.FoldPending()) page_.Fold();
+  if (session_.frontend_) session_.frontend_->Render();
+  nextFrameMs_ = MonotonicMs() + kFrameMs;
+  framePending_ = false;
+}
+
+void Session::ChildRun::ReadOutput() {
+  output_.clear();
+  if (reader_) {
+    masterOpen_ = reader_->Take(output_);
+  } else {
+    char buffer[65536];
+    for (int i = 0; i < 16; ++i) {
+      ssize_t n = read(child_.Master(), buffer, sizeof buffer);
+      if (n > 0) {
+        output_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (n < 0 && errno != EAGAIN)) masterOpen_ = false;  // EIO: no writer left
       break;
     }
-    // A PC program the command ran switched between 25 and 50 lines: the command's terminal
-    // follows, as a terminal window's size does.
-    const int pageRows = machine_.BdaByte(pc::bda::kRowsMinusOne) + 1;
-    if (pageRows != page.Rows() && pageRows >= 1 && pageRows <= 50) {
-      page.Resize(pageRows);
-      child.Resize(page.Rows(), page.Columns());
-    }
-    const int attachedPid = host.AttachedPid.load();
-    if (attachedPid != 0 && attachedPid != lastAttachedPid) {
-      lastAttachedPid = attachedPid;
-      programPids.push_back(attachedPid);
-    }
-    bool attached = pcProgram || attachedPid != 0;
-    if (frontend_) {
-      bool want = !attached;
-      if (want != passthrough) {
-        frontend_->SetPassthrough(want ? std::function<void(std::string_view)>(sink) : nullptr);
-        if (terminal_) terminal_->SetProgramKeyModes(!want);
-        passthrough = want;
-      }
-    } else if (!attached) {
-      std::string keys = TakeHeadlessKeys();
-      if (!keys.empty()) sink(keys);
-    }
-
-    std::vector<pollfd> fds;
-    auto add = [&fds](int fd) {
-      if (fd < 0) return -1;
-      fds.push_back(pollfd{fd, POLLIN, 0});
-      return static_cast<int>(fds.size() - 1);
-    };
-    int masterIndex = masterOpen ? add(reader ? reader->ReadyFd() : child.Master()) : -1;
-    int exitIndex = add(child.ExitFd());
-    int signalIndex = add(gSignalPipe[0]);
-    int inputIndex = frontend_ && !frontend_->InputClosed() ? add(frontend_->InputFd()) : -1;
-    int resizeIndex = frontend_ ? add(frontend_->ResizeFd()) : -1;
-    int wakeIndex = frontend_ ? add(machine_.WakeFd()) : -1;
-
-    int timeout = -1;
-    auto atMost = [&timeout](int ms) {
-      if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
-    };
-    if (child.ExitFd() < 0) atMost(kReapPollMs);
-    int frontendTimeout = frontend_ ? frontend_->NextTimeoutMs() : -1;
-    atMost(frontendTimeout);
-    if (!frontend_ && !attached) atMost(kHeadlessKeyPollMs);
-    if (filter.HasPending()) atMost(kPendingInputMs);
-    if (!masterOpen) atMost(kReapPollMs);
-    // A frame waits for its time; a panel program's is looked at every ms for its idling.
-    if (framePending)
-      atMost(static_cast<int>(std::clamp<int64_t>(nextFrameMs - MonotonicMs(), 0,
-                                                  attached ? 1 : kFrameMs)));
-    // A stop does not show on the pidfd; a stopped child is continued on the next look.
-    atMost(kStopCheckMs);
-
-    int ready = poll(fds.data(), fds.size(), timeout);
-    if (ready < 0 && errno != EINTR) break;
-    auto readable = [&fds, ready](int index) {
-      return ready > 0 && index >= 0 && (fds[index].revents & (POLLIN | POLLHUP | POLLERR));
-    };
-    if (readable(signalIndex)) {
-      char drain[16];
-      while (read(gSignalPipe[0], drain, sizeof drain) > 0) {
-      }
-      continue;  // handled at the top
-    }
-    if (readable(masterIndex)) readOutput();
-    if (readable(inputIndex)) {
-      frontend_->OnInputReadable();
-      // The terminal is gone: nobody can use the session any more.
-      if (frontend_->InputClosed()) gStopSignal.store(SIGHUP);
-    }
-    if (readable(resizeIndex)) frontend_->OnResize();
-    if (readable(wakeIndex)) {
-      uint64_t count = 0;
-      ssize_t ignored = read(machine_.WakeFd(), &count, sizeof count);
-      (void)ignored;
-      framePending = true;
-    }
-    // The attached program waits for a key: what it drew is shown now.
-    if (framePending && (MonotonicMs() >= nextFrameMs || (attached && host.IdleNow.load() == 1)))
-      showFrame();
-    // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
-    if (frontendTimeout >= 0) frontend_->OnTimeout();
-    if (ready == 0 && filter.HasPending()) WriteAll(child.Master(), filter.TakePending());
-    if (readable(exitIndex) || child.ExitFd() < 0 || !masterOpen || ready == 0)
-      end = child.Reap();
+    outputBytes_ += output_.size();
+    if (masterOpen_ && outputBytes_ > kThreadAfterBytes) reader_.emplace(child_.Master());
   }
+  if (output_.empty()) return;
+  page_.Feed(output_.data(), output_.size());
+  framePending_ = true;
+  if (MonotonicMs() >= nextFrameMs_) ShowFrame();
+}
+
+bool Session::ChildRun::FollowChild() {
+  pc::term::Frontend* frontend = session_.frontend_;
+  // A PC program the command ran switched between 25 and 50 lines: the command's terminal
+  // follows, as a terminal window's size does.
+  const int pageRows = session_.machine_.BdaByte(pc::bda::kRowsMinusOne) + 1;
+  if (pageRows != page_.Rows() && pageRows >= 1 && pageRows <= 50) {
+    page_.Resize(pageRows);
+    child_.Resize(page_.Rows(), page_.Columns());
+  }
+  const int attachedPid = host_.AttachedPid.load();
+  if (attachedPid != 0 && attachedPid != lastAttachedPid_) {
+    lastAttachedPid_ = attachedPid;
+    programPids_.push_back(attachedPid);
+  }
+  const bool attached = pcProgram_ || attachedPid != 0;
+  if (frontend) {
+    bool want = !attached;
+    if (want != passthrough_) {
+      frontend->SetPassthrough(
+          want ? std::function<void(std::string_view)>([this](std::string_view bytes) {
+            Sink(bytes);
+          })
+               : nullptr);
+      if (session_.terminal_) session_.terminal_->SetProgramKeyModes(!want);
+      passthrough_ = want;
+    }
+  } else if (!attached) {
+    std::string keys = TakeHeadlessKeys();
+    if (!keys.empty()) Sink(keys);
+  }
+  return attached;
+}
+
+bool Session::ChildRun::Pass() {
+  pc::term::Frontend* frontend = session_.frontend_;
+  pc::Machine& machine = session_.machine_;
+  if (gStopSignal.load()) {
+    session_.StopChild(child_);
+    end_ = child_.Reap();
+    return false;
+  }
+  const bool attached = FollowChild();
+
+  std::vector<pollfd> fds;
+  auto add = [&fds](int fd) {
+    if (fd < 0) return -1;
+    fds.push_back(pollfd{fd, POLLIN, 0});
+    return static_cast<int>(fds.size() - 1);
+  };
+  int masterIndex = masterOpen_ ? add(reader_ ? reader_->ReadyFd() : child_.Master()) : -1;
+  int exitIndex = add(child_.ExitFd());
+  int signalIndex = add(gSignalPipe[0]);
+  int inputIndex = frontend && !frontend->InputClosed() ? add(frontend->InputFd()) : -1;
+  int resizeIndex = frontend ? add(frontend->ResizeFd()) : -1;
+  int wakeIndex = frontend ? add(machine.WakeFd()) : -1;
+
+  int timeout = -1;
+  auto atMost = [&timeout](int ms) {
+    if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+  };
+  if (child_.ExitFd() < 0) atMost(kReapPollMs);
+  int frontendTimeout = frontend ? frontend->NextTimeoutMs() : -1;
+  atMost(frontendTimeout);
+  if (!frontend && !attached) atMost(kHeadlessKeyPollMs);
+  if (filter_.HasPending()) atMost(kPendingInputMs);
+  if (!masterOpen_) atMost(kReapPollMs);
+  // A frame waits for its time; a panel program's is looked at every ms for its idling.
+  if (framePending_)
+    atMost(static_cast<int>(std::clamp<int64_t>(nextFrameMs_ - MonotonicMs(), 0,
+                                                attached ? 1 : kFrameMs)));
+  // A stop does not show on the pidfd; a stopped child is continued on the next look.
+  atMost(kStopCheckMs);
+
+  int ready = poll(fds.data(), fds.size(), timeout);
+  if (ready < 0 && errno != EINTR) return false;
+  auto readable = [&fds, ready](int index) {
+    return ready > 0 && index >= 0 && (fds[index].revents & (POLLIN | POLLHUP | POLLERR));
+  };
+  if (readable(signalIndex)) {
+    char drain[16];
+    while (read(gSignalPipe[0], drain, sizeof drain) > 0) {
+    }
+    return true;  // handled at the start of the next pass
+  }
+  if (readable(masterIndex)) ReadOutput();
+  if (readable(inputIndex)) {
+    frontend->OnInputReadable();
+    // The terminal is gone: nobody can use the session any more.
+    if (frontend->InputClosed()) gStopSignal.store(SIGHUP);
+  }
+  if (readable(resizeIndex)) frontend->OnResize();
+  if (readable(wakeIndex)) {
+    uint64_t count = 0;
+    ssize_t ignored = read(machine.WakeFd(), &count, sizeof count);
+    (void)ignored;
+    framePending_ = true;
+  }
+  // The attached program waits for a key: what it drew is shown now.
+  if (framePending_ && (MonotonicMs() >= nextFrameMs_ || (attached && host_.IdleNow.load() == 1)))
+    ShowFrame();
+  // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
+  if (frontendTimeout >= 0) frontend->OnTimeout();
+  if (ready == 0 && filter_.HasPending()) WriteAll(child_.Master(), filter_.TakePending());
+  if (readable(exitIndex) || child_.ExitFd() < 0 || !masterOpen_ || ready == 0)
+    end_ = child_.Reap();
+  return !end_;
+}
+
+std::optional<ChildEnd> Session::ChildRun::Finish() {
+  pc::term::Frontend* frontend = session_.frontend_;
   // What the child wrote before it ended is still in the pty.
-  if (reader) {
-    reader->Finish();
-    readOutput();
+  if (reader_) {
+    reader_->Finish();
+    ReadOutput();
   } else {
-    while (masterOpen) {
-      pollfd p{child.Master(), POLLIN, 0};
+    while (masterOpen_) {
+      pollfd p{child_.Master(), POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) break;
-      readOutput();
+      ReadOutput();
     }
   }
   // The page holds all of it; the terminal shows it with whatever comes next (the panels, a
   // message), so the user screen of a quick command is not drawn only to be drawn over.
-  if (page.FoldPending()) page.Fold();
-  reader.reset();
+  if (page_.FoldPending()) page_.Fold();
+  reader_.reset();
   // Keys typed while the command ran that it never read go to the next program, in order, as a
   // shell takes the keys typed during a command.
-  const std::string unread = child.TakeUnreadInput();
-  child.CloseMaster();
-  if (frontend_) {
-    if (passthrough) {
-      frontend_->SetPassthrough(nullptr);
-      if (terminal_) terminal_->SetProgramKeyModes(true);
+  const std::string unread = child_.TakeUnreadInput();
+  child_.CloseMaster();
+  if (frontend) {
+    if (passthrough_) {
+      frontend->SetPassthrough(nullptr);
+      if (session_.terminal_) session_.terminal_->SetProgramKeyModes(true);
     }
-    if (!unread.empty()) frontend_->FeedInput(unread, MonotonicMs());
+    if (!unread.empty()) frontend->FeedInput(unread, MonotonicMs());
   } else if (!unread.empty()) {
     PushTypedKeys(unread);
   }
-  host.AttachedPid.store(0);
-  host.IdleNow.store(0);
-  FreeBlocksOf(programPids);
-  return end;
+  host_.AttachedPid.store(0);
+  host_.IdleNow.store(0);
+  FreeBlocksOf(programPids_);
+  return end_;
+}
+
+std::optional<ChildEnd> Session::RunChild(const std::string& path,
+                                          const std::vector<std::string>& argv, bool pcProgram,
+                                          const std::string& workingDir) {
+  ChildRun run(*this, pcProgram);
+  if (!run.Start(path, argv, workingDir)) return std::nullopt;
+  while (run.Pass()) {
+  }
+  return run.Finish();
 }
 
 void Session::ChangeDirectory(const std::string& argument) {

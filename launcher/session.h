@@ -70,6 +70,9 @@ class Session {
   static void InstallSignalHandlers();
 
  private:
+  // One child on its pty, taken through its steps by RunChild.
+  class ChildRun;
+  // Runs a child on a pty of the page's size until it ends; none when it could not start.
   std::optional<ChildEnd> RunChild(const std::string& path, const std::vector<std::string>& argv,
                                    bool pcProgram, const std::string& workingDir);
   void Say(std::string_view line);
@@ -78,8 +81,6 @@ class Session {
   std::string HostCwd() const;
   std::vector<std::string> ChildEnvironment() const;
   void ChangeDirectory(const std::string& argument);
-  // Keys waiting in the BIOS ring, taken out, as terminal bytes.
-  std::string TakeHeadlessKeys();
   void StopChild(PtyChild& child);
 
   pc::Machine& machine_;

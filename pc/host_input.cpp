@@ -28,6 +28,8 @@ int KeyboardPending() { return ring::Pending(M()); }
 
 void KeyboardClear() { ring::Clear(M()); }
 
+std::optional<uint16_t> KeyboardTake() { return ring::Pop(M()); }
+
 void KeyFeeder::Push(uint16_t code) {
   Flush();
   if (!kept_.empty() || !KeyboardPush(code)) kept_.push_back(code);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 namespace pc {
 
@@ -16,6 +17,9 @@ bool KeyboardPush(uint16_t code);
 int KeyboardPending();
 // Empties the ring.
 void KeyboardClear();
+// Takes the oldest key out of the ring, as the BIOS does for a program: for a host side that is
+// the ring's consumer (the launcher, while a host command that reads no ring runs). None when empty.
+std::optional<uint16_t> KeyboardTake();
 
 // Keeps what does not fit into the ring and hands it over as room appears.
 class KeyFeeder {
