@@ -17,7 +17,7 @@ struct WindowButton {
 
 struct MessageWindow {
   uint8_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-  uint8_t Style = toolkit::kStyleError;
+  toolkit::WindowStyle Style = toolkit::kStyleError;
   std::string_view Title;    // UTF-8
   std::string_view Message;  // UTF-8
   uint8_t MessageX = 0, MessageY = 8;

@@ -62,7 +62,7 @@ void KindDialog() {
   toolkit::DlgClose(s.CommandDialog);
   if (r >= 1 && r <= 3) {
     s.CurEntries = &EntriesOf(s.EditedPanel);
-    SetPanelKind(s.EditedPanel, r == 3 ? kInfo : r);
+    SetPanelKind(s.EditedPanel, r == 3 ? uint8_t{kInfo} : r);
   }
   StoredOf(side) = s.EditedPanel;
   LoadSides();

@@ -13,10 +13,11 @@ namespace panels {
 inline constexpr int kMaxEntries = 2849;  // 2849 x 23 = 65527 bytes, the DOS-era array
 inline constexpr size_t kPanelRecordBytes = 119;
 
-// Display kinds (PanelSettings::Kind).
-inline constexpr uint8_t kBrief = 1, kFull = 2, kInfo = 4;
-// Sort orders of the file part (PanelSettings::SortOrder).
-inline constexpr uint8_t kUnsorted = 0, kBySize = 1, kByExtension = 2, kByName = 3, kByTime = 4;
+// Display kinds (PanelSettings::Kind and PreviousKind). The record keeps them as plain bytes, as
+// the state file holds them: a byte read from a file is kept even when it names no kind.
+enum PanelKind : uint8_t { kBrief = 1, kFull = 2, kInfo = 4 };
+// Sort orders of the file part (PanelSettings::SortOrder), kept as a plain byte the same way.
+enum PanelSort : uint8_t { kUnsorted = 0, kBySize = 1, kByExtension = 2, kByName = 3, kByTime = 4 };
 
 struct DirEntry {
   pc::PString<12> Name;  // 12-character column form; files lower case, directories upper case
@@ -28,8 +29,8 @@ struct DirEntry {
 
 struct PanelSettings {
   uint8_t Side = 0;          // 0 left, 1 right
-  uint8_t Kind = kBrief;
-  uint8_t PreviousKind = 0;
+  uint8_t Kind = kBrief;     // a PanelKind
+  uint8_t PreviousKind = 0;  // the PanelKind before the information panel, 0 none
   uint8_t Column = 1;        // frame's left edge, 1-based: 1 or 41
   uint8_t Row = 1;
   uint32_t Entries = 0;      // which of the program's two arrays (0 left, 1 right)
@@ -43,7 +44,7 @@ struct PanelSettings {
   uint8_t Columns = 3;
   uint16_t SelCount = 0;
   int64_t SelBytes = 0;      // stored saturated to signed 32 bits
-  uint8_t SortOrder = kByExtension;
+  uint8_t SortOrder = kByExtension;  // a PanelSort
   // Not part of the stored record: the last reading stopped at kMaxEntries.
   bool ListingCut = false;
 };

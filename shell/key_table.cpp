@@ -1,6 +1,6 @@
 // The key table. One row per key; where two codes share a row both call its handler. Handlers
-// shared by two keys read LastKey to tell which key called them. To plug a feature in, bind its
-// handler here in place of NotYetBound.
+// shared by two keys read LastKey to tell which key called them. A feature is plugged in by
+// binding its handler in its key's row.
 #include "shell/key_table.h"
 
 #include <array>
@@ -27,10 +27,9 @@
 
 namespace shell {
 
-void NotYetBound() {}
 void DoNothing() {}
 
-// ---- bindings of features that land later (each NotYetBound until then) ----
+// ---- bindings used outside the table as well ----
 // Up / Down while the panels are hidden: the previous / next History entry.
 void RecallPrevious() { RecallHistoryUp(); }
 void RecallNext() { RecallHistoryDown(); }

@@ -1,6 +1,5 @@
 // The key table of the main loop: one row per key (or pair of keys), each naming the handler it
-// runs. Rows of features that are still to come are present and bound to NotYetBound; the
-// feature binds its handler in key_table.cpp when it lands.
+// runs. A feature binds its handler in its key's row in key_table.cpp.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,7 @@ void DispatchKey(uint16_t code);
 
 // Keys without a row: typing into the command line, and the quick search for Alt keys.
 void DefaultKeyHandling();
-// A handler for rows whose feature has not landed, and for the keys that do nothing.
-void NotYetBound();
+// The handler of the keys that do nothing.
 void DoNothing();
 
 // Bindings used outside the table (mouse dispatch, Up/Down with hidden panels, quitting).

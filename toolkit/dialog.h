@@ -23,21 +23,30 @@ inline constexpr int kMaxButtons = 18;
 inline constexpr int kInputTextMax = 76;
 inline constexpr int kCaptionMax = 25;
 
+// The records keep styles and kinds as plain bytes (Dialog::Style, InputField::Kind,
+// ButtonItem::Kind), and the operations take bytes: another value is kept and draws as none.
+
 // Window styles.
-inline constexpr uint8_t kStyleNormal = 1;  // black on light grey
-inline constexpr uint8_t kStyleError = 2;   // white on red
+enum WindowStyle : uint8_t {
+  kStyleNormal = 1,  // black on light grey
+  kStyleError = 2,   // white on red
+};
 
 // Input field kinds.
-inline constexpr uint8_t kInputNormal = 1;
-inline constexpr uint8_t kInputIncremental = 2;  // DlgRun returns 255 after every change
+enum InputKind : uint8_t {
+  kInputNormal = 1,
+  kInputIncremental = 2,  // DlgRun returns 255 after every change
+};
 
 // Button kinds.
-inline constexpr uint8_t kPushButton = 1;
-inline constexpr uint8_t kListItem = 2;
-inline constexpr uint8_t kCheckBox = 3;
+enum ButtonKind : uint8_t {
+  kPushButton = 1,
+  kListItem = 2,
+  kCheckBox = 3,
+};
 
 struct InputField {
-  uint8_t Kind = 0;
+  uint8_t Kind = 0;   // an InputKind
   uint8_t X = 0;      // first column
   uint8_t Y = 0;      // row
   uint8_t XEnd = 0;   // last column
@@ -49,7 +58,7 @@ struct ButtonItem {
   uint8_t X = 0;
   uint8_t Y = 0;
   pc::PString<kCaptionMax> Caption;
-  uint8_t Kind = 0;
+  uint8_t Kind = 0;  // a ButtonKind
 };
 
 // One open window. The byte layout is the record's: 8693 bytes, every field byte-aligned.
@@ -58,7 +67,7 @@ struct Dialog {
   uint8_t BackPage[kPageBytes] = {};   // the drawing surface, laid out like the screen
   uint8_t X1 = 0, Y1 = 0;              // top-left cell of the window
   uint8_t X2 = 0, Y2 = 0;              // bottom-right cell (inclusive)
-  uint8_t Style = 0;
+  uint8_t Style = 0;                   // a WindowStyle
   uint8_t InputCount = 0;
   InputField Inputs[kMaxInputs];
   uint8_t ButtonCount = 0;
