@@ -1,6 +1,8 @@
 // Remote drives: parsing their addresses, starting the mount engines, taking them down.
 #include "launcher/remote_drives.h"
 
+#include "launcher/private_temp.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -187,30 +189,16 @@ std::string ProgramOnPath(const std::string& name) {
   return {};
 }
 
-// The start time of a process in clock ticks since boot (field 22 of /proc/PID/stat), so a pid
-// that was used again by another process is not taken for the one recorded.
-std::string StartTimeOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return {};
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  // Field 3 is the first after the name; the start time is field 22.
-  for (int n = 3; n <= 22 && fields >> field; ++n)
-    if (n == 22) return field;
-  return {};
-}
-
-// "PID STARTTIME" of a living process, for the files that tell later sessions who owns what.
-std::string ProcessStamp(pid_t pid) { return std::to_string(pid) + " " + StartTimeOf(pid); }
+// "PID STARTTIME" of a process, as the session's TEMP marker writes it, so a pid that was used
+// again by another process is not taken for the one recorded.
+std::string ProcessStamp(pid_t pid) { return PrivateTemp::ProcessIdentity(pid); }
 
 bool StampAlive(const std::string& stamp) {
   std::istringstream in(stamp);
   long pid = 0;
   std::string start;
   if (!(in >> pid >> start) || pid <= 0) return false;
-  return StartTimeOf(static_cast<pid_t>(pid)) == start;
+  return ProcessStamp(static_cast<pid_t>(pid)) == std::to_string(pid) + " " + start;
 }
 
 std::string ReadSmallFile(const std::string& path) {

@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/tool_run.h"
 #include "tests/fileops/fixture.h"
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using namespace fotest;
+using namespace kl_bench;
 
 namespace {
 
@@ -28,32 +29,6 @@ long Setting(int argc, char** argv, int index, const char* env, long fallback) {
   if (argc > index) return std::atol(argv[index]);
   if (const char* v = std::getenv(env)) return std::atol(v);
   return fallback;
-}
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Runs a tool with its output thrown away; its wall time in seconds.
-double Tool(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto begin = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", args[0].c_str());
-    std::exit(1);
-  }
-  return Seconds(begin);
 }
 
 void WriteBigFile(const fs::path& p, long mib) {
