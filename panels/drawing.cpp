@@ -159,7 +159,7 @@ void DrawActive() {
   ProgramState& s = Program();
   DrawPanel(s.ActivePanel, false);
   // The information panel names the entry under this cursor when it is an alias.
-  if (s.PassivePanel.Kind == kInfo && !s.Shell.PanelsHidden &&
+  if (s.PassivePanel.Kind == kInfo && !s.PanelsHidden &&
       ActiveHostName().value_or(std::string()) != s.InfoHostName)
     RefreshInfoPanel();
 }
@@ -173,8 +173,8 @@ void DrawPassive(bool withPathLine) {
 void DrawPathLine(const PanelSettings& p) {
   ProgramState& s = Program();
   const auto& sz = screen::Sizes();
-  if (p.Kind != kInfo && !s.Shell.PanelsHidden) {
-    uint8_t attr = p.Side == s.Shell.ActiveSide ? kCursorAttr : kPanelAttr;
+  if (p.Kind != kInfo && !s.PanelsHidden) {
+    uint8_t attr = p.Side == s.ActiveSide ? kCursorAttr : kPanelAttr;
     PutText(p.Column + 1, p.Row, attr, " " + ShortenPath(p.Path.View(), 34) + " ");
   }
   int row = sz.ScreenRows - 1;
@@ -183,7 +183,7 @@ void DrawPathLine(const PanelSettings& p) {
   std::string_view path = s.ActivePanel.Path.View();
   PutText(1, row, kPromptAttr, ShortenPath(path, w));
   // A path longer than w takes w + 2 columns, also the one of w + 1 characters shown whole.
-  s.Shell.PromptWidth = static_cast<uint8_t>(static_cast<int>(path.size()) > w ? w + 2 : path.size());
+  s.PromptWidth = static_cast<uint8_t>(static_cast<int>(path.size()) > w ? w + 2 : path.size());
 }
 
 void ClearStatusLine(const PanelSettings& p) {

@@ -25,7 +25,7 @@ namespace {
 void Apply(Move move, bool testKind) {
   ProgramState& s = Program();
   PanelSettings& a = s.ActivePanel;
-  if (s.Shell.PanelsHidden) return;
+  if (s.PanelsHidden) return;
   if (testKind && a.Kind == kInfo) return;
   if (StepCursor(a, move, CurrentGeometry())) DrawActive();
 }
@@ -36,7 +36,7 @@ void MoveUp() { Apply(Move::Up, true); }
 void MoveDown(bool redrawAgain) {
   ProgramState& s = Program();
   PanelSettings& a = s.ActivePanel;
-  if (s.Shell.PanelsHidden) return;
+  if (s.PanelsHidden) return;
   bool ignored = a.Count == 0 || a.Cursor == a.Count || a.Kind == kInfo;
   if (ignored) {
     // The insert key still wants the list redrawn when the cursor cannot move.

@@ -30,7 +30,7 @@ PanelSettings& StoredOf(uint8_t side) {
 // Redraw after a dialog changed one side (the edited record is already stored and loaded).
 void RedrawEdited(uint8_t side) {
   ProgramState& s = Program();
-  if (side != s.Shell.ActiveSide) {
+  if (side != s.ActiveSide) {
     s.CurEntries = &EntriesOf(s.PassivePanel);
     DrawPassive(true);
   } else {
@@ -99,7 +99,7 @@ void SortDialog() {
   s.CurEntries = &EntriesOf(s.EditedPanel);
   if (r == 1) {
     s.EditedPanel.SortOrder = kUnsorted;
-    if (side != s.Shell.ActiveSide) {
+    if (side != s.ActiveSide) {
       ChangeToPanelDir(s.EditedPanel);
       ReadDirectory(s.EditedPanel, DrawMode::None);
       ChangeToPanelDir(s.ActivePanel);
@@ -205,7 +205,7 @@ void DriveDialog() {
       s.EditedPanel.RememberedName.Set("");
       s.EditedPanel.Kind = kBrief;
       s.EditedPanel.Columns = 3;
-      if (s.Shell.PanelsHidden) ShowPanels();
+      if (s.PanelsHidden) ShowPanels();
       DrawFrame(s.EditedPanel);
       ReadDirectory(s.EditedPanel, DrawMode::None);
     } else {
@@ -214,12 +214,12 @@ void DriveDialog() {
   }
   StoredOf(side) = s.EditedPanel;
   LoadSides();
-  if (s.Shell.PanelsHidden) {
+  if (s.PanelsHidden) {
     // Left without a new drive over the user screen: nothing changed to draw, and the panels
     // must not be drawn over the user's screen.
     s.CurEntries = &EntriesOf(s.ActivePanel);
     ChangeToPanelDir(s.ActivePanel);
-  } else if (side != s.Shell.ActiveSide) {
+  } else if (side != s.ActiveSide) {
     s.CurEntries = &EntriesOf(s.PassivePanel);
     DrawPassive(true);
     s.CurEntries = &EntriesOf(s.ActivePanel);

@@ -18,7 +18,7 @@ namespace panels {
 
 void DrawSide(const PanelSettings& p) {
   ProgramState& s = Program();
-  if (p.Side == s.Shell.ActiveSide) DrawPanel(p, false);
+  if (p.Side == s.ActiveSide) DrawPanel(p, false);
   else DrawPanel(p, true);
 }
 
@@ -41,9 +41,9 @@ void RefreshInfoPanel() {
 
 void SwitchPanels() {
   ProgramState& s = Program();
-  if (s.PassivePanel.Kind == kInfo || s.Shell.PanelsHidden) return;
+  if (s.PassivePanel.Kind == kInfo || s.PanelsHidden) return;
   StoreSides();
-  s.Shell.ActiveSide = static_cast<uint8_t>(1 - s.Shell.ActiveSide);
+  s.ActiveSide = static_cast<uint8_t>(1 - s.ActiveSide);
   LoadSides();
   s.CurEntries = &EntriesOf(s.ActivePanel);
   DrawPassive(true);
@@ -67,7 +67,7 @@ void ExchangePanels() {
   s.RightPanel.Column = 1;
   s.RightPanel.Side = 0;
   LoadSides();
-  s.Shell.ActiveSide = static_cast<uint8_t>(1 - s.Shell.ActiveSide);
+  s.ActiveSide = static_cast<uint8_t>(1 - s.ActiveSide);
   // The stored halves follow the panels to their new places.
   StoreSides();
   DrawFrame(s.ActivePanel);
@@ -79,7 +79,7 @@ void ExchangePanels() {
 
 void ToggleInfoPanel() {
   ProgramState& s = Program();
-  if (s.Shell.PanelsHidden) return;
+  if (s.PanelsHidden) return;
   PanelSettings& p = s.PassivePanel;
   if (p.Kind != kInfo) {
     SetPanelKind(p, kInfo);
@@ -95,11 +95,11 @@ void ToggleInfoPanel() {
 
 void TogglePanels() {
   ProgramState& s = Program();
-  if (!s.Shell.PanelsHidden) {
-    screen::SaveScreen(s.Shell.PanelScreen.data());
+  if (!s.PanelsHidden) {
+    screen::SaveScreen(s.PanelScreen.data());
     screen::RestoreScreen(s.Shell.UserScreen.data());
     screen::DrawClock();
-    s.Shell.PanelsHidden = true;
+    s.PanelsHidden = true;
     DrawPathLine(s.ActivePanel);
     DrawKeyBar();
   } else {
@@ -109,15 +109,15 @@ void TogglePanels() {
 
 void ShowPanels() {
   ProgramState& s = Program();
-  if (!s.Shell.PanelsHidden) return;
-  screen::RestoreScreen(s.Shell.PanelScreen.data());
+  if (!s.PanelsHidden) return;
+  screen::RestoreScreen(s.PanelScreen.data());
   screen::DrawClock();
-  s.Shell.PanelsHidden = false;
+  s.PanelsHidden = false;
 }
 
 void ToggleLines() {
   ProgramState& s = Program();
-  if (s.Shell.PanelsHidden) return;
+  if (s.PanelsHidden) return;
   if (screen::MouseDetect()) screen::MouseHide();
   if (s.Is50Lines) {
     pc::console::TextMode(s.StartMode == pc::kMode50Lines ? pc::kModeColor80 : s.StartMode);

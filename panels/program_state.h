@@ -30,18 +30,12 @@ struct ShellState {
   uint16_t LauncherOff = 0;
   pc::PString<255> HomeDir;   // ends in a backslash
   std::array<uint8_t, pc::kScreenBufferBytes> UserScreen{};
-  std::array<uint8_t, pc::kScreenBufferBytes> PanelScreen{};
-  bool PanelsHidden = false;
   pc::PString<255> CmdLine;
   uint8_t CmdLen = 0;         // kept equal to CmdLine.Len
   uint8_t CmdScroll = 1;      // index (1-based) of the first command-line character shown
-  uint8_t PromptWidth = 0;
-  uint8_t ActiveSide = 0;     // 0 left active, 1 right active
   std::array<pc::PString<255>, kHistorySize> History;  // whole commands; [0] is the oldest
   uint8_t HistCount = 0;
   uint8_t HistPos = 1;
-  pc::PString<12> SelectMask;
-  pc::PString<12> UnselectMask;
   pc::PString<255> SpareMask;
   bool CdDriverAbsent = true;
   std::string CmdMessage;  // a report shown on the empty command-line row until the next key
@@ -56,12 +50,18 @@ struct ProgramState {
   ShellState Shell;
   PanelSettings LeftPanel = FreshPanel(0);
   PanelSettings RightPanel = FreshPanel(1);
+  uint8_t ActiveSide = 0;  // 0 left active, 1 right active
   PanelSettings ActivePanel;
   PanelSettings PassivePanel;
   PanelSettings EditedPanel;
   std::array<EntryArray, 2> Arrays{};  // Arrays[PanelSettings::Entries]
   EntryArray* CurEntries = &Arrays[0];
   std::array<KeyLabel, 6> KeyLabels{};
+  std::array<uint8_t, pc::kScreenBufferBytes> PanelScreen{};  // the panels while hidden
+  bool PanelsHidden = false;  // the user screen is shown in their place (Ctrl-O)
+  uint8_t PromptWidth = 0;    // the active path's width before the command line, as drawn
+  pc::PString<12> SelectMask;    // the masks grey + and grey - last asked for
+  pc::PString<12> UnselectMask;
   uint16_t StartMode = 3;   // text mode word found at start (or restored low byte)
   bool Is50Lines = false;
   toolkit::DialogVar CommandDialog;

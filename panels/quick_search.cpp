@@ -56,7 +56,7 @@ void PlaceCursor(PanelSettings& p, int i, int pageLines) {
 
 void QuickSearch() {
   ProgramState& s = Program();
-  if (s.Shell.PanelsHidden) return;
+  if (s.PanelsHidden) return;
   PanelSettings& a = s.ActivePanel;
   auto& dlg = s.CommandDialog;
   const int x = a.Column;

@@ -144,7 +144,7 @@ void ChangeToPanelDir(const PanelSettings& p) {
 
 void StoreSides() {
   ProgramState& s = Program();
-  if (s.Shell.ActiveSide == 0) {
+  if (s.ActiveSide == 0) {
     s.LeftPanel = s.ActivePanel;
     s.RightPanel = s.PassivePanel;
   } else {
@@ -155,7 +155,7 @@ void StoreSides() {
 
 void LoadSides() {
   ProgramState& s = Program();
-  if (s.Shell.ActiveSide == 0) {
+  if (s.ActiveSide == 0) {
     s.ActivePanel = s.LeftPanel;
     s.PassivePanel = s.RightPanel;
   } else {

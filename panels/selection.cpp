@@ -43,7 +43,7 @@ void RecountSelectedBytes(PanelSettings& p) {
 
 namespace {
 
-bool Hidden() { return Program().Shell.PanelsHidden; }
+bool Hidden() { return Program().PanelsHidden; }
 
 // The selection keys act only on a listing the user sees: not while the panels are hidden, and
 // not on an information panel, whose own listing is not shown.
@@ -71,7 +71,7 @@ std::string AskMask(std::string_view title, std::string_view prompt, std::string
 void ByMask(bool select) {
   ProgramState& s = Program();
   if (!ListingShown(s.ActivePanel)) return;
-  pc::PString<12>& remembered = select ? s.Shell.SelectMask : s.Shell.UnselectMask;
+  pc::PString<12>& remembered = select ? s.SelectMask : s.UnselectMask;
   std::string typed = select ? AskMask("Označenie", "Označ súbory:", remembered.View())
                              : AskMask("Odznačenie", "Odznač súbory:", remembered.View());
   if (!typed.empty()) {

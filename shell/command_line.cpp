@@ -25,9 +25,10 @@ void ShowCommandLineMessage(std::string_view codePageText) {
 
 bool CommandLineOverflows() {
   const auto& sh = panels::Program().Shell;
+  const int prompt = panels::Program().PromptWidth;
   int columns = screen::Sizes().ScreenColumns;
   // The cursor column after the last character must stay within the row's columns.
-  return sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2 > columns;
+  return sh.CmdLen - sh.CmdScroll + prompt + 2 > columns;
 }
 
 void TypeCharacter(uint8_t ch) {
@@ -75,26 +76,27 @@ void EscKey() {
 void RedrawCommandLine() {
   namespace con = pc::console;
   const auto& sh = panels::Program().Shell;
+  const int prompt = panels::Program().PromptWidth;
   const auto& sz = screen::Sizes();
   int row = sz.ScreenRows - 1;
-  int width = sz.ScreenColumns - sh.PromptWidth - 1;
+  int width = sz.ScreenColumns - prompt - 1;
   if (width <= 0) return;
   std::string cells;
   if (sh.CmdLen == 0 && !sh.CmdMessage.empty()) {
     // Nothing to run is hidden: the report stands only on an empty line.
     cells = sh.CmdMessage.substr(0, static_cast<size_t>(width));
-    panels::PutText(sh.PromptWidth + 1, row, kMessageAttr, cells);
+    panels::PutText(prompt + 1, row, kMessageAttr, cells);
     std::string rest(static_cast<size_t>(width) - cells.size(), ' ');
-    panels::PutText(sh.PromptWidth + 1 + static_cast<int>(cells.size()), row, panels::kPromptAttr, rest);
-    con::GotoXY(static_cast<uint8_t>(sh.PromptWidth + 1), static_cast<uint8_t>(row));
+    panels::PutText(prompt + 1 + static_cast<int>(cells.size()), row, panels::kPromptAttr, rest);
+    con::GotoXY(static_cast<uint8_t>(prompt + 1), static_cast<uint8_t>(row));
     return;
   }
   std::string_view text = sh.CmdLine.View();
   size_t from = sh.CmdScroll >= 1 ? sh.CmdScroll - 1u : 0u;
   if (from < text.size()) cells = text.substr(from, static_cast<size_t>(width));
   cells.resize(static_cast<size_t>(width), ' ');
-  panels::PutText(sh.PromptWidth + 1, row, panels::kPromptAttr, cells);
-  int cursor = sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2;
+  panels::PutText(prompt + 1, row, panels::kPromptAttr, cells);
+  int cursor = sh.CmdLen - sh.CmdScroll + prompt + 2;
   if (cursor < 1) cursor = 1;
   if (cursor > sz.ScreenColumns) cursor = sz.ScreenColumns;
   con::GotoXY(static_cast<uint8_t>(cursor), static_cast<uint8_t>(row));

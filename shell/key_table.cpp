@@ -40,7 +40,7 @@ void ReleaseCdModule() { cdplayer::CdRelease(); }
 
 namespace {
 
-bool Hidden() { return panels::Program().Shell.PanelsHidden; }
+bool Hidden() { return panels::Program().PanelsHidden; }
 
 void UpKey() {
   if (Hidden()) RecallPrevious();

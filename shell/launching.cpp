@@ -123,7 +123,7 @@ void EnterKey() {
   auto& sh = s.Shell;
   const panels::DirEntry* e = CursorEntry();
   if (e != nullptr && (e->Attr & kDirectoryAttr) && sh.CmdLen == 0) {
-    if (!sh.PanelsHidden) EnterDirectory(*e);
+    if (!s.PanelsHidden) EnterDirectory(*e);
     return;
   }
   std::string command;
@@ -152,7 +152,7 @@ void ViewFile(uint8_t argument) {
   screen::ShowCursor();
   const panels::DirEntry* e = CursorEntry();
   std::string viewer, file;
-  if (e == nullptr || (e->Attr & kDirectoryAttr) || sh.PanelsHidden || argument == 1) {
+  if (e == nullptr || (e->Attr & kDirectoryAttr) || s.PanelsHidden || argument == 1) {
     toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, 4, 7, 76, 15,
                      panels::Cp("Prečítanie súboru"));
     toolkit::DlgText(s.CommandDialog, 10, 9, 7, 0, panels::Cp("Súbor na prezeranie :"));

@@ -49,7 +49,7 @@ uint16_t KeyBarKeyAt(int c) {
 
 void TurnWheel(int c, int r, int notches) {
   panels::ProgramState& s = panels::Program();
-  if (s.Shell.PanelsHidden || notches == 0) return;
+  if (s.PanelsHidden || notches == 0) return;
   const auto& sz = screen::Sizes();
   // Which panel the pointer is over, frame included.
   auto over = [&](const panels::PanelSettings& p) {
@@ -91,7 +91,7 @@ void DispatchMouse() {
   screen::MouseHide();
   screen::HideCursor();
   uint8_t cx = con::WhereX(), cy = con::WhereY();
-  if (!s.Shell.PanelsHidden) {
+  if (!s.PanelsHidden) {
     const panels::PanelSettings& p = s.PassivePanel;
     if (c >= p.Column - 1 && c <= p.Column + sz.ScreenColumns / 2 - 2 && r >= p.Row - 1 &&
         r <= p.Row + sz.ScreenRows - 4) {
@@ -106,7 +106,7 @@ void DispatchMouse() {
       // The top row and the key bar open windows: they act once per press, not on every pass
       // while the button is held.
       if (m.Pressed && r == 0 && c >= a.Column && c <= a.Column + sz.ScreenColumns / 2 - 3) {
-        s.Shell.LastKey = s.Shell.ActiveSide == 0 ? 0x6800 : 0x6900;
+        s.Shell.LastKey = s.ActiveSide == 0 ? 0x6800 : 0x6900;
         if (const KeyRow* row = FindKeyRow(s.Shell.LastKey)) row->Handler();
       }
       if (m.Pressed && r == sz.ScreenRows - 1) {

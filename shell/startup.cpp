@@ -59,8 +59,8 @@ void Startup(const pc::ProgramArgs& args) {
   con::WriteLn();
   panels::HeapTake(2 * pc::kScreenBufferBytes);
   screen::SaveScreen(sh.UserScreen.data());
-  screen::SaveScreen(sh.PanelScreen.data());
-  sh.PanelsHidden = false;
+  screen::SaveScreen(s.PanelScreen.data());
+  s.PanelsHidden = false;
   sh.HistCount = 0;
   sh.HistPos = 1;
   sh.CmdLen = 0;
@@ -79,7 +79,7 @@ void Startup(const pc::ProgramArgs& args) {
   if (!restored) {
     s.LeftPanel = panels::FreshPanel(0);
     s.RightPanel = panels::FreshPanel(1);
-    sh.ActiveSide = 0;
+    s.ActiveSide = 0;
   }
   panels::DrawFrame(s.LeftPanel);
   panels::DrawFrame(s.RightPanel);
@@ -98,8 +98,8 @@ void Startup(const pc::ProgramArgs& args) {
   } else {
     panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
     panels::ReadDirectory(s.PassivePanel, panels::DrawMode::Passive);
-    sh.SelectMask.Set("*.*");
-    sh.UnselectMask.Set("*.*");
+    s.SelectMask.Set("*.*");
+    s.UnselectMask.Set("*.*");
     sh.SpareMask.Set("*.*");
   }
   panels::StoreSides();

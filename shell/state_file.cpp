@@ -68,11 +68,11 @@ StateBytes EncodeState() {
   auto right = panels::ToBytes(s.RightPanel);
   std::copy(left.begin(), left.end(), b.begin());
   std::copy(right.begin(), right.end(), b.begin() + 119);
-  b[kSideOffset] = s.Shell.ActiveSide;
+  b[kSideOffset] = s.ActiveSide;
   b[kFrameBackOffset] = toolkit::State().FrameBack;
   b[kStartModeOffset] = static_cast<uint8_t>(s.StartMode);
-  PutSlot(&b[kSelectMaskOffset], kSlot, s.Shell.SelectMask);
-  PutSlot(&b[kUnselectMaskOffset], kSlot, s.Shell.UnselectMask);
+  PutSlot(&b[kSelectMaskOffset], kSlot, s.SelectMask);
+  PutSlot(&b[kUnselectMaskOffset], kSlot, s.UnselectMask);
   PutSlot(&b[kSpareMaskOffset], kSlot, s.Shell.SpareMask);
   for (int i = 0; i < panels::kHistorySize; ++i) {
     const pc::PString<255>& entry = s.Shell.History[i];
@@ -97,11 +97,11 @@ void DecodeState(const StateBytes& b, bool wholeHistory) {
     s.RightPanel.Side = 1;
     s.RightPanel.Column = 41;
   }
-  s.Shell.ActiveSide = b[kSideOffset] <= 1 ? b[kSideOffset] : 0;
+  s.ActiveSide = b[kSideOffset] <= 1 ? b[kSideOffset] : 0;
   toolkit::State().FrameBack = b[kFrameBackOffset];
   s.StartMode = b[kStartModeOffset];
-  s.Shell.SelectMask.Set(GetSlot(&b[kSelectMaskOffset], kSlot));
-  s.Shell.UnselectMask.Set(GetSlot(&b[kUnselectMaskOffset], kSlot));
+  s.SelectMask.Set(GetSlot(&b[kSelectMaskOffset], kSlot));
+  s.UnselectMask.Set(GetSlot(&b[kUnselectMaskOffset], kSlot));
   s.Shell.SpareMask.Set(GetSlot(&b[kSpareMaskOffset], kSlot));
   for (int i = 0; i < panels::kHistorySize; ++i) {
     std::string_view first = GetSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13);
