@@ -24,7 +24,7 @@ class InsertName : public ::testing::Test {
     e[1].Name.Set(panels::kParentName);
     e[1].Attr = 0x10;
     e[2].Name.Set(panels::FormatName("readme.txt"));
-    s.Shell.PromptWidth = 8;
+    s.PromptWidth = 8;
   }
   void Line(const std::string& text) {
     auto& sh = panels::Program().Shell;
@@ -62,10 +62,10 @@ TEST_F(InsertName, ScrollKeepsTheCursorOnTheRow) {
   Line(std::string(60, 'x'));  // 8 + 60 + 2 = 70: fits
   shell::InsertEntryName();    // 72 characters: the cursor column would be 82
   EXPECT_EQ(sh.CmdLen, 72);
-  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2, 80);
+  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + panels::Program().PromptWidth + 2, 80);
   shell::InsertEntryName();    // already scrolled: moves by all 12 added
   EXPECT_EQ(sh.CmdLen, 84);
-  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + sh.PromptWidth + 2, 80);
+  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + panels::Program().PromptWidth + 2, 80);
 }
 
 }  // namespace

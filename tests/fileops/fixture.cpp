@@ -43,9 +43,9 @@ bool FileOpsPc::StartTypedAhead(const std::string& left, const std::string& righ
   s.RightPanel = panels::FreshPanel(1);
   s.LeftPanel.Path.Set(left);
   s.RightPanel.Path.Set(right);
-  s.Shell.ActiveSide = 0;
-  s.Shell.SelectMask.Set("*.*");
-  s.Shell.UnselectMask.Set("*.*");
+  s.ActiveSide = 0;
+  s.SelectMask.Set("*.*");
+  s.UnselectMask.Set("*.*");
   s.Shell.SpareMask.Set("*.*");
   shell::StateBytes bytes = shell::EncodeState();
   {

@@ -55,13 +55,13 @@ TEST_F(SelectionKeys, GreyPlusSelectsFilesMatchingTheMask) {
 TEST_F(SelectionKeys, AnInvalidMaskSelectsNothingButIsRemembered) {
   MaskKey(kGreyPlus, "a\"b");
   EXPECT_EQ(pc.Active().SelCount, 0);
-  EXPECT_EQ(pc.State().Shell.SelectMask.Str(), "a\"b");
+  EXPECT_EQ(pc.State().SelectMask.Str(), "a\"b");
   pc.Keys({kGreyPlus});
   ASSERT_TRUE(pc.Idle());
   EXPECT_EQ(pc.Pc().RowRange(12, 34, 4), "a\"b ");
   pc.Keys({kEsc});
   ASSERT_TRUE(pc.Idle());
-  EXPECT_EQ(pc.State().Shell.SelectMask.Str(), "a\"b");  // Esc changes nothing
+  EXPECT_EQ(pc.State().SelectMask.Str(), "a\"b");  // Esc changes nothing
 }
 
 TEST_F(SelectionKeys, GreyMinusLeavesOtherFilesAndDirectoriesSelected) {

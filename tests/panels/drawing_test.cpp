@@ -86,7 +86,7 @@ TEST(Drawing, LongPathsAreShortenedOnTheBorderAndInThePrompt) {
   ASSERT_EQ(path.size(), 66u);
   EXPECT_EQ(p.Text(0, 1, 38), " C:\\.." + path.substr(path.size() - 31) + " ");
   EXPECT_EQ(p.Text(23, 0, 62), "C:\\.." + path.substr(path.size() - 57));
-  EXPECT_EQ(panels::Program().Shell.PromptWidth, 62);
+  EXPECT_EQ(panels::Program().PromptWidth, 62);
   p.Type("x");
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(p.Text(23, 62, 1), "x");
@@ -120,7 +120,7 @@ TEST(Drawing, PromptWidthOfPathsAroundTheShorteningLength) {
     o.StartDir = dos;
     ASSERT_TRUE(p.Start(o));
     ASSERT_EQ(panels::Program().ActivePanel.Path.Len, c.length);
-    EXPECT_EQ(panels::Program().Shell.PromptWidth, c.promptWidth) << c.length;
+    EXPECT_EQ(panels::Program().PromptWidth, c.promptWidth) << c.length;
     p.Type("x");
     ASSERT_TRUE(p.Idle());
     EXPECT_EQ(p.Text(23, c.promptWidth, 1), "x") << c.length;

@@ -26,11 +26,11 @@ TEST(HiddenPanels, FileCommandsBringThePanelsBackBeforeTheyDraw) {
     ASSERT_TRUE(p.Start());
     p.Key(0x180F);  // Ctrl-O: the user screen
     ASSERT_TRUE(p.Idle());
-    ASSERT_TRUE(panels::Program().Shell.PanelsHidden);
+    ASSERT_TRUE(panels::Program().PanelsHidden);
     p.Keys(c.keys);
     ASSERT_TRUE(p.Idle());
     // Whatever the command drew, the screen and the record agree: panels shown, frame whole.
-    EXPECT_FALSE(panels::Program().Shell.PanelsHidden);
+    EXPECT_FALSE(panels::Program().PanelsHidden);
     EXPECT_EQ(p.Text(0, 0, 1), "╔");
     EXPECT_EQ(p.Text(0, 79, 1), "╗");
   }

@@ -167,7 +167,7 @@ TEST(Mouse, WheelMovesTheCursorOfThePanelUnderThePointer) {
   ASSERT_TRUE(p.Idle());
   pc::MouseWheelMoved(1);
   EXPECT_TRUE(waitFor([&] { return s.PassivePanel.Cursor == 4; })) << s.PassivePanel.Cursor;
-  EXPECT_EQ(s.Shell.ActiveSide, 0);
+  EXPECT_EQ(s.ActiveSide, 0);
   EXPECT_EQ(s.ActivePanel.Cursor, 7);
   // The panels hidden: nothing moves.
   p.Key(0x180F);
