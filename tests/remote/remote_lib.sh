@@ -3,9 +3,33 @@
 . "$(dirname "${BASH_SOURCE[0]}")/../journeys/lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/ssh_server.sh"
 
-# FUSE is a property of the machine (a container may have no /dev/fuse): without it, skip.
+# FUSE is a property of the machine: a container may have no /dev/fuse, or the device but not
+# the right to mount (no CAP_SYS_ADMIN that fusermount3 could use, or /dev/fuse closed to this
+# user). Either way, skip. The right is tried for real: rclone mounts a local folder (no server,
+# no configuration) and the mount is taken down at once. Without rclone there is no probe, and
+# r_require fails on it later.
 r_require_fuse() {
   [ -c /dev/fuse ] || j_skip "/dev/fuse is missing on this machine: remote drives need FUSE"
+  command -v rclone >/dev/null || return 0
+  local probe=$J_ROOT/fuse-probe pid i
+  mkdir -p "$probe/from" "$probe/at"
+  rclone mount "$probe/from" "$probe/at" --config /dev/null 2> "$probe/err" &
+  pid=$!
+  for i in $(seq 1 200); do
+    mountpoint -q "$probe/at" && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  if mountpoint -q "$probe/at"; then
+    fusermount3 -u "$probe/at" 2>/dev/null || umount -l "$probe/at"
+    wait $pid 2>/dev/null || true
+    return 0
+  fi
+  kill $pid 2>/dev/null; wait $pid 2>/dev/null || true
+  local why
+  why=$(grep -iE -m1 "not permitted|permission denied" "$probe/err" | sed 's/^[0-9/]* [0-9:]* //')
+  [ -n "$why" ] && j_skip "this machine does not let $(id -un) mount FUSE file systems: $why"
+  j_fail "rclone could not mount a local folder: $(cat "$probe/err")"
 }
 # The engines and the server are installed by tools/setup-deps; a missing one is a failure.
 r_require() {
