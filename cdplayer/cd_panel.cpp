@@ -36,10 +36,10 @@ TrackChoice TrackFromField(const std::string& field) {
   return {static_cast<uint8_t>(value), true};
 }
 
-void CdPlayerCommand() {
+void CdPlayerCommand(const std::string& homeDir) {
   auto& s = panels::Program();
-  if (s.Shell.CdDriverAbsent) {
-    if (!CdLoadModule(s.Shell.HomeDir.Str())) {
+  if (!Module().Loaded) {
+    if (!CdLoadModule(homeDir)) {
       ErrorWindow(21, 59, 26, "Nemozem nacitat ovladac CDROM");
       return;
     }
@@ -48,7 +48,6 @@ void CdPlayerCommand() {
       CdRelease();
       return;
     }
-    s.Shell.CdDriverAbsent = false;
   }
 
   // Two rows of buttons: in one row the five captions do not fit inside the frame without the

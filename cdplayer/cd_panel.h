@@ -1,5 +1,5 @@
-// The Alt-C command: loads and initialises the CD-audio module on first use, then runs the panel
-// "Panel CD prehrávača" (track field and five buttons) until Esc.
+// The Alt-C command: loads and initialises the CD-audio module from the home directory on first
+// use, then runs the panel "Panel CD prehrávača" (track field and five buttons) until Esc.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,8 @@
 
 namespace cdplayer {
 
-void CdPlayerCommand();
+// homeDir ends in a backslash.
+void CdPlayerCommand(const std::string& homeDir);
 
 // The track the panel's field asks for: when the text starts with 1..9, the whole text as a
 // decimal number (0 when it is not one) modulo 256, and shown; otherwise track 1, not shown.

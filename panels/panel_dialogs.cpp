@@ -19,9 +19,6 @@
 namespace panels {
 namespace {
 
-// Which half the key asks for: 0 left (the F1 variant), 1 right (the F2 variant).
-uint8_t EditedSide(uint16_t f1Key) { return Program().Shell.LastKey == f1Key ? 0 : 1; }
-
 PanelSettings& StoredOf(uint8_t side) {
   ProgramState& s = Program();
   return side == 0 ? s.LeftPanel : s.RightPanel;
@@ -42,9 +39,8 @@ void RedrawEdited(uint8_t side) {
 
 }  // namespace
 
-void KindDialog() {
+void KindDialog(uint8_t side) {
   ProgramState& s = Program();
-  uint8_t side = EditedSide(0x5E00);
   StoreSides();
   s.EditedPanel = StoredOf(side);
   int c = s.EditedPanel.Column;
@@ -71,9 +67,8 @@ void KindDialog() {
   RedrawEdited(side);
 }
 
-void SortDialog() {
+void SortDialog(uint8_t side) {
   ProgramState& s = Program();
-  uint8_t side = EditedSide(0x5400);
   StoreSides();
   s.EditedPanel = StoredOf(side);
   int c = s.EditedPanel.Column;
@@ -153,11 +148,10 @@ DriveWindow DriveWindowFor(uint8_t side, int c, int n, int screenColumns) {
   return w;
 }
 
-void DriveDialog() {
+void DriveDialog(uint8_t side) {
   namespace dos = pc::dos;
   ProgramState& s = Program();
   const auto& sz = screen::Sizes();
-  uint8_t side = EditedSide(0x6800);
   StoreSides();
   std::string letters = AvailableDrives();
   s.EditedPanel = StoredOf(side);

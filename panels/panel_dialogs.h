@@ -1,6 +1,6 @@
 // The three small panel dialogs: "Typ okna" (display kind), "Typ usporiadania" (sort order) and
-// "Nastav disk" (drive). Each acts on the left half for the F1 variant of its key and on the right
-// half for the F2 variant, as LastKey tells.
+// "Nastav disk" (drive). Each acts on the half it is given: 0 the left (the F1 variant of its
+// key), 1 the right (the F2 variant).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,9 @@ struct DriveWindow {
 };
 DriveWindow DriveWindowFor(uint8_t side, int column, int letters, int screenColumns);
 
-void KindDialog();
-void SortDialog();
-void DriveDialog();
+void KindDialog(uint8_t side);
+void SortDialog(uint8_t side);
+void DriveDialog(uint8_t side);
 
 // The drive letters that can be selected (A, B, C ... up to the number of logical drives, at
 // most 20), leaving the active panel's drive selected.

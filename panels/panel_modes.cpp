@@ -93,11 +93,11 @@ void ToggleInfoPanel() {
   }
 }
 
-void TogglePanels() {
+void TogglePanels(const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen) {
   ProgramState& s = Program();
   if (!s.PanelsHidden) {
     screen::SaveScreen(s.PanelScreen.data());
-    screen::RestoreScreen(s.Shell.UserScreen.data());
+    screen::RestoreScreen(userScreen.data());
     screen::DrawClock();
     s.PanelsHidden = true;
     DrawPathLine(s.ActivePanel);

@@ -2,9 +2,11 @@
 // the panels exchange halves, the information panel on the passive side, and 25/50 lines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "panels/panel_model.h"
+#include "pc/memory_map.h"
 
 namespace panels {
 
@@ -17,8 +19,8 @@ void RereadPanel();
 void ExchangePanels();
 void ToggleInfoPanel();
 void ToggleLines();
-// Ctrl-O: the user screen instead of the panels, or the panels back.
-void TogglePanels();
+// Ctrl-O: the user screen (the shell's, as saved) instead of the panels, or the panels back.
+void TogglePanels(const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen);
 // The panels back when they are hidden (nothing otherwise).
 void ShowPanels();
 // Draws p with its cursor bar when it is ActivePanel's side, else as the passive panel.

@@ -1,7 +1,8 @@
-// The panel program's whole global state in one object: ShellState (the shell's variables), the
-// four PanelSettings records and EditedPanel, the two entry arrays and CurEntries, the key-bar
-// labels, the text-mode pair, the two dialog variables and the fixed heap's budget. It lives here,
-// below the shell, because the panels, the file operations and the shell all work on it.
+// The panels' state in one object: the four PanelSettings records and EditedPanel, the active
+// side, the two entry arrays and CurEntries, the key-bar labels, the hidden panels and their
+// screen, the prompt width, the two masks, the text-mode pair, the two dialog variables and the
+// fixed heap's budget. It lives here, below the shell, because the panels, the file operations
+// and the shell all work on it; the shell's own state is in shell/shell_state.h.
 // Program() reaches it; ResetProgram() gives a fresh program start (tests run many in-process).
 #pragma once
 
@@ -17,29 +18,8 @@
 
 namespace panels {
 
-inline constexpr int kHistorySize = 17;
 inline constexpr int64_t kHeapBytes = 230000;     // the program's fixed heap
 inline constexpr int64_t kEntryArrayBytes = 65527;  // 2849 x 23, as the heap accounts for it
-
-// The shell's global variables.
-struct ShellState {
-  uint16_t LastKey = 0;       // the key last read by the main loop (scan x 256 + character)
-  uint8_t LastKeyChar = 0;    // its character byte
-  uint8_t LaunchMode = 0;     // start mode from parameter 1 (low 8 bits)
-  uint16_t LauncherSeg = 0;   // LauncherBlock address from parameters 2 and 3
-  uint16_t LauncherOff = 0;
-  pc::PString<255> HomeDir;   // ends in a backslash
-  std::array<uint8_t, pc::kScreenBufferBytes> UserScreen{};
-  pc::PString<255> CmdLine;
-  uint8_t CmdLen = 0;         // kept equal to CmdLine.Len
-  uint8_t CmdScroll = 1;      // index (1-based) of the first command-line character shown
-  std::array<pc::PString<255>, kHistorySize> History;  // whole commands; [0] is the oldest
-  uint8_t HistCount = 0;
-  uint8_t HistPos = 1;
-  pc::PString<255> SpareMask;
-  bool CdDriverAbsent = true;
-  std::string CmdMessage;  // a report shown on the empty command-line row until the next key
-};
 
 struct KeyLabel {
   pc::PString<20> Text;
@@ -47,7 +27,6 @@ struct KeyLabel {
 };
 
 struct ProgramState {
-  ShellState Shell;
   PanelSettings LeftPanel = FreshPanel(0);
   PanelSettings RightPanel = FreshPanel(1);
   uint8_t ActiveSide = 0;  // 0 left active, 1 right active

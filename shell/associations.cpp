@@ -8,6 +8,7 @@
 
 #include "panels/program_state.h"
 #include "pc/dos/dos.h"
+#include "shell/shell_state.h"
 #include "shell/state_file.h"
 
 namespace shell {
@@ -72,7 +73,7 @@ std::string FindAssociation(std::string_view text, std::string_view key) {
 
 std::string LookupAssociation(std::string_view extension, AssociationFile which) {
   namespace dos = pc::dos;
-  const auto& sh = panels::Program().Shell;
+  const auto& sh = Shell();
   if (!panels::HeapTake(kBufferBytes)) return {};
   std::vector<char> buffer(kBufferBytes);
   const std::string file(which == AssociationFile::Enter ? kEnterAssociations : kViewAssociations);

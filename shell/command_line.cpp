@@ -11,6 +11,7 @@
 #include "pc/codepage.h"
 #include "pc/console.h"
 #include "screen/screen.h"
+#include "shell/shell_state.h"
 
 namespace shell {
 
@@ -19,12 +20,12 @@ constexpr uint8_t kMessageAttr = panels::Attr(4, 15);  // white on red, as the e
 }  // namespace
 
 void ShowCommandLineMessage(std::string_view codePageText) {
-  panels::Program().Shell.CmdMessage = std::string(codePageText);
+  Shell().CmdMessage = std::string(codePageText);
   RedrawCommandLine();
 }
 
 bool CommandLineOverflows() {
-  const auto& sh = panels::Program().Shell;
+  const auto& sh = Shell();
   const int prompt = panels::Program().PromptWidth;
   int columns = screen::Sizes().ScreenColumns;
   // The cursor column after the last character must stay within the row's columns.
@@ -32,7 +33,7 @@ bool CommandLineOverflows() {
 }
 
 void TypeCharacter(uint8_t ch) {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   // Every printable ASCII character can be typed: the line goes to the host shell, where the
   // vertical bar, the tilde and the braces are everyday syntax (pipes, home, lists). So can the
   // code page's letters above 127, which names are made of; DEL, the frame and block signs not.
@@ -46,7 +47,7 @@ void TypeCharacter(uint8_t ch) {
 }
 
 void BackspaceKey() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   if (sh.CmdLen == 0) return;
   std::string text = sh.CmdLine.Str();
   text.pop_back();
@@ -56,26 +57,26 @@ void BackspaceKey() {
 }
 
 void ClearCommandLine() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   sh.CmdLine.Set("");
   sh.CmdLen = 0;
   sh.CmdScroll = 1;
 }
 
 void SetCommandLine(std::string_view text) {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   sh.CmdLine.Set(text);
   sh.CmdLen = sh.CmdLine.Len;
 }
 
 void EscKey() {
-  if (panels::Program().Shell.CmdLen > 0) ClearCommandLine();
-  else panels::TogglePanels();
+  if (Shell().CmdLen > 0) ClearCommandLine();
+  else panels::TogglePanels(Shell().UserScreen);
 }
 
 void RedrawCommandLine() {
   namespace con = pc::console;
-  const auto& sh = panels::Program().Shell;
+  const auto& sh = Shell();
   const int prompt = panels::Program().PromptWidth;
   const auto& sz = screen::Sizes();
   int row = sz.ScreenRows - 1;

@@ -12,6 +12,7 @@
 #include "panels/text.h"
 #include "shell/command_line.h"
 #include "screen/screen.h"
+#include "shell/shell_state.h"
 #include "toolkit/toolkit.h"
 
 namespace shell {
@@ -24,7 +25,7 @@ constexpr size_t kShownCharacters = 21;
 // After CmdLine was replaced: the cursor after its last character stays on the row, and a line
 // that fits is shown from its start (a scroll left from a long line would hide a short one).
 void KeepScrollFitting() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   uint8_t scroll = sh.CmdScroll;
   sh.CmdScroll = 1;
   if (!CommandLineOverflows()) return;
@@ -33,7 +34,7 @@ void KeepScrollFitting() {
 }
 
 void Recall(int position) {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   sh.HistPos = static_cast<uint8_t>(position);
   SetCommandLine(sh.History[position - 1].View());
   KeepScrollFitting();
@@ -42,11 +43,11 @@ void Recall(int position) {
 }  // namespace
 
 void AddToHistory(std::string_view command) {
-  auto& sh = panels::Program().Shell;
-  if (sh.HistCount > panels::kHistorySize) sh.HistCount = panels::kHistorySize;
+  auto& sh = Shell();
+  if (sh.HistCount > kHistorySize) sh.HistCount = kHistorySize;
   if (sh.HistCount > 0 && command == sh.History[sh.HistCount - 1].View()) return;
-  if (sh.HistCount == panels::kHistorySize) {
-    for (int i = 1; i < panels::kHistorySize; ++i) sh.History[i - 1] = sh.History[i];
+  if (sh.HistCount == kHistorySize) {
+    for (int i = 1; i < kHistorySize; ++i) sh.History[i - 1] = sh.History[i];
   } else {
     ++sh.HistCount;
   }
@@ -54,7 +55,7 @@ void AddToHistory(std::string_view command) {
 }
 
 void RecallHistoryUp() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   if (sh.HistPos <= 1 || sh.HistCount == 0) return;
   // A position past the list (a state file from elsewhere) comes back to the newest entry.
   int position = std::min<int>(sh.HistPos, sh.HistCount + 1) - 1;
@@ -62,7 +63,7 @@ void RecallHistoryUp() {
 }
 
 void RecallHistoryDown() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   if (sh.HistPos >= sh.HistCount) return;
   Recall(sh.HistPos + 1);
 }
@@ -98,8 +99,8 @@ int HistoryEntriesShown(int count, int screenRows) {
 
 void HistoryDialog() {
   panels::ProgramState& s = panels::Program();
-  auto& sh = s.Shell;
-  int count = std::min<int>(sh.HistCount, panels::kHistorySize);
+  auto& sh = Shell();
+  int count = std::min<int>(sh.HistCount, kHistorySize);
   // A screen too short for every entry shows the newest ones.
   const int rows = screen::Sizes().ScreenRows;
   const int shown = HistoryEntriesShown(count, rows);

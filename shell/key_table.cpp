@@ -24,6 +24,7 @@
 #include "shell/launching.h"
 #include "shell/launcher_link.h"
 #include "shell/quit.h"
+#include "shell/shell_state.h"
 
 namespace shell {
 
@@ -60,14 +61,19 @@ void ExchangeKey() {
   panels::ShowPanels();
   panels::ExchangePanels();
 }
+// Which half a panel dialog's key asks for: 0 left (the F1 variant), 1 right (the F2 variant).
+uint8_t EditedSide(uint16_t f1Key) { return Shell().LastKey == f1Key ? 0 : 1; }
 void KindKey() {
   panels::ShowPanels();
-  panels::KindDialog();
+  panels::KindDialog(EditedSide(0x5E00));
 }
 void SortKey() {
   panels::ShowPanels();
-  panels::SortDialog();
+  panels::SortDialog(EditedSide(0x5400));
 }
+void DriveKey() { panels::DriveDialog(EditedSide(0x6800)); }
+void TogglePanelsKey() { panels::TogglePanels(Shell().UserScreen); }
+void CdPlayerKey() { cdplayer::CdPlayerCommand(Shell().HomeDir.Str()); }
 void SysInfoKey() { RunSysInfo(); }
 // The file commands draw both panels when they end: the panels come back first. Those that act
 // on the selection or the cursor entry do nothing on an information panel, whose own listing
@@ -123,14 +129,14 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x4100, 0}, "CreateCommand", CreateKey},
     {{0x4200, 0}, "DeleteCommand", DeleteKey},
     {{0x4400, 0}, "QuitProgram", QuitProgram},
-    {{0x6800, 0x6900}, "DriveDialog", panels::DriveDialog},
+    {{0x6800, 0x6900}, "DriveDialog", DriveKey},
     {{0x6C00, 0}, "RunSysInfo", SysInfoKey},
     {{0x6D00, 0}, "MeasureDirectories", MeasureKey},
     {{0x6F00, 0}, "HistoryDialog", HistoryDialog},
     {{0x7000, 0}, "ToggleLines", panels::ToggleLines},
-    {{0x2E00, 0}, "CdPlayer", cdplayer::CdPlayerCommand},
+    {{0x2E00, 0}, "CdPlayer", CdPlayerKey},
     {{0x2E03, 0}, "ComparePanels", panels::ComparePanels},
-    {{0x180F, 0}, "TogglePanels", panels::TogglePanels},
+    {{0x180F, 0}, "TogglePanels", TogglePanelsKey},
     {{0x1312, 0}, "RereadPanel", RereadKey},
     {{0x1615, 0}, "ExchangePanels", ExchangeKey},
     {{0x1F13, 0}, "ScreenSaver", screen::ScreenSaver},
@@ -159,7 +165,7 @@ void DispatchKey(uint16_t code) {
 }
 
 void DefaultKeyHandling() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   TypeCharacter(sh.LastKeyChar);
   if (sh.LastKeyChar == 0 && (sh.LastKey >> 8) < 59) QuickSearchKey();
 }

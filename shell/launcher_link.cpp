@@ -11,6 +11,7 @@
 #include "screen/screen.h"
 #include "panels/text.h"
 #include "shell/command_line.h"
+#include "shell/shell_state.h"
 #include "shell/state_file.h"
 
 namespace shell {
@@ -35,7 +36,7 @@ int64_t ParseParameter(std::string_view text) {
 
 bool ReadLaunchParameters(const pc::ProgramArgs& args) {
   if (args.size() < 3) return false;
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   sh.LaunchMode = static_cast<uint8_t>(ParseParameter(args[0]));
   sh.LauncherSeg = static_cast<uint16_t>(ParseParameter(args[1]));
   sh.LauncherOff = static_cast<uint16_t>(ParseParameter(args[2]));
@@ -43,14 +44,14 @@ bool ReadLaunchParameters(const pc::ProgramArgs& args) {
 }
 
 uint8_t* LauncherBlockAt(uint16_t offset) {
-  const auto& sh = panels::Program().Shell;
+  const auto& sh = Shell();
   return pc::M().At(pc::Linear(sh.LauncherSeg, 0) + sh.LauncherOff + offset);
 }
 
 void SetExitRequest(uint8_t request) { *LauncherBlockAt(kExitRequestOffset) = request; }
 
 void ReadHomeDir() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   uint8_t len = *LauncherBlockAt(kHomeDirOffset);
   std::string home;
   for (int i = 0; i < len; ++i) home += static_cast<char>(*LauncherBlockAt(kHomeDirOffset + 1 + i));
@@ -64,7 +65,7 @@ bool CommandFits(std::string_view command) {
 }
 
 void RunCommand(std::string_view command, bool reportFailure) {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   if (!CommandFits(command)) return;
   SaveState();
   SetExitRequest(kRequestRun);
@@ -80,7 +81,7 @@ void RunCommand(std::string_view command, bool reportFailure) {
 }
 
 void TakeCommandReport() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   if (*LauncherBlockAt(kReportWantedOffset) == 1) {
     const uint8_t len = std::min<uint8_t>(*LauncherBlockAt(kReportOffset), 80);
     std::string report;
@@ -92,7 +93,7 @@ void TakeCommandReport() {
 }
 
 void RunSysInfo() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   const std::string command = sh.HomeDir.Str() + "SYSINFO.EXE";
   if (!CommandFits(command)) return;
   screen::RestoreScreen(sh.UserScreen.data());

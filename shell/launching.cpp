@@ -24,6 +24,7 @@
 #include "shell/command_line.h"
 #include "shell/history.h"
 #include "shell/launcher_link.h"
+#include "shell/shell_state.h"
 #include "toolkit/toolkit.h"
 
 namespace shell {
@@ -84,13 +85,13 @@ void EnterDirectory(const panels::DirEntry& e) {
 void EchoCommand(std::string_view command) {
   namespace con = pc::console;
   panels::ProgramState& s = panels::Program();
-  screen::RestoreScreen(s.Shell.UserScreen.data());
+  screen::RestoreScreen(Shell().UserScreen.data());
   con::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 1));
   con::SetTextAttr(panels::Attr(0, 7));
   con::Write(s.ActivePanel.Path.View());
   con::Write(command);
   con::WriteLn();
-  screen::SaveScreen(s.Shell.UserScreen.data());
+  screen::SaveScreen(Shell().UserScreen.data());
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ std::string ComposeFileCommand(std::string_view columnName, std::string_view ass
 
 void EnterKey() {
   panels::ProgramState& s = panels::Program();
-  auto& sh = s.Shell;
+  auto& sh = Shell();
   const panels::DirEntry* e = CursorEntry();
   if (e != nullptr && (e->Attr & kDirectoryAttr) && sh.CmdLen == 0) {
     if (!s.PanelsHidden) EnterDirectory(*e);
@@ -148,7 +149,7 @@ void EnterKey() {
 
 void ViewFile(uint8_t argument) {
   panels::ProgramState& s = panels::Program();
-  auto& sh = s.Shell;
+  auto& sh = Shell();
   screen::ShowCursor();
   const panels::DirEntry* e = CursorEntry();
   std::string viewer, file;
@@ -179,7 +180,7 @@ void ViewFile(uint8_t argument) {
 }
 
 void InsertEntryName() {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   const panels::DirEntry* e = CursorEntry();
   if (e == nullptr) return;
   std::string name = IsParent(*e) ? panels::Program().ActivePanel.Path.Str()

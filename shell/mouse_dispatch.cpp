@@ -18,6 +18,7 @@
 #include "screen/screen.h"
 #include "shell/command_line.h"
 #include "shell/key_table.h"
+#include "shell/shell_state.h"
 
 namespace shell {
 
@@ -106,8 +107,8 @@ void DispatchMouse() {
       // The top row and the key bar open windows: they act once per press, not on every pass
       // while the button is held.
       if (m.Pressed && r == 0 && c >= a.Column && c <= a.Column + sz.ScreenColumns / 2 - 3) {
-        s.Shell.LastKey = s.ActiveSide == 0 ? 0x6800 : 0x6900;
-        if (const KeyRow* row = FindKeyRow(s.Shell.LastKey)) row->Handler();
+        Shell().LastKey = s.ActiveSide == 0 ? 0x6800 : 0x6900;
+        if (const KeyRow* row = FindKeyRow(Shell().LastKey)) row->Handler();
       }
       if (m.Pressed && r == sz.ScreenRows - 1) {
         if (uint16_t key = KeyBarKeyAt(c)) {

@@ -1,6 +1,7 @@
 // Quitting the panel program.
 #include "shell/quit.h"
 
+#include "cdplayer/cd_module.h"
 #include "panels/program_state.h"
 #include "panels/text.h"
 #include "pc/console.h"
@@ -9,6 +10,7 @@
 #include "screen/screen.h"
 #include "shell/key_table.h"
 #include "shell/launcher_link.h"
+#include "shell/shell_state.h"
 #include "shell/state_file.h"
 #include "toolkit/toolkit.h"
 
@@ -32,9 +34,9 @@ void QuitProgram() {
   con::TextColor(7);
   con::TextBackground(0);
   con::WriteLn();
-  screen::RestoreScreen(s.Shell.UserScreen.data());
+  screen::RestoreScreen(Shell().UserScreen.data());
   con::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 2));
-  if (!s.Shell.CdDriverAbsent) ReleaseCdModule();
+  if (cdplayer::Module().Loaded) ReleaseCdModule();
   DeleteStateFile();
   pc::ExitProgram(0);
 }

@@ -18,13 +18,14 @@
 #include "shell/key_table.h"
 #include "shell/launcher_link.h"
 #include "shell/mouse_dispatch.h"
+#include "shell/shell_state.h"
 #include "shell/state_file.h"
 #include "toolkit/toolkit.h"
 
 namespace shell {
 
 void ResetForStart() {
-  panels::ResetProgram();
+  ResetShell();
   pc::console::ResetConsole();
   screen::ResetScreenState();
   screen::ResetClockState();
@@ -49,7 +50,7 @@ void StartupError() {
 void Startup(const pc::ProgramArgs& args) {
   namespace con = pc::console;
   panels::ProgramState& s = panels::Program();
-  auto& sh = s.Shell;
+  auto& sh = Shell();
   screen::ReadScreenSize();
   screen::LoadFont();
   if (!ReadLaunchParameters(args)) StartupError();
@@ -110,12 +111,11 @@ void Startup(const pc::ProgramArgs& args) {
     screen::MouseWheelEnable();
     screen::MouseShow();
   }
-  sh.CdDriverAbsent = true;
   cdplayer::ForgetModule();
 }
 
 void HandleKey(uint16_t code) {
-  auto& sh = panels::Program().Shell;
+  auto& sh = Shell();
   sh.LastKey = code;
   sh.LastKeyChar = static_cast<uint8_t>(code & 0xFF);
   sh.CmdMessage.clear();  // a report stays until the next key

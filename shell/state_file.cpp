@@ -8,6 +8,7 @@
 #include "panels/program_state.h"
 #include "panels/reading.h"
 #include "pc/dos/dos.h"
+#include "shell/shell_state.h"
 #include "toolkit/dialog.h"
 
 namespace shell {
@@ -56,13 +57,14 @@ panels::PanelSettings Sane(panels::PanelSettings p, uint8_t array) {
 std::string TempDir() {
   auto temp = pc::dos::GetEnv("TEMP");
   if (temp && !temp->empty()) return *temp + "\\";
-  return panels::Program().Shell.HomeDir.Str();
+  return Shell().HomeDir.Str();
 }
 
 std::string StateFilePath() { return TempDir() + kStateFileName; }
 
 StateBytes EncodeState() {
   panels::ProgramState& s = panels::Program();
+  const ShellState& sh = Shell();
   StateBytes b{};
   auto left = panels::ToBytes(s.LeftPanel);
   auto right = panels::ToBytes(s.RightPanel);
@@ -73,21 +75,22 @@ StateBytes EncodeState() {
   b[kStartModeOffset] = static_cast<uint8_t>(s.StartMode);
   PutSlot(&b[kSelectMaskOffset], kSlot, s.SelectMask);
   PutSlot(&b[kUnselectMaskOffset], kSlot, s.UnselectMask);
-  PutSlot(&b[kSpareMaskOffset], kSlot, s.Shell.SpareMask);
-  for (int i = 0; i < panels::kHistorySize; ++i) {
-    const pc::PString<255>& entry = s.Shell.History[i];
+  PutSlot(&b[kSpareMaskOffset], kSlot, sh.SpareMask);
+  for (int i = 0; i < kHistorySize; ++i) {
+    const pc::PString<255>& entry = sh.History[i];
     pc::PString<12> first;
     first.Set(entry.View().substr(0, 12));
     PutSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13, first);
     PutSlot(&b[kWholeHistoryOffset + kSlot * static_cast<size_t>(i)], kSlot, entry);
   }
-  b[kHistCountOffset] = s.Shell.HistCount;
-  b[kHistPosOffset] = s.Shell.HistPos;
+  b[kHistCountOffset] = sh.HistCount;
+  b[kHistPosOffset] = sh.HistPos;
   return b;
 }
 
 void DecodeState(const StateBytes& b, bool wholeHistory) {
   panels::ProgramState& s = panels::Program();
+  ShellState& sh = Shell();
   s.LeftPanel = Sane(panels::FromBytes(&b[0]), 0);
   s.RightPanel = Sane(panels::FromBytes(&b[119]), 1);
   // Both records must stand on different halves; a damaged file gets the usual halves back.
@@ -102,16 +105,16 @@ void DecodeState(const StateBytes& b, bool wholeHistory) {
   s.StartMode = b[kStartModeOffset];
   s.SelectMask.Set(GetSlot(&b[kSelectMaskOffset], kSlot));
   s.UnselectMask.Set(GetSlot(&b[kUnselectMaskOffset], kSlot));
-  s.Shell.SpareMask.Set(GetSlot(&b[kSpareMaskOffset], kSlot));
-  for (int i = 0; i < panels::kHistorySize; ++i) {
+  sh.SpareMask.Set(GetSlot(&b[kSpareMaskOffset], kSlot));
+  for (int i = 0; i < kHistorySize; ++i) {
     std::string_view first = GetSlot(&b[kHistoryOffset + 13 * static_cast<size_t>(i)], 13);
     std::string_view whole = GetSlot(&b[kWholeHistoryOffset + kSlot * static_cast<size_t>(i)], kSlot);
     // A whole entry that does not begin with its 12 characters belongs to another list.
     bool matches = whole.size() >= first.size() && whole.substr(0, 12) == first;
-    s.Shell.History[i].Set(wholeHistory && matches ? whole : first);
+    sh.History[i].Set(wholeHistory && matches ? whole : first);
   }
-  s.Shell.HistCount = std::min<uint8_t>(b[kHistCountOffset], panels::kHistorySize);
-  s.Shell.HistPos = std::clamp<uint8_t>(b[kHistPosOffset], 1, panels::kHistorySize);
+  sh.HistCount = std::min<uint8_t>(b[kHistCountOffset], kHistorySize);
+  sh.HistPos = std::clamp<uint8_t>(b[kHistPosOffset], 1, kHistorySize);
 }
 
 void SaveState() {

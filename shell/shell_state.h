@@ -1,0 +1,41 @@
+// The shell's own state: what only the shell writes (the keys it read, the launcher's
+// parameters, the home directory, the user screen, the command line, History). Shell() reaches
+// it; ResetShell() gives a fresh program start, the panels' state included (tests run many
+// in-process). The layers below never see this object: they are handed what they need.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "pc/memory_map.h"
+#include "pc/pstring.h"
+
+namespace shell {
+
+inline constexpr int kHistorySize = 17;
+
+struct ShellState {
+  uint16_t LastKey = 0;       // the key last read by the main loop (scan x 256 + character)
+  uint8_t LastKeyChar = 0;    // its character byte
+  uint8_t LaunchMode = 0;     // start mode from parameter 1 (low 8 bits)
+  uint16_t LauncherSeg = 0;   // LauncherBlock address from parameters 2 and 3
+  uint16_t LauncherOff = 0;
+  pc::PString<255> HomeDir;   // ends in a backslash
+  std::array<uint8_t, pc::kScreenBufferBytes> UserScreen{};  // the screen the commands write on
+  pc::PString<255> CmdLine;
+  uint8_t CmdLen = 0;         // kept equal to CmdLine.Len
+  uint8_t CmdScroll = 1;      // index (1-based) of the first command-line character shown
+  std::array<pc::PString<255>, kHistorySize> History;  // whole commands; [0] is the oldest
+  uint8_t HistCount = 0;
+  uint8_t HistPos = 1;
+  pc::PString<255> SpareMask;  // the state file's third mask slot, kept as read
+  std::string CmdMessage;  // a report shown on the empty command-line row until the next key
+};
+
+ShellState& Shell();
+// A fresh program: the shell's state and the panels' (panels::ResetProgram) at their initial
+// values.
+void ResetShell();
+
+}  // namespace shell
