@@ -11,6 +11,7 @@
 #include "pc/machine.h"
 #include "shell/associations.h"
 #include "shell/launching.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -82,11 +83,11 @@ class AssociationLookup : public ::testing::Test {
     machine_ = pc::Machine::CreatePrivate();
     pc::SetCurrentMachine(machine_.get());
     pc::dos::ResetProcessState();
-    panels::ResetProgram();
+    shell::ResetShell();
     char pattern[] = "/tmp/kl_assoc_XXXXXX";
     root_ = mkdtemp(pattern);
     ASSERT_TRUE(pc::dos::InitDrives("D=" + root_));
-    panels::Program().Shell.HomeDir.Set("D:\\");
+    shell::Shell().HomeDir.Set("D:\\");
   }
   void TearDown() override {
     pc::dos::ResetProcessState();

@@ -8,12 +8,13 @@
 #include "panels/program_state.h"
 #include "screen/screen.h"
 #include "shell/history.h"
+#include "shell/shell_state.h"
 #include "tests/shell/fixture.h"
 
 namespace {
 
 std::vector<std::string> Entries() {
-  const auto& sh = panels::Program().Shell;
+  const auto& sh = shell::Shell();
   std::vector<std::string> out;
   for (int i = 0; i < sh.HistCount; ++i) out.push_back(sh.History[i].Str());
   return out;
@@ -22,7 +23,7 @@ std::vector<std::string> Entries() {
 class History : public ::testing::Test {
  protected:
   void SetUp() override {
-    panels::ResetProgram();
+    shell::ResetShell();
     screen::Sizes().ScreenColumns = 80;
     screen::Sizes().ScreenRows = 25;
   }
@@ -43,12 +44,12 @@ TEST_F(History, AddingKeepsSeventeenWholeCommands) {
       {{longest}, {longest}},
   };
   for (const Case& c : cases) {
-    panels::ResetProgram();
+    shell::ResetShell();
     for (const std::string& command : c.Added) shell::AddToHistory(command);
     EXPECT_EQ(Entries(), c.Expected) << c.Added.front().substr(0, 20);
-    EXPECT_EQ(panels::Program().Shell.HistPos, 1);
+    EXPECT_EQ(shell::Shell().HistPos, 1);
   }
-  panels::ResetProgram();
+  shell::ResetShell();
   std::vector<std::string> expected;
   for (int i = 1; i <= 18; ++i) shell::AddToHistory("cmd" + std::to_string(i));
   for (int i = 2; i <= 18; ++i) expected.push_back("cmd" + std::to_string(i));
@@ -56,7 +57,7 @@ TEST_F(History, AddingKeepsSeventeenWholeCommands) {
 }
 
 TEST_F(History, UpAndDownWalkFromHistPos) {
-  auto& sh = panels::Program().Shell;
+  auto& sh = shell::Shell();
   shell::RecallHistoryUp();
   shell::RecallHistoryDown();
   EXPECT_EQ(sh.CmdLen, 0);  // nothing to recall

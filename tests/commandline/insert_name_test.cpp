@@ -8,13 +8,14 @@
 #include "panels/program_state.h"
 #include "screen/screen.h"
 #include "shell/launching.h"
+#include "shell/shell_state.h"
 
 namespace {
 
 class InsertName : public ::testing::Test {
  protected:
   void SetUp() override {
-    panels::ResetProgram();
+    shell::ResetShell();
     screen::Sizes().ScreenColumns = 80;
     screen::Sizes().ScreenRows = 25;
     auto& s = panels::Program();
@@ -27,7 +28,7 @@ class InsertName : public ::testing::Test {
     s.PromptWidth = 8;
   }
   void Line(const std::string& text) {
-    auto& sh = panels::Program().Shell;
+    auto& sh = shell::Shell();
     sh.CmdLine.Set(text);
     sh.CmdLen = sh.CmdLine.Len;
   }
@@ -50,14 +51,14 @@ TEST_F(InsertName, TextAndLimit) {
     panels::Program().ActivePanel.Cursor = static_cast<uint16_t>(c.Cursor);
     Line(c.Before);
     shell::InsertEntryName();
-    const auto& sh = panels::Program().Shell;
+    const auto& sh = shell::Shell();
     EXPECT_EQ(sh.CmdLine.Str(), c.After) << c.Before.size();
     EXPECT_EQ(sh.CmdLen, sh.CmdLine.Len);
   }
 }
 
 TEST_F(InsertName, ScrollKeepsTheCursorOnTheRow) {
-  auto& sh = panels::Program().Shell;
+  auto& sh = shell::Shell();
   panels::Program().ActivePanel.Cursor = 2;
   Line(std::string(60, 'x'));  // 8 + 60 + 2 = 70: fits
   shell::InsertEntryName();    // 72 characters: the cursor column would be 82

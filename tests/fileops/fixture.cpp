@@ -9,6 +9,7 @@
 #include "panels/names.h"
 #include "pc/codepage.h"
 #include "pc/dos/dos.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/state_file.h"
 
@@ -37,7 +38,7 @@ bool FileOpsPc::StartTypedAhead(const std::string& left, const std::string& righ
 
   // The panels' directories come in as a hand-off would leave them: a state file, and the active
   // panel's directory current.
-  panels::ResetProgram();
+  shell::ResetShell();
   panels::ProgramState& s = panels::Program();
   s.LeftPanel = panels::FreshPanel(0);
   s.RightPanel = panels::FreshPanel(1);
@@ -46,7 +47,7 @@ bool FileOpsPc::StartTypedAhead(const std::string& left, const std::string& righ
   s.ActiveSide = 0;
   s.SelectMask.Set("*.*");
   s.UnselectMask.Set("*.*");
-  s.Shell.SpareMask.Set("*.*");
+  shell::Shell().SpareMask.Set("*.*");
   shell::StateBytes bytes = shell::EncodeState();
   {
     std::ofstream out(temp_.Path() / "kl_temp.tmp", std::ios::binary | std::ios::trunc);

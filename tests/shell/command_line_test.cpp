@@ -7,6 +7,7 @@
 #include "panels/program_state.h"
 #include "pc/testing/headless.h"
 #include "shell/key_table.h"
+#include "shell/shell_state.h"
 #include "tests/shell/fixture.h"
 
 namespace kltest {
@@ -44,7 +45,7 @@ TEST(CommandLine, ShellSyntaxAndCodePageLettersCanBeTypedButNotSignsOrDelete) {
   p.Type("b");
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(Trimmed(p.Row(23)), "C:\\ls ~ {a} | wc áČžÜb");
-  EXPECT_EQ(panels::Program().Shell.CmdLen, 19);
+  EXPECT_EQ(shell::Shell().CmdLen, 19);
 }
 
 TEST(CommandLine, HoldsAtMost255CharactersAndScrollsToKeepTheCursorOnTheRow) {
@@ -54,7 +55,7 @@ TEST(CommandLine, HoldsAtMost255CharactersAndScrollsToKeepTheCursorOnTheRow) {
   for (int i = 0; i < 256; ++i) text += static_cast<char>('a' + i % 26);
   p.Type(text);
   ASSERT_TRUE(p.Idle());
-  const auto& sh = panels::Program().Shell;
+  const auto& sh = shell::Shell();
   EXPECT_EQ(sh.CmdLen, 255);
   EXPECT_EQ(sh.CmdLine.Str(), text.substr(0, 255));
   // The row shows the end of the line; the cursor stays on the row after the last character.
@@ -71,7 +72,7 @@ TEST(CommandLine, HoldsAtMost255CharactersAndScrollsToKeepTheCursorOnTheRow) {
   EXPECT_EQ(p.Row(23).substr(static_cast<size_t>(shownEnd) - 4, 4), text.substr(250, 4));
   p.Key(0x011B);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(panels::Program().Shell.CmdScroll, 1);
+  EXPECT_EQ(shell::Shell().CmdScroll, 1);
   EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "panels/program_state.h"
+#include "shell/shell_state.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
 #include "tests/keys.h"
@@ -53,7 +54,7 @@ TEST(InformationPanelKeys, KeysForTheCursorEntryOrTheSelectionDoNothing) {
     EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "") << "no window, no change";
     const auto& a = panels::Program().ActivePanel;
     EXPECT_EQ(a.Path.Str(), "C:\\W\\");
-    EXPECT_EQ(panels::Program().Shell.CmdLen, 0);
+    EXPECT_EQ(shell::Shell().CmdLen, 0);
     EXPECT_TRUE(std::filesystem::is_directory(p.Root().Path() / "W/E1"));
     EXPECT_TRUE(std::filesystem::exists(p.Root().Path() / "W/a.txt"));
   }

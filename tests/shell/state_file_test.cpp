@@ -6,6 +6,7 @@
 
 #include "panels/program_state.h"
 #include "pc/dos/dos.h"
+#include "shell/shell_state.h"
 #include "shell/state_file.h"
 #include "pc/testing/headless.h"
 #include "tests/shell/fixture.h"
@@ -334,8 +335,8 @@ TEST(StateFile, HistoryKeepsWholeCommandsAcrossHandOffs) {
   b.resize(1232);
   WriteFile(p.StateFile(), b);
   ASSERT_TRUE(p.Restart(2));
-  EXPECT_EQ(panels::Program().Shell.History[0].Str(), "rm -r olddir");
-  EXPECT_EQ(panels::Program().Shell.History[1].Str(), "echo one two");
+  EXPECT_EQ(shell::Shell().History[0].Str(), "rm -r olddir");
+  EXPECT_EQ(shell::Shell().History[1].Str(), "echo one two");
 }
 
 }  // namespace
@@ -346,8 +347,8 @@ namespace {
 
 TEST(StateFile, TempDirAddsOneBackslashAlways) {
   pc::testing::HeadlessPc pc;
-  panels::ResetProgram();
-  panels::Program().Shell.HomeDir.Set("C:\\HOME\\");
+  shell::ResetShell();
+  shell::Shell().HomeDir.Set("C:\\HOME\\");
   struct Case {
     const char* temp;  // null: unset
     const char* dir;
