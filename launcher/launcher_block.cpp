@@ -9,10 +9,10 @@
 namespace launcher {
 
 std::optional<LauncherBlock> LauncherBlock::Allocate() {
-  pc::dos::Result<uint16_t> block = pc::dos::AllocateMemory((kBlockBytes + 15) / 16);
+  pc::dos::Result<uint16_t> block = pc::dos::AllocateMemory((pc::kLauncherBlockBytes + 15) / 16);
   if (!block.Ok()) return std::nullopt;
   LauncherBlock result(pc::FarPtr{0, block.Value});
-  std::vector<uint8_t> zeros(kBlockBytes, 0);
+  std::vector<uint8_t> zeros(pc::kLauncherBlockBytes, 0);
   pc::M().Write(result.Linear(0), zeros.data(), zeros.size());
   return result;
 }
@@ -23,35 +23,39 @@ uint32_t LauncherBlock::Linear(uint32_t offset) const {
 
 void LauncherBlock::PrepareStart(std::string_view homeDosPath) const {
   pc::Machine& m = pc::M();
-  m.WriteByte(Linear(0), 0);
+  m.WriteByte(Linear(pc::kLauncherRequestOffset), 0);
   size_t n = std::min<size_t>(homeDosPath.size(), 255);
-  m.WriteByte(Linear(kHomeDirOffset), static_cast<uint8_t>(n));
-  m.Write(Linear(kHomeDirOffset + 1), homeDosPath.data(), n);
+  m.WriteByte(Linear(pc::kLauncherHomeDirOffset), static_cast<uint8_t>(n));
+  m.Write(Linear(pc::kLauncherHomeDirOffset + 1), homeDosPath.data(), n);
 }
 
-uint8_t LauncherBlock::Request() const { return pc::M().ReadByte(Linear(0)); }
+uint8_t LauncherBlock::Request() const {
+  return pc::M().ReadByte(Linear(pc::kLauncherRequestOffset));
+}
 
 std::string LauncherBlock::Command() const {
   pc::Machine& m = pc::M();
-  std::string text(m.ReadByte(Linear(kCommandOffset)), '\0');
-  m.Read(Linear(kCommandOffset + 1), text.data(), text.size());
+  std::string text(m.ReadByte(Linear(pc::kLauncherCommandOffset)), '\0');
+  m.Read(Linear(pc::kLauncherCommandOffset + 1), text.data(), text.size());
   return text;
 }
 
 std::string LauncherBlock::HomeDir() const {
   pc::Machine& m = pc::M();
-  std::string text(m.ReadByte(Linear(kHomeDirOffset)), '\0');
-  m.Read(Linear(kHomeDirOffset + 1), text.data(), text.size());
+  std::string text(m.ReadByte(Linear(pc::kLauncherHomeDirOffset)), '\0');
+  m.Read(Linear(pc::kLauncherHomeDirOffset + 1), text.data(), text.size());
   return text;
 }
 
-bool LauncherBlock::ReportWanted() const { return pc::M().ReadByte(Linear(kReportWantedOffset)) == 1; }
+bool LauncherBlock::ReportWanted() const {
+  return pc::M().ReadByte(Linear(pc::kLauncherReportWantedOffset)) == 1;
+}
 
 void LauncherBlock::WriteReport(std::string_view codePageText) const {
   pc::Machine& m = pc::M();
-  size_t n = std::min(codePageText.size(), kReportMax);
-  m.WriteByte(Linear(kReportOffset), static_cast<uint8_t>(n));
-  m.Write(Linear(kReportOffset + 1), codePageText.data(), n);
+  size_t n = std::min(codePageText.size(), pc::kLauncherReportMax);
+  m.WriteByte(Linear(pc::kLauncherReportOffset), static_cast<uint8_t>(n));
+  m.Write(Linear(pc::kLauncherReportOffset + 1), codePageText.data(), n);
 }
 
 }  // namespace launcher

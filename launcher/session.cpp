@@ -33,6 +33,7 @@
 #include "pc/dos/dos.h"
 #include "pc/memory_map.h"
 #include "pc/host_input.h"
+#include "pc/launcher_block_layout.h"
 #include "pc/term/frontend.h"
 #include "pc/term/input_decoder.h"
 #include "pc/term/terminal.h"
@@ -735,7 +736,7 @@ int Session::Run() {
     if (int sig = gStopSignal.load()) return 128 + sig;
     if (!end) return 1;
     uint8_t request = block_->Request();
-    if (end->Exited && end->ExitCode == 0 && request == kRequestRunCommand) {
+    if (end->Exited && end->ExitCode == 0 && request == pc::kLauncherRunCommand) {
       failures = 0;
       lastFailure_.clear();
       if (config_.RecordCommandsFile.empty())
@@ -746,7 +747,7 @@ int Session::Run() {
       mode = 2;
       continue;
     }
-    if (end->Exited && end->ExitCode == 0 && request == kRequestQuit) return 0;
+    if (end->Exited && end->ExitCode == 0 && request == pc::kLauncherQuit) return 0;
 
     // The panel program ended without putting the user screen back: the notice goes under the
     // earlier output, not over a dead picture of the panels.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "panels/program_state.h"
+#include "pc/launcher_block_layout.h"
 #include "pc/machine.h"
 #include "screen/screen.h"
 #include "panels/text.h"
@@ -48,13 +49,14 @@ uint8_t* LauncherBlockAt(uint16_t offset) {
   return pc::M().At(pc::Linear(sh.LauncherSeg, 0) + sh.LauncherOff + offset);
 }
 
-void SetExitRequest(uint8_t request) { *LauncherBlockAt(kExitRequestOffset) = request; }
+void SetExitRequest(uint8_t request) { *LauncherBlockAt(pc::kLauncherRequestOffset) = request; }
 
 void ReadHomeDir() {
   auto& sh = Shell();
-  uint8_t len = *LauncherBlockAt(kHomeDirOffset);
+  uint8_t len = *LauncherBlockAt(pc::kLauncherHomeDirOffset);
   std::string home;
-  for (int i = 0; i < len; ++i) home += static_cast<char>(*LauncherBlockAt(kHomeDirOffset + 1 + i));
+  for (int i = 0; i < len; ++i)
+    home += static_cast<char>(*LauncherBlockAt(pc::kLauncherHomeDirOffset + 1 + i));
   sh.HomeDir.Set(home);
 }
 
@@ -68,13 +70,14 @@ void RunCommand(std::string_view command, bool reportFailure) {
   auto& sh = Shell();
   if (!CommandFits(command)) return;
   SaveState();
-  SetExitRequest(kRequestRun);
-  *LauncherBlockAt(kReportWantedOffset) = reportFailure ? 1 : 0;
-  *LauncherBlockAt(kReportOffset) = 0;
+  SetExitRequest(pc::kLauncherRunCommand);
+  *LauncherBlockAt(pc::kLauncherReportWantedOffset) = reportFailure ? 1 : 0;
+  *LauncherBlockAt(pc::kLauncherReportOffset) = 0;
   size_t n = command.size();
-  *LauncherBlockAt(kCommandOffset) = static_cast<uint8_t>(n);
+  *LauncherBlockAt(pc::kLauncherCommandOffset) = static_cast<uint8_t>(n);
   for (size_t i = 0; i < n; ++i)
-    *LauncherBlockAt(static_cast<uint16_t>(kCommandOffset + 1 + i)) = static_cast<uint8_t>(command[i]);
+    *LauncherBlockAt(static_cast<uint16_t>(pc::kLauncherCommandOffset + 1 + i)) =
+        static_cast<uint8_t>(command[i]);
   screen::RestoreTextMode();
   screen::RestoreScreen(sh.UserScreen.data());
   pc::ExitProgram(0);
@@ -82,14 +85,16 @@ void RunCommand(std::string_view command, bool reportFailure) {
 
 void TakeCommandReport() {
   auto& sh = Shell();
-  if (*LauncherBlockAt(kReportWantedOffset) == 1) {
-    const uint8_t len = std::min<uint8_t>(*LauncherBlockAt(kReportOffset), 80);
+  if (*LauncherBlockAt(pc::kLauncherReportWantedOffset) == 1) {
+    const uint8_t len =
+        std::min<uint8_t>(*LauncherBlockAt(pc::kLauncherReportOffset), pc::kLauncherReportMax);
     std::string report;
-    for (int i = 0; i < len; ++i) report += static_cast<char>(*LauncherBlockAt(kReportOffset + 1 + i));
+    for (int i = 0; i < len; ++i)
+      report += static_cast<char>(*LauncherBlockAt(pc::kLauncherReportOffset + 1 + i));
     sh.CmdMessage = report;
   }
-  *LauncherBlockAt(kReportWantedOffset) = 0;
-  *LauncherBlockAt(kReportOffset) = 0;
+  *LauncherBlockAt(pc::kLauncherReportWantedOffset) = 0;
+  *LauncherBlockAt(pc::kLauncherReportOffset) = 0;
 }
 
 void RunSysInfo() {

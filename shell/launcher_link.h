@@ -1,6 +1,6 @@
 // The panel program's side of its contract with the launcher: the three command-line parameters,
-// the LauncherBlock (exit request at 0, command at 2, home directory at 94), the hand-off of a
-// command (RunCommand) and Alt-F5 (RunSysInfo).
+// the LauncherBlock (exit request at 0, command at 2, home directory at 94; the layout kl shares is
+// pc/launcher_block_layout.h), the hand-off of a command (RunCommand) and Alt-F5 (RunSysInfo).
 #pragma once
 
 #include <cstdint>
@@ -10,17 +10,6 @@
 
 namespace shell {
 
-inline constexpr uint16_t kExitRequestOffset = 0;
-inline constexpr uint16_t kCommandOffset = 2;
-inline constexpr uint16_t kHomeDirOffset = 94;
-// Past the two fields: 1 at 350 asks the launcher how the command failed; it answers with the last
-// line the failed command left on the screen, a string of up to 80 characters at 351 (empty when
-// the command did not fail).
-inline constexpr uint16_t kReportWantedOffset = 350;
-inline constexpr uint16_t kReportOffset = 351;
-inline constexpr uint8_t kRequestRun = 1;
-inline constexpr uint8_t kRequestQuit = 2;
-
 // A parameter as a decimal number: leading blanks skipped, anything else not a number gives 0.
 int64_t ParseParameter(std::string_view text);
 // False with fewer than three parameters (nothing is read then). Also false for a block at
@@ -28,7 +17,7 @@ int64_t ParseParameter(std::string_view text);
 bool ReadLaunchParameters(const pc::ProgramArgs& args);
 // Bytes of the LauncherBlock.
 uint8_t* LauncherBlockAt(uint16_t offset);
-// Writes the exit request byte.
+// Writes the exit request byte (pc::kLauncherRunCommand or pc::kLauncherQuit).
 void SetExitRequest(uint8_t request);
 // HomeDir from the block's offset 94.
 void ReadHomeDir();

@@ -5,6 +5,7 @@
 #include "panels/program_state.h"
 #include "panels/text.h"
 #include "pc/console.h"
+#include "pc/launcher_block_layout.h"
 #include "pc/program.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
@@ -28,7 +29,7 @@ void QuitProgram() {
   uint8_t r = toolkit::DlgRun(s.CommandDialog, 1, result);
   toolkit::DlgClose(s.CommandDialog);
   if (r != 1) return;
-  SetExitRequest(kRequestQuit);
+  SetExitRequest(pc::kLauncherQuit);
   screen::MouseHide();
   screen::RestoreTextMode();
   con::TextColor(7);
