@@ -3,7 +3,6 @@
 #include "fileops/command.h"
 
 #include "panels/formatting.h"
-#include "panels/program_state.h"
 #include "pc/bios.h"
 #include "pc/console.h"
 
@@ -18,8 +17,8 @@ void FileCommand::PollBreakKey() {
   BreakKey = ch;
 }
 
-bool FileCommand::DescribeChosen(const panels::PanelSettings& panel) {
-  panels::ItemsDescription items = panels::DescribeItemsOf(panel, panels::EntriesOf(panel), true);
+bool FileCommand::DescribeChosen(const panels::Panel& panel) {
+  panels::ItemsDescription items = panels::DescribeItemsOf(panel, panel.Items, true);
   if (!items.Ok) return false;
   Name = items.Text;
   return true;

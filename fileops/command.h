@@ -24,7 +24,7 @@ class FileCommand {
   // Puts the phrase for what the command works on in `panel` into Name ("3 adresáre a 1 súbor",
   // or the cursor entry's quoted name); false when there is nothing to work on (an empty listing,
   // the ".." entry).
-  bool DescribeChosen(const panels::PanelSettings& panel);
+  bool DescribeChosen(const panels::Panel& panel);
 
   // The name the windows show (code-page bytes): the entry being worked on, or what was typed.
   std::string Name;

@@ -87,14 +87,14 @@ bool ResolveTypedTarget(const std::string& typed, bool oneFile, CopyTarget& t) {
 }
 
 // Reads the panel's directory again with its marks and its cursor kept by name.
-void RereadKeepingMarks(panels::PanelSettings& p) {
-  const panels::EntryArray& before = panels::EntriesOf(p);
+void RereadKeepingMarks(panels::Panel& p) {
+  const panels::EntryArray& before = p.Items;
   std::vector<std::string> marked;
   for (int i = 1; i <= p.Count; ++i)
     if (before[i].Selected) marked.push_back(before[i].Name.Str());
   if (p.Cursor >= 1 && p.Cursor <= p.Count) p.RememberedName = before[p.Cursor].Name;
   panels::ReadDirectory(p, panels::DrawMode::None);
-  const panels::EntryArray& after = panels::EntriesOf(p);
+  const panels::EntryArray& after = p.Items;
   for (int i = 1; i <= p.Count; ++i)
     for (const std::string& name : marked)
       if (after[i].Name.Str() == name) panels::SelectEntry(p, i);
@@ -485,10 +485,10 @@ TreeCopied CopyJob::CopyTreeAt(const dos::TreeDir& from, const std::string& host
 
 void CopyJob::Run() {
   panels::ProgramState& s = panels::Program();
-  panels::PanelSettings& a = s.ActivePanel;
-  panels::PanelSettings& o = s.PassivePanel;
+  panels::Panel& a = s.Active();
+  panels::Panel& o = s.Passive();
   if (!DescribeChosen(a)) return;
-  const panels::EntryArray& e = panels::EntriesOf(a);
+  const panels::EntryArray& e = a.Items;
   // One file (the cursor entry, or the one selected entry): the typed target may name its copy.
   int single = a.SelCount == 0 ? a.Cursor : 0;
   if (a.SelCount == 1)
@@ -568,7 +568,7 @@ void CopyJob::Run() {
 
   panels::ChangeToPanelDir(o);
   panels::DrawFrame(o);
-  if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = panels::EntriesOf(o)[o.Cursor].Name;
+  if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
   panels::ReadDirectory(o, panels::DrawMode::Passive);
   panels::ChangeToPanelDir(a);
   // A copy typed into the active panel's own directory (one file under a new name) is shown

@@ -102,8 +102,8 @@ void DeleteJob::DeleteTree(const dos::TreeDir& parent, const std::string& host) 
 
 void DeleteJob::Run() {
   panels::ProgramState& s = panels::Program();
-  panels::PanelSettings& a = s.ActivePanel;
-  panels::PanelSettings& o = s.PassivePanel;
+  panels::Panel& a = s.Active();
+  panels::Panel& o = s.Passive();
   if (!DescribeChosen(a)) return;
 
   auto& dlg = s.CommandDialog;
@@ -120,7 +120,7 @@ void DeleteJob::Run() {
   toolkit::DlgText(dlg, 35, 11, 7, 0, panels::Cp("Mažem súbor"));
   toolkit::DlgShow(dlg);
 
-  const panels::EntryArray& e = panels::EntriesOf(a);
+  const panels::EntryArray& e = a.Items;
   auto here = dos::OpenTreeDir(a.Path.Str());
   SelectedItems chosen(a);
   while (const int i = chosen.Next()) {

@@ -63,7 +63,7 @@ void SizeScanJob::MeasureTree(const dos::TreeDir& parent, const std::string& hos
 
 void SizeScanJob::Run() {
   panels::ProgramState& s = panels::Program();
-  panels::PanelSettings& a = s.ActivePanel;
+  panels::Panel& a = s.Active();
   SelectedItems directories = SelectedItems::Directories(a);
   if (directories.Count() == 0) return;
 
@@ -74,7 +74,7 @@ void SizeScanJob::Run() {
   toolkit::DlgShow(dlg);
 
   auto here = dos::OpenTreeDir(a.Path.Str());
-  panels::EntryArray& e = panels::EntriesOf(a);
+  panels::EntryArray& e = a.Items;
   while (const int i = directories.Next()) {
     Name = panels::DisplayName(e[i].Name.View());
     Total = 0;
@@ -88,7 +88,7 @@ void SizeScanJob::Run() {
   toolkit::DlgClose(dlg);
   panels::RecountSelectedBytes(a);
   panels::DrawActive();
-  if (s.PassivePanel.Kind == panels::kInfo) panels::RefreshInfoPanel();
+  if (s.Passive().Kind == panels::kInfo) panels::RefreshInfoPanel();
 }
 
 }  // namespace

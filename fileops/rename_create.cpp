@@ -26,11 +26,11 @@ namespace {
 // entry it stood on), or the information panel brought up to date.
 void RefreshPassive() {
   panels::ProgramState& s = panels::Program();
-  panels::PanelSettings& o = s.PassivePanel;
+  panels::Panel& o = s.Passive();
   if (o.Kind == panels::kInfo) {
     panels::RefreshInfoPanel();
-  } else if (o.Path == s.ActivePanel.Path) {
-    if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = panels::EntriesOf(o)[o.Cursor].Name;
+  } else if (o.Path == s.Active().Path) {
+    if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
     panels::ReadDirectory(o, panels::DrawMode::Passive);
   }
 }
@@ -74,7 +74,7 @@ class RenameJob : public FileCommand {
 
 void RenameJob::Run() {
   panels::ProgramState& s = panels::Program();
-  panels::PanelSettings& a = s.ActivePanel;
+  panels::Panel& a = s.Active();
   if (!DescribeChosen(a)) return;
 
   auto& dlg = s.CommandDialog;
@@ -88,7 +88,7 @@ void RenameJob::Run() {
   toolkit::DlgClose(dlg);
   if (choice != 1 || newName.empty()) return;
 
-  const panels::EntryArray& e = panels::EntriesOf(a);
+  const panels::EntryArray& e = a.Items;
   const bool withDrive = newName.size() >= 2 && newName[1] == ':';
   bool renamedAny = false;
   SelectedItems chosen(a);
@@ -156,7 +156,7 @@ void RenameCommand() { RenameJob().Run(); }
 
 void CreateCommand() {
   panels::ProgramState& s = panels::Program();
-  panels::PanelSettings& a = s.ActivePanel;
+  panels::Panel& a = s.Active();
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15,
                    panels::Cp("Vytvorenie adresára alebo súboru"));

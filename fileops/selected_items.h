@@ -11,9 +11,9 @@ class SelectedItems {
  public:
   // Every selected entry of p (as many as SelCount says), or its cursor entry. The choice is made
   // here: an entry unmarked while the command runs does not change what comes next.
-  explicit SelectedItems(const panels::PanelSettings& p);
+  explicit SelectedItems(const panels::Panel& p);
   // Every directory p lists, without the ".." of a subdirectory's listing.
-  static SelectedItems Directories(const panels::PanelSettings& p);
+  static SelectedItems Directories(const panels::Panel& p);
 
   // The next entry's index in p (1-based), or 0 once all were handed out.
   int Next();
@@ -22,10 +22,9 @@ class SelectedItems {
 
  private:
   enum class Pick { Cursor, Selected, Directory };
-  SelectedItems(const panels::PanelSettings& p, Pick pick, int scan, int total);
+  SelectedItems(const panels::Panel& p, Pick pick, int scan, int total);
 
-  const panels::PanelSettings& Panel;
-  const panels::EntryArray& Entries;
+  const panels::Panel& Source;
   Pick Picks;
   int Scan;   // the entry handed out last (0: none yet)
   int Total;

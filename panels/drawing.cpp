@@ -141,33 +141,29 @@ void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
   }
 }
 
-void DrawPanel(const PanelSettings& p, bool noCursor) {
+void DrawPanel(const Panel& p, bool noCursor) {
   // The information panel's figures describe the active panel, so its own listing may be empty.
   if (p.Count == 0 && p.Kind != kInfo) return;
-  ProgramState& s = Program();
-  EntryArray* saved = s.CurEntries;
-  EntryArray& e = EntriesOf(p);
-  s.CurEntries = &e;
+  const EntryArray& e = p.Items;
   if (p.Kind == kInfo) DrawInfoValues(p);
   else if (p.Kind == kFull) DrawFull(p, e);
   else DrawBrief(p, e, noCursor);
   if (p.Kind != kInfo) DrawCutMark(p);
-  s.CurEntries = saved;
 }
 
 void DrawActive() {
   ProgramState& s = Program();
-  DrawPanel(s.ActivePanel, false);
+  DrawPanel(s.Active(), false);
   // The information panel names the entry under this cursor when it is an alias.
-  if (s.PassivePanel.Kind == kInfo && !s.PanelsHidden &&
+  if (s.Passive().Kind == kInfo && !s.PanelsHidden &&
       ActiveHostName().value_or(std::string()) != s.InfoHostName)
     RefreshInfoPanel();
 }
 
 void DrawPassive(bool withPathLine) {
   ProgramState& s = Program();
-  DrawPanel(s.PassivePanel, true);
-  if (withPathLine) DrawPathLine(s.PassivePanel);
+  DrawPanel(s.Passive(), true);
+  if (withPathLine) DrawPathLine(s.Passive());
 }
 
 void DrawPathLine(const PanelSettings& p) {
@@ -180,7 +176,7 @@ void DrawPathLine(const PanelSettings& p) {
   int row = sz.ScreenRows - 1;
   PutText(1, row, kPromptAttr, std::string(sz.ScreenColumns - 1, ' '));
   int w = sz.ScreenColumns - sz.ScreenColumns / 4;
-  std::string_view path = s.ActivePanel.Path.View();
+  std::string_view path = s.Active().Path.View();
   PutText(1, row, kPromptAttr, ShortenPath(path, w));
   // A path longer than w takes w + 2 columns, also the one of w + 1 characters shown whole.
   s.PromptWidth = static_cast<uint8_t>(static_cast<int>(path.size()) > w ? w + 2 : path.size());

@@ -13,12 +13,12 @@ namespace panels {
 void DrawFrame(const PanelSettings& p);
 // The entries from Top and the status row (or the information values of a kind-4 panel). Draws
 // nothing when p.Count is 0. noCursor: the panel is not the active one.
-void DrawPanel(const PanelSettings& p, bool noCursor);
-// ActivePanel with its cursor bar.
+void DrawPanel(const Panel& p, bool noCursor);
+// The active panel with its cursor bar.
 void DrawActive();
-// PassivePanel without cursor bar, then its path line when withPathLine.
+// The passive panel without cursor bar, then its path line when withPathLine.
 void DrawPassive(bool withPathLine);
-// The path on p's top border and the prompt of ActivePanel; sets PromptWidth.
+// The path on p's top border and the prompt of the active panel; sets PromptWidth.
 void DrawPathLine(const PanelSettings& p);
 // Blanks the status row when p has no selection.
 void ClearStatusLine(const PanelSettings& p);

@@ -44,9 +44,9 @@ void DrawInfoFrame(const PanelSettings& p) {
 }
 
 std::optional<std::string> ActiveHostName() {
-  const PanelSettings& a = Program().ActivePanel;
+  const Panel& a = Program().Active();
   if (a.Count == 0 || a.Cursor < 1 || a.Cursor > a.Count) return std::nullopt;
-  return AliasedHostName(a, EntriesOf(a)[a.Cursor]);
+  return AliasedHostName(a, a.Items[a.Cursor]);
 }
 
 InfoLayout LayOutInfoPanel(int screenRows, const std::optional<std::string>& hostName) {
@@ -82,8 +82,8 @@ InfoLayout LayOutInfoPanel(int screenRows, const std::optional<std::string>& hos
 
 InfoFigures ComputeInfoFigures() {
   ProgramState& s = Program();
-  const PanelSettings& a = s.ActivePanel;
-  const EntryArray& e = EntriesOf(a);
+  const Panel& a = s.Active();
+  const EntryArray& e = a.Items;
   InfoFigures f;
   f.TotalMemory = int64_t{pc::MemorySizeKb()} * 1024;
   f.FreeMemory = FreeHeapBytes();
@@ -115,7 +115,7 @@ void DrawInfoValues(const PanelSettings& p) {
   PutText(x + 18, row[kInfoTotalMemory], kValueAttr, RightAlign(FormatSize(f.TotalMemory, 6), 7) + "b");
   PutText(x + 16, row[kInfoFreeMemory], kValueAttr, RightAlign(FormatSize(f.FreeMemory, 6), 7) + "b");
   PutText(x + 28, row[kInfoDirectoryLabel], kValueAttr, drive);
-  PutText(x + 2, row[kInfoDirectory], kValueAttr, ShortenPath(Program().ActivePanel.Path.View(), 34));
+  PutText(x + 2, row[kInfoDirectory], kValueAttr, ShortenPath(Program().Active().Path.View(), 34));
   PutText(x + 26, row[kInfoTotalLabel], kValueAttr, drive);
   PutText(x + 5, row[kInfoTotal], kValueAttr, RightAlign(FormatSize(f.DiskTotal, 10), 10) + "bytov");
   PutText(x + 24, row[kInfoFreeLabel], kValueAttr, drive);

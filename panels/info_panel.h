@@ -31,7 +31,7 @@ std::optional<std::string> ActiveHostName();
 void DrawInfoFrame(const PanelSettings& p);
 void DrawInfoValues(const PanelSettings& p);
 
-// The figures the panel shows, computed now from ActivePanel, DOS and the BIOS.
+// The figures the panel shows, computed now from the active panel, DOS and the BIOS.
 struct InfoFigures {
   int64_t TotalMemory = 0;    // bytes
   int64_t FreeMemory = 0;

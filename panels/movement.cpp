@@ -1,5 +1,5 @@
-// The movement keys on ActivePanel: ignored while the panels are hidden (and, for some keys, on an
-// information panel), otherwise one step of the arithmetic and a redraw.
+// The movement keys on the active panel: ignored while the panels are hidden (and, for some keys,
+// on an information panel), otherwise one step of the arithmetic and a redraw.
 #include "panels/movement.h"
 
 #include <algorithm>
@@ -21,10 +21,10 @@ void KeepCursorInView(PanelSettings& p) { KeepCursorInView(p, CurrentGeometry())
 
 namespace {
 
-// Applies a move to ActivePanel and redraws it when the move was not ignored.
+// Applies a move to the active panel and redraws it when the move was not ignored.
 void Apply(Move move, bool testKind) {
   ProgramState& s = Program();
-  PanelSettings& a = s.ActivePanel;
+  PanelSettings& a = s.Active();
   if (s.PanelsHidden) return;
   if (testKind && a.Kind == kInfo) return;
   if (StepCursor(a, move, CurrentGeometry())) DrawActive();
@@ -35,7 +35,7 @@ void Apply(Move move, bool testKind) {
 void MoveUp() { Apply(Move::Up, true); }
 void MoveDown(bool redrawAgain) {
   ProgramState& s = Program();
-  PanelSettings& a = s.ActivePanel;
+  PanelSettings& a = s.Active();
   if (s.PanelsHidden) return;
   bool ignored = a.Count == 0 || a.Cursor == a.Count || a.Kind == kInfo;
   if (ignored) {

@@ -1,5 +1,5 @@
 // Cursor movement in the active panel: the Move* operations apply the arithmetic of
-// cursor_math.h to ActivePanel, honour PanelsHidden and the panel kind, and redraw.
+// cursor_math.h to the active panel, honour PanelsHidden and the panel kind, and redraw.
 #pragma once
 
 #include "panels/cursor_math.h"

@@ -1,5 +1,6 @@
-// The panel dialogs over the toolkit. They work on EditedPanel, a copy of the stored record of the
-// edited half, and copy it back when done; the current DOS directory stays the active panel's.
+// The panel dialogs over the toolkit. Each works on the panel of the side it is given, in place:
+// nothing changes before the choice is made, and a choice changes the panel itself. The current
+// DOS directory stays the active panel's.
 #include "panels/panel_dialogs.h"
 
 #include <algorithm>
@@ -19,31 +20,23 @@
 namespace panels {
 namespace {
 
-PanelSettings& StoredOf(uint8_t side) {
-  ProgramState& s = Program();
-  return side == 0 ? s.LeftPanel : s.RightPanel;
-}
-
-// Redraw after a dialog changed one side (the edited record is already stored and loaded).
+// Redraw after a dialog changed one side.
 void RedrawEdited(uint8_t side) {
   ProgramState& s = Program();
   if (side != s.ActiveSide) {
-    s.CurEntries = &EntriesOf(s.PassivePanel);
     DrawPassive(true);
   } else {
-    DrawPathLine(s.ActivePanel);
+    DrawPathLine(s.Active());
     DrawActive();
   }
-  s.CurEntries = &EntriesOf(s.ActivePanel);
 }
 
 }  // namespace
 
 void KindDialog(uint8_t side) {
   ProgramState& s = Program();
-  StoreSides();
-  s.EditedPanel = StoredOf(side);
-  int c = s.EditedPanel.Column;
+  Panel& edited = s.Side(side);
+  int c = edited.Column;
   toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(c + 4), 4,
                    static_cast<uint8_t>(c + 28), 14, "Typ okna");
   toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(c + 10), 7,
@@ -52,26 +45,19 @@ void KindDialog(uint8_t side) {
                      "Vsetko");
   toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(c + 10), 11,
                      "Informacie");
-  uint8_t focus = s.EditedPanel.Kind == kFull ? 2 : s.EditedPanel.Kind == kInfo ? 3 : 1;
+  uint8_t focus = edited.Kind == kFull ? 2 : edited.Kind == kInfo ? 3 : 1;
   std::string result;
   uint8_t r = toolkit::DlgRun(s.CommandDialog, focus, result);
   toolkit::DlgClose(s.CommandDialog);
-  if (r >= 1 && r <= 3) {
-    s.CurEntries = &EntriesOf(s.EditedPanel);
-    SetPanelKind(s.EditedPanel, r == 3 ? uint8_t{kInfo} : r);
-  }
-  StoredOf(side) = s.EditedPanel;
-  LoadSides();
-  s.CurEntries = &EntriesOf(s.EditedPanel);
-  DrawFrame(s.EditedPanel);
+  if (r >= 1 && r <= 3) SetPanelKind(edited, r == 3 ? uint8_t{kInfo} : r);
+  DrawFrame(edited);
   RedrawEdited(side);
 }
 
 void SortDialog(uint8_t side) {
   ProgramState& s = Program();
-  StoreSides();
-  s.EditedPanel = StoredOf(side);
-  int c = s.EditedPanel.Column;
+  Panel& edited = s.Side(side);
+  int c = edited.Column;
   auto at = [c](int dx) { return static_cast<uint8_t>(c + dx); };
   // Rows 4 to 19 and the shadow below: a screen of 20 rows has the window one row higher.
   const int up = std::max(0, 19 + 1 - (screen::Sizes().ScreenRows - 1));
@@ -85,38 +71,33 @@ void SortDialog(uint8_t side) {
   static constexpr uint8_t kFocusOfOrder[] = {1, 2, 4, 3, 5};  // SortOrder 0..4 -> button
   static constexpr uint8_t kOrderOfButton[] = {0, kUnsorted, kBySize, kByName, kByExtension,
                                                kByTime};
-  uint8_t order = s.EditedPanel.SortOrder;
+  uint8_t order = edited.SortOrder;
   uint8_t focus = order <= 4 ? kFocusOfOrder[order] : 1;
   std::string result;
   uint8_t r = toolkit::DlgRun(s.CommandDialog, focus, result);
   toolkit::DlgClose(s.CommandDialog);
-  EntryArray* saved = s.CurEntries;
-  s.CurEntries = &EntriesOf(s.EditedPanel);
   if (r == 1) {
-    s.EditedPanel.SortOrder = kUnsorted;
+    edited.SortOrder = kUnsorted;
     if (side != s.ActiveSide) {
-      ChangeToPanelDir(s.EditedPanel);
-      ReadDirectory(s.EditedPanel, DrawMode::None);
-      ChangeToPanelDir(s.ActivePanel);
+      ChangeToPanelDir(edited);
+      ReadDirectory(edited, DrawMode::None);
+      ChangeToPanelDir(s.Active());
     } else {
-      ReadDirectory(s.EditedPanel, DrawMode::None);
+      ReadDirectory(edited, DrawMode::None);
     }
   } else if (r >= 2 && r <= 5) {
-    s.EditedPanel.SortOrder = kOrderOfButton[r];
-    SortFiles(s.EditedPanel, *s.CurEntries);
+    edited.SortOrder = kOrderOfButton[r];
+    SortFiles(edited, edited.Items);
   }
-  s.CurEntries = saved;
-  StoredOf(side) = s.EditedPanel;
-  LoadSides();
   // A listing read again may be shorter than the one on screen: the frame is drawn empty first,
   // so no name of a removed file stays behind.
-  if (r == 1) DrawFrame(s.EditedPanel);
+  if (r == 1) DrawFrame(edited);
   RedrawEdited(side);
 }
 
 std::string AvailableDrives() {
   namespace dos = pc::dos;
-  const PanelSettings& a = Program().ActivePanel;
+  const PanelSettings& a = Program().Active();
   uint8_t activeDrive = a.Path.Len > 0 ? static_cast<uint8_t>(a.Path.Data[0] - 'A')
                                        : dos::CurrentDrive();
   uint8_t n = dos::SelectDrive(activeDrive);
@@ -152,20 +133,19 @@ void DriveDialog(uint8_t side) {
   namespace dos = pc::dos;
   ProgramState& s = Program();
   const auto& sz = screen::Sizes();
-  StoreSides();
   std::string letters = AvailableDrives();
-  s.EditedPanel = StoredOf(side);
+  Panel& edited = s.Side(side);
   int n = static_cast<int>(letters.size());
-  DriveWindow w = DriveWindowFor(side, s.EditedPanel.Column, n, sz.ScreenColumns);
+  DriveWindow w = DriveWindowFor(side, edited.Column, n, sz.ScreenColumns);
   int x1 = w.X1, x2 = w.X2, step = w.Step;
   toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(x1), 6,
                    static_cast<uint8_t>(x2), 12, "Nastav disk");
   int focus = 1;
   for (int i = 1; i <= n; ++i) {
     toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(x1 + step * i),
-                       static_cast<uint8_t>(s.EditedPanel.Row + 8),
+                       static_cast<uint8_t>(edited.Row + 8),
                        std::string(1, letters[static_cast<size_t>(i - 1)]));
-    if (s.EditedPanel.Path.Len > 0 && letters[static_cast<size_t>(i - 1)] == s.EditedPanel.Path.Data[0])
+    if (edited.Path.Len > 0 && letters[static_cast<size_t>(i - 1)] == edited.Path.Data[0])
       focus = i;
   }
   std::string result;
@@ -196,33 +176,27 @@ void DriveDialog(uint8_t side) {
       d = text[0];
     }
     if (d != 0) {
-      s.EditedPanel.RememberedName.Set("");
-      s.EditedPanel.Kind = kBrief;
-      s.EditedPanel.Columns = 3;
+      edited.RememberedName.Set("");
+      edited.Kind = kBrief;
+      edited.Columns = 3;
       if (s.PanelsHidden) ShowPanels();
-      DrawFrame(s.EditedPanel);
-      ReadDirectory(s.EditedPanel, DrawMode::None);
+      DrawFrame(edited);
+      ReadDirectory(edited, DrawMode::None);
     } else {
-      ChangeToPanelDir(s.ActivePanel);
+      ChangeToPanelDir(s.Active());
     }
   }
-  StoredOf(side) = s.EditedPanel;
-  LoadSides();
   if (s.PanelsHidden) {
     // Left without a new drive over the user screen: nothing changed to draw, and the panels
     // must not be drawn over the user's screen.
-    s.CurEntries = &EntriesOf(s.ActivePanel);
-    ChangeToPanelDir(s.ActivePanel);
+    ChangeToPanelDir(s.Active());
   } else if (side != s.ActiveSide) {
-    s.CurEntries = &EntriesOf(s.PassivePanel);
     DrawPassive(true);
-    s.CurEntries = &EntriesOf(s.ActivePanel);
-    ChangeToPanelDir(s.ActivePanel);
+    ChangeToPanelDir(s.Active());
   } else {
-    s.CurEntries = &EntriesOf(s.ActivePanel);
-    DrawPathLine(s.ActivePanel);
+    DrawPathLine(s.Active());
     DrawActive();
-    if (s.PassivePanel.Kind == kInfo) RefreshInfoPanel();
+    if (s.Passive().Kind == kInfo) RefreshInfoPanel();
   }
 }
 

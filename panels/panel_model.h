@@ -1,6 +1,7 @@
-// The panel model: the PanelSettings record of one panel, the DirEntry of one directory entry and
-// the entry arrays. In memory sizes are 64-bit (today's files and disks); the state file keeps the
-// 119-byte record layout, written and read by ToBytes / FromBytes.
+// The panel model: the PanelSettings record of one panel, the DirEntry of one directory entry, the
+// entry array, and the Panel that owns a record and its entries. In memory sizes are 64-bit
+// (today's files and disks); the state file keeps the 119-byte record layout, written and read by
+// ToBytes / FromBytes.
 #pragma once
 
 #include <array>
@@ -33,7 +34,9 @@ struct PanelSettings {
   uint8_t PreviousKind = 0;  // the PanelKind before the information panel, 0 none
   uint8_t Column = 1;        // frame's left edge, 1-based: 1 or 41
   uint8_t Row = 1;
-  uint32_t Entries = 0;      // which of the program's two arrays (0 left, 1 right)
+  // The stored number of the panel's entry array: 0 for the panel that began the run on the
+  // left, 1 for the right one; it moves with the panel when the two change places.
+  uint32_t Entries = 0;
   pc::PString<79> Path;      // "C:\" or "C:\WORK\SUB\"
   pc::PString<12> RememberedName;
   uint8_t Reserved = 3;
@@ -54,6 +57,20 @@ std::array<uint8_t, kPanelRecordBytes> ToBytes(const PanelSettings& p);
 PanelSettings FromBytes(const uint8_t* bytes);
 
 using EntryArray = std::array<DirEntry, kMaxEntries + 1>;  // index 0 unused: indices are 1-based
+
+// One panel: its settings record and the entries it lists. The record is the panel's stored part
+// (ToBytes takes a Panel as its record); the entries belong to the panel wherever it stands.
+struct Panel : PanelSettings {
+  Panel() = default;
+  explicit Panel(const PanelSettings& record) : PanelSettings(record) {}
+  // A new record for this panel (a fresh one, one read from the state file); its entries stay.
+  Panel& operator=(const PanelSettings& record) {
+    PanelSettings::operator=(record);
+    return *this;
+  }
+
+  EntryArray Items{};
+};
 
 // The fresh-start record of one half (0 left, 1 right), before its first reading.
 PanelSettings FreshPanel(uint8_t side);

@@ -1,6 +1,8 @@
-// Changing what the panels show and where. Every operation that changes which panel is active,
-// or edits one side, stores the working records first and loads them afterwards.
+// Changing what the panels show and where. The active and the passive panel are the two sides
+// seen through ActiveSide: switching flips the index, exchanging swaps the sides themselves.
 #include "panels/panel_modes.h"
+
+#include <utility>
 
 #include "panels/drawing.h"
 #include "panels/movement.h"
@@ -16,13 +18,13 @@
 
 namespace panels {
 
-void DrawSide(const PanelSettings& p) {
+void DrawSide(const Panel& p) {
   ProgramState& s = Program();
   if (p.Side == s.ActiveSide) DrawPanel(p, false);
   else DrawPanel(p, true);
 }
 
-void SetPanelKind(PanelSettings& p, uint8_t kind) {
+void SetPanelKind(Panel& p, uint8_t kind) {
   p.PreviousKind = p.Kind;
   p.Kind = kind;
   if (kind == kBrief) p.Columns = 3;
@@ -35,52 +37,47 @@ void SetPanelKind(PanelSettings& p, uint8_t kind) {
 
 void RefreshInfoPanel() {
   ProgramState& s = Program();
-  DrawFrame(s.PassivePanel);
+  DrawFrame(s.Passive());
   DrawPassive(false);
 }
 
 void SwitchPanels() {
   ProgramState& s = Program();
-  if (s.PassivePanel.Kind == kInfo || s.PanelsHidden) return;
-  StoreSides();
+  if (s.Passive().Kind == kInfo || s.PanelsHidden) return;
   s.ActiveSide = static_cast<uint8_t>(1 - s.ActiveSide);
-  LoadSides();
-  s.CurEntries = &EntriesOf(s.ActivePanel);
   DrawPassive(true);
   DrawActive();
-  DrawPathLine(s.ActivePanel);
-  ChangeToPanelDir(s.ActivePanel);
+  DrawPathLine(s.Active());
+  ChangeToPanelDir(s.Active());
 }
 
 void RereadPanel() {
   ProgramState& s = Program();
-  DrawFrame(s.ActivePanel);
-  ReadDirectory(s.ActivePanel, DrawMode::Active);
-  if (s.PassivePanel.Kind == kInfo) RefreshInfoPanel();
+  DrawFrame(s.Active());
+  ReadDirectory(s.Active(), DrawMode::Active);
+  if (s.Passive().Kind == kInfo) RefreshInfoPanel();
 }
 
 void ExchangePanels() {
   ProgramState& s = Program();
-  StoreSides();
-  s.LeftPanel.Column = 41;
-  s.LeftPanel.Side = 1;
-  s.RightPanel.Column = 1;
-  s.RightPanel.Side = 0;
-  LoadSides();
+  s.Side(0).Column = 41;
+  s.Side(0).Side = 1;
+  s.Side(1).Column = 1;
+  s.Side(1).Side = 0;
+  // Each panel goes to the other side with its entries, and the active one stays active.
+  std::swap(s.Sides[0], s.Sides[1]);
   s.ActiveSide = static_cast<uint8_t>(1 - s.ActiveSide);
-  // The stored halves follow the panels to their new places.
-  StoreSides();
-  DrawFrame(s.ActivePanel);
-  DrawFrame(s.PassivePanel);
+  DrawFrame(s.Active());
+  DrawFrame(s.Passive());
   DrawActive();
-  DrawPathLine(s.ActivePanel);
+  DrawPathLine(s.Active());
   DrawPassive(true);
 }
 
 void ToggleInfoPanel() {
   ProgramState& s = Program();
   if (s.PanelsHidden) return;
-  PanelSettings& p = s.PassivePanel;
+  Panel& p = s.Passive();
   if (p.Kind != kInfo) {
     SetPanelKind(p, kInfo);
   } else {
@@ -100,7 +97,7 @@ void TogglePanels(const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen)
     screen::RestoreScreen(userScreen.data());
     screen::DrawClock();
     s.PanelsHidden = true;
-    DrawPathLine(s.ActivePanel);
+    DrawPathLine(s.Active());
     DrawKeyBar();
   } else {
     ShowPanels();
@@ -128,13 +125,13 @@ void ToggleLines() {
   }
   screen::ReadScreenSize();
   screen::LoadFont();
-  KeepCursorInView(s.ActivePanel);
-  KeepCursorInView(s.PassivePanel);
-  DrawFrame(s.PassivePanel);
+  KeepCursorInView(s.Active());
+  KeepCursorInView(s.Passive());
+  DrawFrame(s.Passive());
   DrawPassive(true);
-  DrawFrame(s.ActivePanel);
+  DrawFrame(s.Active());
   DrawActive();
-  DrawPathLine(s.ActivePanel);  // the active path line sits on the frame just drawn
+  DrawPathLine(s.Active());  // the active path line sits on the frame just drawn
   DrawKeyBar();
   if (screen::MouseDetect()) {
     screen::MouseWheelEnable();  // the reset switched the wheel report off

@@ -11,7 +11,7 @@
 namespace panels {
 
 // Gives p a new kind (1, 2 or 4), keeps Top in 1..Count with the cursor in view, and draws it.
-void SetPanelKind(PanelSettings& p, uint8_t kind);
+void SetPanelKind(Panel& p, uint8_t kind);
 // The passive information panel drawn again (its figures follow the active panel).
 void RefreshInfoPanel();
 void SwitchPanels();
@@ -23,7 +23,7 @@ void ToggleLines();
 void TogglePanels(const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen);
 // The panels back when they are hidden (nothing otherwise).
 void ShowPanels();
-// Draws p with its cursor bar when it is ActivePanel's side, else as the passive panel.
-void DrawSide(const PanelSettings& p);
+// Draws p with its cursor bar when it stands on the active side, else as the passive panel.
+void DrawSide(const Panel& p);
 
 }  // namespace panels

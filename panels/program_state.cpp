@@ -29,8 +29,6 @@ void ResetProgram() {
   };
 }
 
-EntryArray& EntriesOf(const PanelSettings& p) { return Program().Arrays[p.Entries & 1]; }
-
 int64_t FreeHeapBytes() { return kHeapBytes - Program().HeapUsed; }
 
 bool HeapTake(int64_t bytes) {

@@ -1,8 +1,8 @@
-// The panels' state in one object: the four PanelSettings records and EditedPanel, the active
-// side, the two entry arrays and CurEntries, the key-bar labels, the hidden panels and their
-// screen, the prompt width, the two masks, the text-mode pair, the two dialog variables and the
-// fixed heap's budget. It lives here, below the shell, because the panels, the file operations
-// and the shell all work on it; the shell's own state is in shell/shell_state.h.
+// The panels' state in one object: the two sides (each a Panel: its record and its entries) with
+// the index of the active one, the key-bar labels, the hidden panels and their screen, the prompt
+// width, the two masks, the text-mode pair, the two dialog variables and the fixed heap's budget.
+// It lives here, below the shell, because the panels, the file operations and the shell all work
+// on it; the shell's own state is in shell/shell_state.h.
 // Program() reaches it; ResetProgram() gives a fresh program start (tests run many in-process).
 #pragma once
 
@@ -27,14 +27,16 @@ struct KeyLabel {
 };
 
 struct ProgramState {
-  PanelSettings LeftPanel = FreshPanel(0);
-  PanelSettings RightPanel = FreshPanel(1);
+  // The left (0) and the right (1) side, in the order the state file keeps them. The active and
+  // the passive panel are these two seen through ActiveSide, never copies of them.
+  std::array<Panel, 2> Sides{Panel(FreshPanel(0)), Panel(FreshPanel(1))};
   uint8_t ActiveSide = 0;  // 0 left active, 1 right active
-  PanelSettings ActivePanel;
-  PanelSettings PassivePanel;
-  PanelSettings EditedPanel;
-  std::array<EntryArray, 2> Arrays{};  // Arrays[PanelSettings::Entries]
-  EntryArray* CurEntries = &Arrays[0];
+  Panel& Side(int i) { return Sides[i == 0 ? 0 : 1]; }
+  Panel& Active() { return Sides[ActiveSide == 0 ? 0 : 1]; }
+  Panel& Passive() { return Sides[ActiveSide == 0 ? 1 : 0]; }
+  const Panel& Side(int i) const { return Sides[i == 0 ? 0 : 1]; }
+  const Panel& Active() const { return Sides[ActiveSide == 0 ? 0 : 1]; }
+  const Panel& Passive() const { return Sides[ActiveSide == 0 ? 1 : 0]; }
   std::array<KeyLabel, 6> KeyLabels{};
   std::array<uint8_t, pc::kScreenBufferBytes> PanelScreen{};  // the panels while hidden
   bool PanelsHidden = false;  // the user screen is shown in their place (Ctrl-O)
@@ -54,8 +56,6 @@ ProgramState& Program();
 // for dialog records.
 void ResetProgram();
 
-// The entry array a record owns.
-EntryArray& EntriesOf(const PanelSettings& p);
 // Bytes of the fixed heap not in use.
 int64_t FreeHeapBytes();
 // Takes / gives back heap bytes; false when the budget does not hold them.

@@ -27,9 +27,9 @@ std::string SearchForm(std::string_view s) {
 
 }  // namespace
 
-int FindByPrefix(const PanelSettings& p, std::string_view text) {
+int FindByPrefix(const Panel& p, std::string_view text) {
   if (text.empty()) return 0;
-  const EntryArray& e = EntriesOf(p);
+  const EntryArray& e = p.Items;
   const std::string wanted = SearchForm(text);
   for (int i = 1; i <= p.Count; ++i) {
     std::string name = DisplayName(e[i].Name.View());
@@ -57,7 +57,7 @@ void PlaceCursor(PanelSettings& p, int i, int pageLines) {
 void QuickSearch() {
   ProgramState& s = Program();
   if (s.PanelsHidden) return;
-  PanelSettings& a = s.ActivePanel;
+  Panel& a = s.Active();
   auto& dlg = s.CommandDialog;
   const int x = a.Column;
   // Rows 17 to 21 and the shadow below; a screen of fewer than 24 rows has the window higher.

@@ -12,7 +12,7 @@ namespace panels {
 void QuickSearch();
 // The first entry (1-based) of p whose DOS name begins with text, letters a-z compared without
 // case; 0 when none does or text is empty.
-int FindByPrefix(const PanelSettings& p, std::string_view text);
+int FindByPrefix(const Panel& p, std::string_view text);
 // Puts the cursor of p on entry i and moves Top so that it is shown.
 void PlaceCursor(PanelSettings& p, int i, int pageLines);
 

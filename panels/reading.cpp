@@ -8,7 +8,6 @@
 #include "panels/drawing.h"
 #include "panels/movement.h"
 #include "panels/names.h"
-#include "panels/program_state.h"
 #include "panels/sorting.h"
 #include "pc/dos/dos.h"
 
@@ -86,11 +85,8 @@ void ReadEntries(PanelSettings& p, EntryArray& e) {
   p.ListingCut = cut;
 }
 
-void ReadDirectory(PanelSettings& p, DrawMode mode) {
-  ProgramState& s = Program();
-  EntryArray* saved = s.CurEntries;
-  EntryArray& e = EntriesOf(p);
-  s.CurEntries = &e;
+void ReadDirectory(Panel& p, DrawMode mode) {
+  EntryArray& e = p.Items;
   ReadEntries(p, e);
   p.Top = 1;
   p.SelCount = 0;
@@ -115,7 +111,6 @@ void ReadDirectory(PanelSettings& p, DrawMode mode) {
     DrawPanel(p, true);
     DrawPathLine(p);
   }
-  s.CurEntries = saved;
 }
 
 bool ChangeToPath(std::string_view path) {
@@ -139,28 +134,6 @@ void ChangeToPanelDir(const PanelSettings& p) {
     if (slash == std::string::npos) return;
     path.resize(slash <= 2 ? 3 : slash);
     if (path.size() < 3) return;
-  }
-}
-
-void StoreSides() {
-  ProgramState& s = Program();
-  if (s.ActiveSide == 0) {
-    s.LeftPanel = s.ActivePanel;
-    s.RightPanel = s.PassivePanel;
-  } else {
-    s.RightPanel = s.ActivePanel;
-    s.LeftPanel = s.PassivePanel;
-  }
-}
-
-void LoadSides() {
-  ProgramState& s = Program();
-  if (s.ActiveSide == 0) {
-    s.ActivePanel = s.LeftPanel;
-    s.PassivePanel = s.RightPanel;
-  } else {
-    s.ActivePanel = s.RightPanel;
-    s.PassivePanel = s.LeftPanel;
   }
 }
 

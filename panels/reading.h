@@ -1,6 +1,5 @@
-// Reading a panel's directory from DOS into its entry array, making a panel's directory current
-// again, and the copies between the working records (ActivePanel, PassivePanel) and the stored
-// halves (LeftPanel, RightPanel).
+// Reading a panel's directory from DOS into its entry array, and making a panel's directory
+// current again.
 #pragma once
 
 #include "panels/panel_model.h"
@@ -11,12 +10,12 @@ namespace panels {
 enum class DrawMode : uint8_t {
   None = 0,      // nothing
   Active = 1,    // with cursor bar, then its path line
-  Passive = 2,   // PassivePanel without cursor bar, with its path line
+  Passive = 2,   // without cursor bar, with its path line
 };
 
-// Reads the current DOS directory into p and its array, sorts it and places the cursor (on
-// RememberedName when it is found).
-void ReadDirectory(PanelSettings& p, DrawMode mode);
+// Reads the current DOS directory into p's record and entries, sorts them and places the cursor
+// (on RememberedName when it is found).
+void ReadDirectory(Panel& p, DrawMode mode);
 // Fills entries from the current DOS directory; returns the counts in p (Count, DirCount, Path,
 // ListingCut) without sorting or drawing.
 void ReadEntries(PanelSettings& p, EntryArray& entries);
@@ -24,8 +23,5 @@ void ReadEntries(PanelSettings& p, EntryArray& entries);
 void ChangeToPanelDir(const PanelSettings& p);
 // Makes a panel path current: its drive first, then the directory (a root keeps its backslash).
 bool ChangeToPath(std::string_view path);
-
-void StoreSides();
-void LoadSides();
 
 }  // namespace panels

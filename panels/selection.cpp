@@ -17,24 +17,24 @@
 
 namespace panels {
 
-void SelectEntry(PanelSettings& p, int i) {
-  DirEntry& e = EntriesOf(p)[i];
+void SelectEntry(Panel& p, int i) {
+  DirEntry& e = p.Items[i];
   if (e.Selected) return;
   e.Selected = 1;
   ++p.SelCount;
   p.SelBytes += e.Size;
 }
 
-void UnselectEntry(PanelSettings& p, int i) {
-  DirEntry& e = EntriesOf(p)[i];
+void UnselectEntry(Panel& p, int i) {
+  DirEntry& e = p.Items[i];
   if (!e.Selected) return;
   e.Selected = 0;
   --p.SelCount;
   p.SelBytes -= e.Size;
 }
 
-void RecountSelectedBytes(PanelSettings& p) {
-  const EntryArray& e = EntriesOf(p);
+void RecountSelectedBytes(Panel& p) {
+  const EntryArray& e = p.Items;
   int64_t total = 0;
   for (int i = 1; i <= p.Count; ++i)
     if (e[i].Selected) total += e[i].Size;
@@ -51,7 +51,7 @@ bool ListingShown(const PanelSettings& p) { return !Hidden() && p.Kind != kInfo;
 
 // The summary line blanked when nothing is left selected, then the list drawn again.
 void Redraw() {
-  ClearStatusLine(Program().ActivePanel);
+  ClearStatusLine(Program().Active());
   DrawActive();
 }
 
@@ -70,7 +70,7 @@ std::string AskMask(std::string_view title, std::string_view prompt, std::string
 // grey + and grey -: one mask over the files (never the directories).
 void ByMask(bool select) {
   ProgramState& s = Program();
-  if (!ListingShown(s.ActivePanel)) return;
+  if (!ListingShown(s.Active())) return;
   pc::PString<12>& remembered = select ? s.SelectMask : s.UnselectMask;
   std::string typed = select ? AskMask("Označenie", "Označ súbory:", remembered.View())
                              : AskMask("Odznačenie", "Odznač súbory:", remembered.View());
@@ -78,8 +78,8 @@ void ByMask(bool select) {
     if (typed.size() > 12) typed.resize(12);
     remembered.Set(typed);
     if (IsValidMask(typed)) {
-      PanelSettings& a = s.ActivePanel;
-      EntryArray& e = EntriesOf(a);
+      Panel& a = s.Active();
+      EntryArray& e = a.Items;
       for (int i = a.DirCount + 1; i <= a.Count; ++i) {
         if (!MaskMatches(DisplayName(e[i].Name.View()), typed)) continue;
         if (select) SelectEntry(a, i);
@@ -97,9 +97,9 @@ void UnselectByMask() { ByMask(false); }
 
 void ToggleEntry() {
   ProgramState& s = Program();
-  PanelSettings& a = s.ActivePanel;
+  Panel& a = s.Active();
   if (!ListingShown(a) || a.Count == 0) return;
-  const DirEntry& cur = EntriesOf(a)[a.Cursor];
+  const DirEntry& cur = a.Items[a.Cursor];
   if (cur.Name.View() != kParentName) {
     if (cur.Selected) UnselectEntry(a, a.Cursor);
     else SelectEntry(a, a.Cursor);
@@ -109,9 +109,9 @@ void ToggleEntry() {
 }
 
 void InvertSelection() {
-  PanelSettings& a = Program().ActivePanel;
+  Panel& a = Program().Active();
   if (!ListingShown(a)) return;
-  const EntryArray& e = EntriesOf(a);
+  const EntryArray& e = a.Items;
   for (int i = a.Path.Len < 4 ? 1 : 2; i <= a.Count; ++i) {
     if (e[i].Selected) UnselectEntry(a, i);
     else SelectEntry(a, i);
@@ -125,8 +125,8 @@ namespace {
 // shown by an alias. Aliases are given per directory (LONGNA~1.TXT can be another file on each
 // side), so an aliased file is known by its host name, which a plain DOS name never equals.
 // Every alias holds a tilde: only such names are looked up.
-std::vector<std::string> PairingNames(const PanelSettings& p) {
-  const EntryArray& e = EntriesOf(p);
+std::vector<std::string> PairingNames(const Panel& p) {
+  const EntryArray& e = p.Items;
   std::vector<std::string> names(static_cast<size_t>(p.Count) + 1);
   for (int i = p.DirCount + 1; i <= p.Count; ++i) {
     std::string& name = names[static_cast<size_t>(i)];
@@ -140,9 +140,9 @@ std::vector<std::string> PairingNames(const PanelSettings& p) {
 
 }  // namespace
 
-void CompareListings(PanelSettings& a, PanelSettings& o, bool markOther) {
-  const EntryArray& ea = EntriesOf(a);
-  const EntryArray& eo = EntriesOf(o);
+void CompareListings(Panel& a, Panel& o, bool markOther) {
+  const EntryArray& ea = a.Items;
+  const EntryArray& eo = o.Items;
   for (int i = a.DirCount + 1; i <= a.Count; ++i) SelectEntry(a, i);
   if (markOther)
     for (int j = o.DirCount + 1; j <= o.Count; ++j) SelectEntry(o, j);
@@ -163,12 +163,12 @@ void CompareListings(PanelSettings& a, PanelSettings& o, bool markOther) {
 
 void ComparePanels() {
   ProgramState& s = Program();
-  if (!ListingShown(s.ActivePanel)) return;
+  if (!ListingShown(s.Active())) return;
   // Against an information panel the other side's listing is still compared, but marks are
   // made only where they are seen.
-  const bool otherShown = s.PassivePanel.Kind != kInfo;
-  CompareListings(s.ActivePanel, s.PassivePanel, otherShown);
-  DrawPanel(s.ActivePanel, false);
+  const bool otherShown = s.Passive().Kind != kInfo;
+  CompareListings(s.Active(), s.Passive(), otherShown);
+  DrawPanel(s.Active(), false);
   if (otherShown) DrawPassive(false);
 }
 

@@ -9,13 +9,13 @@
 namespace panels {
 
 // Marks / unmarks entry i (1-based) of p; a second call changes nothing.
-void SelectEntry(PanelSettings& p, int i);
-void UnselectEntry(PanelSettings& p, int i);
+void SelectEntry(Panel& p, int i);
+void UnselectEntry(Panel& p, int i);
 // SelBytes from the marked entries' sizes (after directory sizes were measured).
-void RecountSelectedBytes(PanelSettings& p);
+void RecountSelectedBytes(Panel& p);
 
-// The keys, on ActivePanel (ComparePanels also on PassivePanel); nothing while the panels are
-// hidden.
+// The keys, on the active panel (ComparePanels also on the passive one); nothing while the
+// panels are hidden.
 void SelectByMask();    // grey +
 void UnselectByMask();  // grey -
 void ToggleEntry();     // Insert
@@ -25,6 +25,6 @@ void ComparePanels();   // Ctrl-C
 // The selection of Ctrl-C on two listings, without drawing: every file with no partner of the
 // same Name, or whose partner differs in size or in date and time, ends up selected (in `o` only
 // when markOther is set).
-void CompareListings(PanelSettings& a, PanelSettings& o, bool markOther = true);
+void CompareListings(Panel& a, Panel& o, bool markOther = true);
 
 }  // namespace panels

@@ -78,7 +78,7 @@ void SysInfoKey() { RunSysInfo(); }
 // The file commands draw both panels when they end: the panels come back first. Those that act
 // on the selection or the cursor entry do nothing on an information panel, whose own listing
 // (and whatever is selected in it) is not shown.
-bool ListingHidden() { return panels::Program().ActivePanel.Kind == panels::kInfo; }
+bool ListingHidden() { return panels::Program().Active().Kind == panels::kInfo; }
 void CopyKey() {
   if (ListingHidden()) return;
   panels::ShowPanels();

@@ -38,24 +38,24 @@ constexpr size_t kMaxCommand = kMaxCommandLength;
 // panel, whose own listing is not shown: keys never act on an entry the user cannot see.
 const panels::DirEntry* CursorEntry() {
   panels::ProgramState& s = panels::Program();
-  const panels::PanelSettings& p = s.ActivePanel;
+  const panels::Panel& p = s.Active();
   if (p.Kind == panels::kInfo) return nullptr;
   if (p.Count == 0 || p.Cursor < 1 || p.Cursor > p.Count) return nullptr;
-  return &panels::EntriesOf(p)[p.Cursor];
+  return &p.Items[p.Cursor];
 }
 
 bool IsParent(const panels::DirEntry& e) { return e.Name.View() == panels::kParentName; }
 
 void ShowActiveAgain() {
   panels::ProgramState& s = panels::Program();
-  panels::DrawFrame(s.ActivePanel);
-  panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
-  if (s.PassivePanel.Kind == panels::kInfo) panels::RefreshInfoPanel();
+  panels::DrawFrame(s.Active());
+  panels::ReadDirectory(s.Active(), panels::DrawMode::Active);
+  if (s.Passive().Kind == panels::kInfo) panels::RefreshInfoPanel();
 }
 
 void EnterDirectory(const panels::DirEntry& e) {
   panels::ProgramState& s = panels::Program();
-  panels::PanelSettings& p = s.ActivePanel;
+  panels::PanelSettings& p = s.Active();
   std::string path = p.Path.Str();
   bool changed = false;
   if (IsParent(e)) {
@@ -88,7 +88,7 @@ void EchoCommand(std::string_view command) {
   screen::RestoreScreen(Shell().UserScreen.data());
   con::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 1));
   con::SetTextAttr(panels::Attr(0, 7));
-  con::Write(s.ActivePanel.Path.View());
+  con::Write(s.Active().Path.View());
   con::Write(command);
   con::WriteLn();
   screen::SaveScreen(Shell().UserScreen.data());
@@ -137,7 +137,7 @@ void EnterKey() {
     command = ComposeFileCommand(e->Name.View(), association);
     // A Linux program without an association runs as a .EXE does. As ".\name": a bare name
     // without an extension would be looked up on PATH (typed "ls" is /bin/ls, not a file here).
-    if (command.empty() && IsLinuxProgram(s.ActivePanel, *e))
+    if (command.empty() && IsLinuxProgram(s.Active(), *e))
       command = ".\\" + panels::DisplayName(e->Name.View());
     if (command.empty()) return;
     if (!CommandFits(command)) return;  // never a cut command: it could name another file
@@ -183,7 +183,7 @@ void InsertEntryName() {
   auto& sh = Shell();
   const panels::DirEntry* e = CursorEntry();
   if (e == nullptr) return;
-  std::string name = IsParent(*e) ? panels::Program().ActivePanel.Path.Str()
+  std::string name = IsParent(*e) ? panels::Program().Active().Path.Str()
                                   : panels::DisplayName(e->Name.View());
   std::string text = sh.CmdLen > 0 ? " " + name + " " : name;
   if (sh.CmdLen + text.size() > kMaxCommand) return;

@@ -27,7 +27,7 @@ constexpr int kWheelEntries = 3;  // entries per notch of the mouse wheel
 }  // namespace
 
 int ClickedEntry(int c, int r) {
-  const panels::PanelSettings& a = panels::Program().ActivePanel;
+  const panels::PanelSettings& a = panels::Program().Active();
   const auto& sz = screen::Sizes();
   int x = a.Column, y = a.Row;
   if (c < x || c > x + sz.ScreenColumns / 2 - 3 || r < y + 2 || r > y + sz.ScreenRows - 7) return 0;
@@ -57,9 +57,9 @@ void TurnWheel(int c, int r, int notches) {
     return c >= p.Column - 1 && c <= p.Column + sz.ScreenColumns / 2 - 2 && r >= p.Row - 1 &&
            r <= p.Row + sz.ScreenRows - 4;
   };
-  const bool overPassive = over(s.PassivePanel);
-  if (!overPassive && !over(s.ActivePanel)) return;
-  panels::PanelSettings& p = overPassive ? s.PassivePanel : s.ActivePanel;
+  const bool overPassive = over(s.Passive());
+  if (!overPassive && !over(s.Active())) return;
+  panels::PanelSettings& p = overPassive ? s.Passive() : s.Active();
   if (p.Kind == panels::kInfo) return;
   const panels::Move move = notches > 0 ? panels::Move::Down : panels::Move::Up;
   bool moved = false;
@@ -93,12 +93,12 @@ void DispatchMouse() {
   screen::HideCursor();
   uint8_t cx = con::WhereX(), cy = con::WhereY();
   if (!s.PanelsHidden) {
-    const panels::PanelSettings& p = s.PassivePanel;
+    const panels::PanelSettings& p = s.Passive();
     if (c >= p.Column - 1 && c <= p.Column + sz.ScreenColumns / 2 - 2 && r >= p.Row - 1 &&
         r <= p.Row + sz.ScreenRows - 4) {
       panels::SwitchPanels();
     } else {
-      panels::PanelSettings& a = s.ActivePanel;
+      panels::PanelSettings& a = s.Active();
       int index = ClickedEntry(c, r);
       if (index > 0 && index != a.Cursor) {
         a.Cursor = static_cast<uint16_t>(index);

@@ -73,18 +73,16 @@ void Startup(const pc::ProgramArgs& args) {
   panels::SetKeyLabel(6, panels::Cp("F8 Zmaž"));
   ReadHomeDir();
   panels::HeapTake(2 * panels::kEntryArrayBytes);
-  s.LeftPanel.Entries = 0;
-  s.RightPanel.Entries = 1;
-  s.CurEntries = &s.Arrays[0];
+  s.Side(0).Entries = 0;
+  s.Side(1).Entries = 1;
   bool restored = sh.LaunchMode == 2 && RestoreState();
   if (!restored) {
-    s.LeftPanel = panels::FreshPanel(0);
-    s.RightPanel = panels::FreshPanel(1);
+    s.Side(0) = panels::FreshPanel(0);
+    s.Side(1) = panels::FreshPanel(1);
     s.ActiveSide = 0;
   }
-  panels::DrawFrame(s.LeftPanel);
-  panels::DrawFrame(s.RightPanel);
-  panels::LoadSides();
+  panels::DrawFrame(s.Side(0));
+  panels::DrawFrame(s.Side(1));
   panels::DrawKeyBar();
   if (sh.LaunchMode == 2) TakeCommandReport();
   if (restored) {
@@ -92,20 +90,17 @@ void Startup(const pc::ProgramArgs& args) {
     panels::PanelSettings here;
     here.Path.Set(pc::dos::CurrentDosPath() + "\\");
     panels::ChangeToPanelDir(here);
-    panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
-    panels::StoreSides();
-    panels::ChangeToPanelDir(s.PassivePanel);
-    panels::ReadDirectory(s.PassivePanel, panels::DrawMode::Passive);
+    panels::ReadDirectory(s.Active(), panels::DrawMode::Active);
+    panels::ChangeToPanelDir(s.Passive());
+    panels::ReadDirectory(s.Passive(), panels::DrawMode::Passive);
   } else {
-    panels::ReadDirectory(s.ActivePanel, panels::DrawMode::Active);
-    panels::ReadDirectory(s.PassivePanel, panels::DrawMode::Passive);
+    panels::ReadDirectory(s.Active(), panels::DrawMode::Active);
+    panels::ReadDirectory(s.Passive(), panels::DrawMode::Passive);
     s.SelectMask.Set("*.*");
     s.UnselectMask.Set("*.*");
     sh.SpareMask.Set("*.*");
   }
-  panels::StoreSides();
-  panels::ChangeToPanelDir(s.ActivePanel);
-  s.CurEntries = &panels::EntriesOf(s.ActivePanel);
+  panels::ChangeToPanelDir(s.Active());
   sh.CmdScroll = 1;
   if (screen::MouseDetect()) {
     screen::MouseWheelEnable();

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "panels/program_state.h"
-#include "panels/reading.h"
 #include "pc/dos/dos.h"
 #include "shell/shell_state.h"
 #include "toolkit/dialog.h"
@@ -66,8 +65,8 @@ StateBytes EncodeState() {
   panels::ProgramState& s = panels::Program();
   const ShellState& sh = Shell();
   StateBytes b{};
-  auto left = panels::ToBytes(s.LeftPanel);
-  auto right = panels::ToBytes(s.RightPanel);
+  auto left = panels::ToBytes(s.Side(0));
+  auto right = panels::ToBytes(s.Side(1));
   std::copy(left.begin(), left.end(), b.begin());
   std::copy(right.begin(), right.end(), b.begin() + 119);
   b[kSideOffset] = s.ActiveSide;
@@ -91,14 +90,16 @@ StateBytes EncodeState() {
 void DecodeState(const StateBytes& b, bool wholeHistory) {
   panels::ProgramState& s = panels::Program();
   ShellState& sh = Shell();
-  s.LeftPanel = Sane(panels::FromBytes(&b[0]), 0);
-  s.RightPanel = Sane(panels::FromBytes(&b[119]), 1);
+  panels::Panel& left = s.Side(0);
+  panels::Panel& right = s.Side(1);
+  left = Sane(panels::FromBytes(&b[0]), 0);
+  right = Sane(panels::FromBytes(&b[119]), 1);
   // Both records must stand on different halves; a damaged file gets the usual halves back.
-  if (s.LeftPanel.Side == s.RightPanel.Side) {
-    s.LeftPanel.Side = 0;
-    s.LeftPanel.Column = 1;
-    s.RightPanel.Side = 1;
-    s.RightPanel.Column = 41;
+  if (left.Side == right.Side) {
+    left.Side = 0;
+    left.Column = 1;
+    right.Side = 1;
+    right.Column = 41;
   }
   s.ActiveSide = b[kSideOffset] <= 1 ? b[kSideOffset] : 0;
   toolkit::State().FrameBack = b[kFrameBackOffset];
@@ -119,11 +120,10 @@ void DecodeState(const StateBytes& b, bool wholeHistory) {
 
 void SaveState() {
   panels::ProgramState& s = panels::Program();
-  for (panels::PanelSettings* p : {&s.ActivePanel, &s.PassivePanel}) {
-    if (p->Count > 0 && p->Cursor >= 1 && p->Cursor <= p->Count)
-      p->RememberedName = panels::EntriesOf(*p)[p->Cursor].Name;
+  for (panels::Panel& p : s.Sides) {
+    if (p.Count > 0 && p.Cursor >= 1 && p.Cursor <= p.Count)
+      p.RememberedName = p.Items[p.Cursor].Name;
   }
-  panels::StoreSides();
   StateBytes b = EncodeState();
   auto handle = pc::dos::Create(StateFilePath(), 0);
   if (!handle.Ok()) return;

@@ -1,8 +1,9 @@
 // The state file KL_TEMP.TMP that carries the panels from one run of the panel program to the
-// next: 1232 bytes in four blocks (LeftPanel 119, RightPanel 119, ActiveSide/FrameBack/StartMode
-// and the three masks 771, History/HistCount/HistPos 223), no header, then a fifth block at 1232
-// with the 17 History entries whole (256-byte slots). The fourth block keeps the first 12
-// characters of each entry where they always stood; a file that ends at 1232 is read as before.
+// next: 1232 bytes in four blocks (left record 119, right record 119, ActiveSide/FrameBack/
+// StartMode and the three masks 771, History/HistCount/HistPos 223), no header, then a fifth
+// block at 1232 with the 17 History entries whole (256-byte slots). The fourth block keeps the
+// first 12 characters of each entry where they always stood; a file that ends at 1232 is read as
+// before.
 #pragma once
 
 #include <array>
@@ -22,15 +23,15 @@ using StateBytes = std::array<uint8_t, kStateFileBytes>;
 std::string TempDir();
 std::string StateFilePath();
 
-// The file's bytes for the program's current state (the records as StoreSides leaves them).
+// The file's bytes for the program's current state: the records of the two sides, left first.
 StateBytes EncodeState();
-// Takes the saved values back into the program's state: records (keeping this run's arrays),
+// Takes the saved values back into the program's state: the sides' records (their entries stay),
 // ActiveSide, FrameBack, StartMode, masks, History. Values a panel cannot have are brought back
 // into range. Without the whole-history block (wholeHistory false) the 12-character entries are
 // taken; a whole entry is taken only when it begins with its 12 characters.
 void DecodeState(const StateBytes& bytes, bool wholeHistory = true);
 
-// RememberedName of both panels := their cursor entries, StoreSides, then the file written.
+// RememberedName of both panels := their cursor entries, then the file written.
 void SaveState();
 // Reads the file; false (nothing changed) when it is missing or shorter than 1232 bytes.
 bool RestoreState();

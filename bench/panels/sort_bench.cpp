@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       pc::dos::ResetProcessState();
       pc::dos::ChangeDirectory("C:\\");
-      panels::PanelSettings p = panels::FreshPanel(0);
+      panels::Panel& p = panels::Program().Side(0);
+      p = panels::FreshPanel(0);
       p.SortOrder = order;
       begin = Clock::now();
       panels::ReadDirectory(p, panels::DrawMode::None);
