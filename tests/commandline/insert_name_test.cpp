@@ -19,9 +19,9 @@ class InsertName : public ::testing::Test {
     screen::Sizes().ScreenColumns = 80;
     screen::Sizes().ScreenRows = 25;
     auto& s = panels::Program();
-    s.ActivePanel.Path.Set("C:\\WORK\\");
-    s.ActivePanel.Count = 2;
-    panels::EntryArray& e = panels::EntriesOf(s.ActivePanel);
+    s.Active().Path.Set("C:\\WORK\\");
+    s.Active().Count = 2;
+    panels::EntryArray& e = s.Active().Items;
     e[1].Name.Set(panels::kParentName);
     e[1].Attr = 0x10;
     e[2].Name.Set(panels::FormatName("readme.txt"));
@@ -48,7 +48,7 @@ TEST_F(InsertName, TextAndLimit) {
   };
   for (const Case& c : cases) {
     SetUp();
-    panels::Program().ActivePanel.Cursor = static_cast<uint16_t>(c.Cursor);
+    panels::Program().Active().Cursor = static_cast<uint16_t>(c.Cursor);
     Line(c.Before);
     shell::InsertEntryName();
     const auto& sh = shell::Shell();
@@ -59,7 +59,7 @@ TEST_F(InsertName, TextAndLimit) {
 
 TEST_F(InsertName, ScrollKeepsTheCursorOnTheRow) {
   auto& sh = shell::Shell();
-  panels::Program().ActivePanel.Cursor = 2;
+  panels::Program().Active().Cursor = 2;
   Line(std::string(60, 'x'));  // 8 + 60 + 2 = 70: fits
   shell::InsertEntryName();    // 72 characters: the cursor column would be 82
   EXPECT_EQ(sh.CmdLen, 72);

@@ -79,7 +79,7 @@ TEST_F(Copy, ASelectionUnmarksWhatWasCopiedAndKeepsFailuresMarked) {
   EXPECT_EQ(ReadAll(pc.Host("DST/c.txt")), Pattern(30));
   EXPECT_EQ(pc.Active().SelCount, 1);
   EXPECT_EQ(pc.Active().SelBytes, 20);
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("b.txt")].Selected, 1);
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("b.txt")].Selected, 1);
 }
 
 TEST_F(Copy, ATreeTakesHiddenAndReadOnlyFilesAndHiddenSubdirectories) {
@@ -135,10 +135,10 @@ TEST_F(Copy, AGitTreeIsCopiedWholeAndItsSizeMatchesTheScan) {
   }
   pc.Keys({kAltF6});
   ASSERT_TRUE(pc.Idle());
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("REPO")].Size, static_cast<int64_t>(total));
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("REPO")].Size, static_cast<int64_t>(total));
   pc.Keys({kTab, kAltF6});
   ASSERT_TRUE(pc.Idle());
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("REPO")].Size, static_cast<int64_t>(total));
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("REPO")].Size, static_cast<int64_t>(total));
 }
 
 TEST_F(Copy, AnExistingTreeIsMergedAndOverwriteAllHoldsForOneCommandOnly) {
@@ -214,7 +214,7 @@ TEST_F(Copy, EscInALargeCopyLeavesNoPartAndKeepsTheMarks) {
   ASSERT_TRUE(pc.StartTypedAhead("C:\\SRC\\", "C:\\DST\\", {kGreyStar, kF5, kEnter, kEsc}));
   EXPECT_EQ(NamesIn(pc.Host("DST")), std::vector<std::string>{});
   EXPECT_EQ(pc.Active().SelCount, 2);
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("big.bin")].Selected, 1);
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("big.bin")].Selected, 1);
 }
 
 // Esc read when the whole file is already in the target (a file of exactly one block) finishes
@@ -314,8 +314,8 @@ TEST_F(Copy, AFullDiskGivenUpLeavesNoPartAndTheOldTargetWhole) {
   EXPECT_EQ(ReadAll(pc.Host("DST/b.bin")), Pattern(55));
   EXPECT_EQ(ReadAll(pc.Host("DST/c.txt")), Pattern(10));
   EXPECT_EQ(pc.Active().SelCount, 2);
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("a.bin")].Selected, 1);
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("b.bin")].Selected, 1);
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("a.bin")].Selected, 1);
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("b.bin")].Selected, 1);
 }
 
 // The same on a real full disk: a 1 MiB memory file system mounted as the target (as root, in a
@@ -588,7 +588,7 @@ TEST(CopyMarks, AnEmptyDirectoryKeepsItsMarkAndTheRootPanelShowsTheCopies) {
   EXPECT_TRUE(fs::is_directory(pc.Host("EMPTY")));
   EXPECT_EQ(ReadAll(pc.Host("f.txt")), Pattern(3));
   EXPECT_EQ(pc.Active().SelCount, 1);
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("EMPTY")].Selected, 1);
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("EMPTY")].Selected, 1);
   EXPECT_EQ(pc.Passive().Path.Str(), "C:\\");
   EXPECT_NE(pc.IndexIn(pc.Passive(), "EMPTY"), 0);
   EXPECT_NE(pc.IndexIn(pc.Passive(), "f.txt"), 0);

@@ -86,7 +86,7 @@ TEST(DeepTree, IsCopiedMeasuredAndDeletedWhole) {
   // The size scan counts every byte, at every depth.
   pc.Keys({kAltF6});
   ASSERT_TRUE(pc.Idle(std::chrono::seconds(60)));
-  EXPECT_EQ(panels::EntriesOf(pc.Active())[pc.IndexOf("TREE")].Size, static_cast<int64_t>(total));
+  EXPECT_EQ(pc.Active().Items[pc.IndexOf("TREE")].Size, static_cast<int64_t>(total));
 
   // The copy is deleted whole from the other panel.
   pc.Keys({kTab});

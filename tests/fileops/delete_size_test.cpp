@@ -98,7 +98,7 @@ TEST_F(Delete, TheOtherPanelLeavesADeletedDirectory) {
 class DirectorySizes : public ::testing::Test {
  protected:
   FileOpsPc pc;
-  int64_t SizeOf(const std::string& name) { return panels::EntriesOf(pc.Active())[pc.IndexOf(name)].Size; }
+  int64_t SizeOf(const std::string& name) { return pc.Active().Items[pc.IndexOf(name)].Size; }
 };
 
 TEST_F(DirectorySizes, TreesAreSummedWithHiddenFilesAndHiddenDirectories) {

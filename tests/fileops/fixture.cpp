@@ -40,10 +40,10 @@ bool FileOpsPc::StartTypedAhead(const std::string& left, const std::string& righ
   // panel's directory current.
   shell::ResetShell();
   panels::ProgramState& s = panels::Program();
-  s.LeftPanel = panels::FreshPanel(0);
-  s.RightPanel = panels::FreshPanel(1);
-  s.LeftPanel.Path.Set(left);
-  s.RightPanel.Path.Set(right);
+  s.Side(0) = panels::FreshPanel(0);
+  s.Side(1) = panels::FreshPanel(1);
+  s.Side(0).Path.Set(left);
+  s.Side(1).Path.Set(right);
   s.ActiveSide = 0;
   s.SelectMask.Set("*.*");
   s.UnselectMask.Set("*.*");
@@ -60,8 +60,8 @@ bool FileOpsPc::StartTypedAhead(const std::string& left, const std::string& righ
   return Idle();
 }
 
-int FileOpsPc::IndexIn(const panels::PanelSettings& p, const std::string& name) {
-  const panels::EntryArray& e = panels::EntriesOf(p);
+int FileOpsPc::IndexIn(const panels::Panel& p, const std::string& name) {
+  const panels::EntryArray& e = p.Items;
   for (int i = 1; i <= p.Count; ++i)
     if (panels::DisplayName(e[i].Name.View()) == name) return i;
   return 0;

@@ -47,11 +47,11 @@ class FileOpsPc {
   bool Idle(std::chrono::milliseconds timeout) { return pc_.WaitIdle(timeout); }
 
   panels::ProgramState& State() { return panels::Program(); }
-  panels::PanelSettings& Active() { return panels::Program().ActivePanel; }
-  panels::PanelSettings& Passive() { return panels::Program().PassivePanel; }
+  panels::Panel& Active() { return panels::Program().Active(); }
+  panels::Panel& Passive() { return panels::Program().Passive(); }
   // The index of the entry shown as `name` ("readme.txt", "SUB") in the active panel; 0 if none.
   int IndexOf(const std::string& name);
-  int IndexIn(const panels::PanelSettings& p, const std::string& name);
+  int IndexIn(const panels::Panel& p, const std::string& name);
   // Moves the cursor onto `name` with Home and Down keys; waits until idle.
   bool CursorTo(const std::string& name);
   // Marks the named entries with Insert.

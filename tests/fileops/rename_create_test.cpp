@@ -92,7 +92,7 @@ TEST_F(RenameCreate, ADirectoryIsNotMovedToAnotherFileSystem) {
 
 // The host name of the active panel's entry i in C:\SRC.
 std::string HostNameOf(FileOpsPc& pc, int i) {
-  const auto& entry = panels::EntriesOf(pc.Active())[i];
+  const auto& entry = pc.Active().Items[i];
   auto host = pc::dos::HostPath("C:\\SRC\\" + panels::DisplayName(entry.Name.View()));
   return host.Ok() ? fs::path(host.Value).filename().string() : std::string();
 }
@@ -122,7 +122,7 @@ TEST(RenameCursor, StaysOnTheRenamedEntry) {
     for (int i = 1; i <= pc.Active().Count; ++i)
       if (HostNameOf(pc, i) == c.from) from = i;
     ASSERT_NE(from, 0);
-    ASSERT_TRUE(pc.CursorTo(panels::DisplayName(panels::EntriesOf(pc.Active())[from].Name.View())));
+    ASSERT_TRUE(pc.CursorTo(panels::DisplayName(pc.Active().Items[from].Name.View())));
     const std::vector<std::string> before = [&] {
       std::vector<std::string> names;
       for (auto& d : fs::directory_iterator(pc.Host("SRC"))) names.push_back(d.path().filename());
@@ -138,11 +138,11 @@ TEST(RenameCursor, StaysOnTheRenamedEntry) {
       if (std::find(before.begin(), before.end(), d.path().filename().string()) == before.end())
         renamed = d.path().filename();
     ASSERT_NE(renamed, "");
-    const panels::PanelSettings& a = pc.Active();
+    const panels::Panel& a = pc.Active();
     ASSERT_GE(a.Cursor, 1);
     ASSERT_LE(a.Cursor, a.Count);
     EXPECT_EQ(HostNameOf(pc, a.Cursor), renamed)
-        << "cursor on " << panels::DisplayName(panels::EntriesOf(a)[a.Cursor].Name.View());
+        << "cursor on " << panels::DisplayName(a.Items[a.Cursor].Name.View());
   }
 }
 

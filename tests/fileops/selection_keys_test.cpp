@@ -26,7 +26,7 @@ class SelectionKeys : public ::testing::Test {
     ASSERT_TRUE(pc.Idle());
   }
   bool Selected(const std::string& name) {
-    return panels::EntriesOf(pc.Active())[pc.IndexOf(name)].Selected == 1;
+    return pc.Active().Items[pc.IndexOf(name)].Selected == 1;
   }
   FileOpsPc pc;
 };

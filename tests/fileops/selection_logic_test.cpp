@@ -54,8 +54,8 @@ struct File {
   uint8_t attr;
 };
 
-void Fill(panels::PanelSettings& p, const std::vector<File>& files) {
-  panels::EntryArray& e = panels::EntriesOf(p);
+void Fill(panels::Panel& p, const std::vector<File>& files) {
+  panels::EntryArray& e = p.Items;
   p.Count = static_cast<uint16_t>(files.size());
   p.DirCount = 0;
   p.SelCount = 0;
@@ -72,8 +72,8 @@ void Fill(panels::PanelSettings& p, const std::vector<File>& files) {
 TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInSizeOrTime) {
   panels::ResetProgram();
   panels::ProgramState& s = panels::Program();
-  s.ActivePanel.Entries = 0;
-  s.PassivePanel.Entries = 1;
+  s.Active().Entries = 0;
+  s.Passive().Entries = 1;
   // name: active / other side's size, time, attribute; and whether both end up selected.
   struct Case {
     const char* name;
@@ -94,29 +94,29 @@ TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInSizeOrTime) {
     if (c.present) theirs.push_back(c.other);
   }
   theirs.push_back({"only.txt", 5, 1, 0x20});
-  Fill(s.ActivePanel, mine);
-  Fill(s.PassivePanel, theirs);
-  panels::CompareListings(s.ActivePanel, s.PassivePanel);
+  Fill(s.Active(), mine);
+  Fill(s.Passive(), theirs);
+  panels::CompareListings(s.Active(), s.Passive());
 
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(panels::EntriesOf(s.ActivePanel)[i + 1].Selected, cases[i].selected) << cases[i].name;
+    EXPECT_EQ(s.Active().Items[i + 1].Selected, cases[i].selected) << cases[i].name;
   }
-  const panels::EntryArray& o = panels::EntriesOf(s.PassivePanel);
-  for (int j = 1; j <= s.PassivePanel.Count; ++j) {
+  const panels::EntryArray& o = s.Passive().Items;
+  for (int j = 1; j <= s.Passive().Count; ++j) {
     std::string name = panels::DisplayName(o[j].Name.View());
     bool want = name != "same.txt";
     EXPECT_EQ(o[j].Selected, want) << name;
   }
   // The counters follow the marks.
-  EXPECT_EQ(s.ActivePanel.SelCount, 5);
-  EXPECT_EQ(s.ActivePanel.SelBytes, 50);
-  EXPECT_EQ(s.PassivePanel.SelCount, 5);
-  EXPECT_EQ(s.PassivePanel.SelBytes, 48);
+  EXPECT_EQ(s.Active().SelCount, 5);
+  EXPECT_EQ(s.Active().SelBytes, 50);
+  EXPECT_EQ(s.Passive().SelCount, 5);
+  EXPECT_EQ(s.Passive().SelBytes, 48);
 }
 
 TEST(SelectionPrimitives, KeepCountAndBytesAndIgnoreRepeats) {
   panels::ResetProgram();
-  panels::PanelSettings& p = panels::Program().ActivePanel;
+  panels::Panel& p = panels::Program().Active();
   p.Entries = 0;
   Fill(p, {{"a", 100, 0, 0x20}, {"b", 5, 0, 0x20}});
   panels::SelectEntry(p, 1);
@@ -128,7 +128,7 @@ TEST(SelectionPrimitives, KeepCountAndBytesAndIgnoreRepeats) {
   panels::UnselectEntry(p, 2);
   EXPECT_EQ(p.SelCount, 1);
   EXPECT_EQ(p.SelBytes, 100);
-  panels::EntriesOf(p)[1].Size = 7;  // a measured directory size, say
+  p.Items[1].Size = 7;  // a measured directory size, say
   panels::RecountSelectedBytes(p);
   EXPECT_EQ(p.SelBytes, 7);
   EXPECT_EQ(p.SelCount, 1);

@@ -14,11 +14,11 @@ using pc::testing::KeyFor;
 // Marks entries of the active panel as the selection keys will (the program is idle).
 void Select(std::initializer_list<int> indices) {
   panels::ProgramState& s = panels::Program();
-  panels::EntryArray& e = panels::EntriesOf(s.ActivePanel);
+  panels::EntryArray& e = s.Active().Items;
   for (int i : indices) {
     e[static_cast<size_t>(i)].Selected = 1;
-    s.ActivePanel.SelCount++;
-    s.ActivePanel.SelBytes += e[static_cast<size_t>(i)].Size;
+    s.Active().SelCount++;
+    s.Active().SelBytes += e[static_cast<size_t>(i)].Size;
   }
 }
 
@@ -119,7 +119,7 @@ TEST(Drawing, PromptWidthOfPathsAroundTheShorteningLength) {
     PanelOptions o;
     o.StartDir = dos;
     ASSERT_TRUE(p.Start(o));
-    ASSERT_EQ(panels::Program().ActivePanel.Path.Len, c.length);
+    ASSERT_EQ(panels::Program().Active().Path.Len, c.length);
     EXPECT_EQ(panels::Program().PromptWidth, c.promptWidth) << c.length;
     p.Type("x");
     ASSERT_TRUE(p.Idle());

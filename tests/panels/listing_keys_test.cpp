@@ -27,7 +27,7 @@ std::string Number(int i, int width) {
   return std::string(static_cast<size_t>(width) - s.size(), '0') + s;
 }
 
-const panels::PanelSettings& Active() { return panels::Program().ActivePanel; }
+const panels::Panel& Active() { return panels::Program().Active(); }
 
 // The cells of the active (left) listing in the cursor bar's colours, counted by name slot.
 int CursorBars(const PanelPc& p) {
@@ -68,13 +68,13 @@ TEST(ListingKeys, PageDownKeepsTheCursorBarOnTheScreen) {
     }
     p.Keys({kHome, kPgDn});
     ASSERT_TRUE(p.Idle());
-    const panels::PanelSettings& a = Active();
+    const panels::Panel& a = Active();
     const int v = a.Columns * (p.Rows() - 8);
     EXPECT_LE(a.Top, a.Cursor);
     EXPECT_LE(a.Cursor, a.Top + v - 1);
     EXPECT_EQ(CursorBars(p), 1);
     const std::string name =
-        panels::DisplayName(panels::EntriesOf(a)[a.Cursor].Name.View());
+        panels::DisplayName(a.Items[a.Cursor].Name.View());
     EXPECT_EQ(Trimmed(p.Text(p.Rows() - 4, 1, 12)), name);
     p.Key(kPgDn);  // and once more
     ASSERT_TRUE(p.Idle());
@@ -106,7 +106,7 @@ TEST(ListingKeys, SelectionKeysDoNothingOnAnInformationPanel) {
   p.Keys({kEnter, kGreyMinus, kEnter});
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(Active().SelCount, 0);
-  const panels::EntryArray& e = panels::EntriesOf(Active());
+  const panels::EntryArray& e = Active().Items;
   for (int i = 1; i <= Active().Count; ++i) EXPECT_EQ(e[i].Selected, 0) << i;
   EXPECT_EQ(p.Row(21), label);
 }
@@ -138,10 +138,10 @@ TEST(ListingKeys, CtrlCComparesSizeAndDateOfRealFiles) {
   p.Keys({kTab, kHome, kEnter, 0x5000, kEnter, kTab});
   ASSERT_TRUE(p.Idle());
   const panels::ProgramState& s = panels::Program();
-  ASSERT_EQ(s.ActivePanel.Path.Str(), "C:\\A\\");
-  ASSERT_EQ(s.PassivePanel.Path.Str(), "C:\\B\\");
-  auto selected = [](const panels::PanelSettings& panel, const std::string& name) {
-    const panels::EntryArray& e = panels::EntriesOf(panel);
+  ASSERT_EQ(s.Active().Path.Str(), "C:\\A\\");
+  ASSERT_EQ(s.Passive().Path.Str(), "C:\\B\\");
+  auto selected = [](const panels::Panel& panel, const std::string& name) {
+    const panels::EntryArray& e = panel.Items;
     for (int i = 1; i <= panel.Count; ++i)
       if (panels::DisplayName(e[i].Name.View()) == name) return e[i].Selected == 1;
     ADD_FAILURE() << name << " not listed";
@@ -150,20 +150,20 @@ TEST(ListingKeys, CtrlCComparesSizeAndDateOfRealFiles) {
   // Against an information panel: only the active listing is marked.
   p.Keys({kCtrlL, kCtrlC});
   ASSERT_TRUE(p.Idle());
-  EXPECT_TRUE(selected(s.ActivePanel, "diff.txt"));
-  EXPECT_TRUE(selected(s.ActivePanel, "alone.txt"));
-  EXPECT_FALSE(selected(s.ActivePanel, "same.txt"));
-  EXPECT_EQ(s.PassivePanel.SelCount, 0);
+  EXPECT_TRUE(selected(s.Active(), "diff.txt"));
+  EXPECT_TRUE(selected(s.Active(), "alone.txt"));
+  EXPECT_FALSE(selected(s.Active(), "same.txt"));
+  EXPECT_EQ(s.Passive().SelCount, 0);
   // Both listings shown: both are marked.
   p.Keys({kCtrlL, 0x1312 /* Ctrl-R */, kCtrlC});
   ASSERT_TRUE(p.Idle());
-  EXPECT_TRUE(selected(s.ActivePanel, "diff.txt"));
-  EXPECT_TRUE(selected(s.ActivePanel, "alone.txt"));
-  EXPECT_FALSE(selected(s.ActivePanel, "same.txt"));
-  EXPECT_TRUE(selected(s.PassivePanel, "diff.txt"));
-  EXPECT_FALSE(selected(s.PassivePanel, "same.txt"));
-  EXPECT_EQ(s.ActivePanel.SelCount, 2);
-  EXPECT_EQ(s.PassivePanel.SelCount, 1);
+  EXPECT_TRUE(selected(s.Active(), "diff.txt"));
+  EXPECT_TRUE(selected(s.Active(), "alone.txt"));
+  EXPECT_FALSE(selected(s.Active(), "same.txt"));
+  EXPECT_TRUE(selected(s.Passive(), "diff.txt"));
+  EXPECT_FALSE(selected(s.Passive(), "same.txt"));
+  EXPECT_EQ(s.Active().SelCount, 2);
+  EXPECT_EQ(s.Passive().SelCount, 1);
 }
 
 // An alias is given per directory, so LONGNA~1.TXT may be another file on each side: Ctrl-C
@@ -187,11 +187,11 @@ TEST(ListingKeys, CtrlCPairsAliasedFilesByTheirHostNames) {
   p.Keys({kTab, kHome, kEnter, 0x5000, kEnter, kTab});
   ASSERT_TRUE(p.Idle());
   const panels::ProgramState& s = panels::Program();
-  ASSERT_EQ(s.PassivePanel.Path.Str(), "C:\\B\\");
+  ASSERT_EQ(s.Passive().Path.Str(), "C:\\B\\");
   // The host name behind each listed file, and whether it is selected.
-  auto marks = [](const panels::PanelSettings& panel) {
+  auto marks = [](const panels::Panel& panel) {
     std::map<std::string, bool> m;
-    const panels::EntryArray& e = panels::EntriesOf(panel);
+    const panels::EntryArray& e = panel.Items;
     for (int i = panel.DirCount + 1; i <= panel.Count; ++i) {
       auto host = pc::dos::HostNameOf(panel.Path.Str() + panels::DisplayName(e[i].Name.View()));
       m[host.value_or("?")] = e[i].Selected == 1;
@@ -199,20 +199,20 @@ TEST(ListingKeys, CtrlCPairsAliasedFilesByTheirHostNames) {
     return m;
   };
   // The case this is about: the same alias names different files on the two sides.
-  auto aliasOf = [](const panels::PanelSettings& panel, const std::string& host) {
-    const panels::EntryArray& e = panels::EntriesOf(panel);
+  auto aliasOf = [](const panels::Panel& panel, const std::string& host) {
+    const panels::EntryArray& e = panel.Items;
     for (int i = 1; i <= panel.Count; ++i)
       if (pc::dos::HostNameOf(panel.Path.Str() + panels::DisplayName(e[i].Name.View())) == host)
         return std::string(e[i].Name.View());
     return std::string();
   };
-  ASSERT_NE(aliasOf(s.ActivePanel, "long name two.txt"), aliasOf(s.PassivePanel, "long name two.txt"));
+  ASSERT_NE(aliasOf(s.Active(), "long name two.txt"), aliasOf(s.Passive(), "long name two.txt"));
   p.Key(kCtrlC);
   ASSERT_TRUE(p.Idle());
   using M = std::map<std::string, bool>;
-  EXPECT_EQ(marks(s.ActivePanel), (M{{"long name one.txt", true}, {"long name two.txt", false},
+  EXPECT_EQ(marks(s.Active()), (M{{"long name one.txt", true}, {"long name two.txt", false},
                                      {"plain.txt", false}}));
-  EXPECT_EQ(marks(s.PassivePanel), (M{{"long name two.txt", false}, {"plain.txt", false}}));
+  EXPECT_EQ(marks(s.Passive()), (M{{"long name two.txt", false}, {"plain.txt", false}}));
 }
 
 // The quick search finds names that begin with a Slovak letter, typed in either case, and takes
@@ -225,7 +225,7 @@ TEST(ListingKeys, QuickSearchTakesCodePageLettersAndTheTilde) {
   p.Root().File("A long name.txt");  // its alias: alongn~1.txt
   ASSERT_TRUE(p.Start());
   auto cursorName = [] {
-    return panels::DisplayName(panels::EntriesOf(Active())[Active().Cursor].Name.View());
+    return panels::DisplayName(Active().Items[Active().Cursor].Name.View());
   };
   auto search = [&](const std::string& utf8) {
     p.Key(kAltA);

@@ -26,12 +26,13 @@ struct Reader {
   void Map() { pc::dos::InitDrives("C=" + root.Path().string()); }
   panels::PanelSettings Read(const std::string& dir, const std::string& remembered = {}) {
     pc::dos::ChangeDirectory(dir);
-    panels::PanelSettings p = panels::FreshPanel(0);
+    panels::Panel& p = panels::Program().Side(0);
+    p = panels::FreshPanel(0);
     p.RememberedName.Set(remembered);
     panels::ReadDirectory(p, panels::DrawMode::None);
     return p;
   }
-  const panels::DirEntry& Entry(int i) { return panels::Program().Arrays[0][static_cast<size_t>(i)]; }
+  const panels::DirEntry& Entry(int i) { return panels::Program().Side(0).Items[static_cast<size_t>(i)]; }
 };
 
 TEST(Reading, EmptyRootAndEmptySubdirectory) {

@@ -157,18 +157,18 @@ TEST(Mouse, WheelMovesTheCursorOfThePanelUnderThePointer) {
   p.MoveMouse(10, 8);
   ASSERT_TRUE(p.Idle());
   pc::MouseWheelMoved(1);
-  EXPECT_TRUE(waitFor([&] { return s.ActivePanel.Cursor == 4; })) << s.ActivePanel.Cursor;
+  EXPECT_TRUE(waitFor([&] { return s.Active().Cursor == 4; })) << s.Active().Cursor;
   pc::MouseWheelMoved(2);
-  EXPECT_TRUE(waitFor([&] { return s.ActivePanel.Cursor == 10; })) << s.ActivePanel.Cursor;
+  EXPECT_TRUE(waitFor([&] { return s.Active().Cursor == 10; })) << s.Active().Cursor;
   pc::MouseWheelMoved(-1);
-  EXPECT_TRUE(waitFor([&] { return s.ActivePanel.Cursor == 7; })) << s.ActivePanel.Cursor;
+  EXPECT_TRUE(waitFor([&] { return s.Active().Cursor == 7; })) << s.Active().Cursor;
   // Over the other panel: its cursor moves, the left one stays active where it was.
   p.MoveMouse(60, 8);
   ASSERT_TRUE(p.Idle());
   pc::MouseWheelMoved(1);
-  EXPECT_TRUE(waitFor([&] { return s.PassivePanel.Cursor == 4; })) << s.PassivePanel.Cursor;
+  EXPECT_TRUE(waitFor([&] { return s.Passive().Cursor == 4; })) << s.Passive().Cursor;
   EXPECT_EQ(s.ActiveSide, 0);
-  EXPECT_EQ(s.ActivePanel.Cursor, 7);
+  EXPECT_EQ(s.Active().Cursor, 7);
   // The panels hidden: nothing moves.
   p.Key(0x180F);
   ASSERT_TRUE(p.Idle());
@@ -178,12 +178,12 @@ TEST(Mouse, WheelMovesTheCursorOfThePanelUnderThePointer) {
   ASSERT_TRUE(p.Idle());
   p.Key(0x180F);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(s.PassivePanel.Cursor, 4);
+  EXPECT_EQ(s.Passive().Cursor, 4);
   // Alt-F9 resets the driver: the wheel still works in 50 lines.
   p.Key(0x7000);
   ASSERT_TRUE(p.Idle());
   pc::MouseWheelMoved(1);
-  EXPECT_TRUE(waitFor([&] { return s.PassivePanel.Cursor == 7; })) << s.PassivePanel.Cursor;
+  EXPECT_TRUE(waitFor([&] { return s.Passive().Cursor == 7; })) << s.Passive().Cursor;
 }
 
 TEST(Mouse, KeyBarLabelsMapToTheirKeys) {
