@@ -6,7 +6,6 @@
 #include <string>
 
 #include "cdplayer/cd_module.h"
-#include "panels/program_state.h"
 #include "panels/text.h"
 #include "pc/console.h"
 #include "toolkit/toolkit.h"
@@ -14,14 +13,14 @@
 namespace cdplayer {
 namespace {
 
-void ErrorWindow(uint8_t x1, uint8_t x2, uint8_t textX, const char* text) {
-  auto& s = panels::Program();
-  toolkit::DlgOpen(s.ErrorDialog, toolkit::kStyleError, x1, 6, x2, 13, "Chyba");
-  toolkit::DlgText(s.ErrorDialog, textX, 8, 4, 15, text);
-  toolkit::DlgButton(s.ErrorDialog, toolkit::kPushButton, 35, 10, panels::Cp("Zrušiť"));
+void ErrorWindow(toolkit::DialogVar& dialog, uint8_t x1, uint8_t x2, uint8_t textX,
+                 const char* text) {
+  toolkit::DlgOpen(dialog, toolkit::kStyleError, x1, 6, x2, 13, "Chyba");
+  toolkit::DlgText(dialog, textX, 8, 4, 15, text);
+  toolkit::DlgButton(dialog, toolkit::kPushButton, 35, 10, panels::Cp("Zrušiť"));
   std::string ignored;
-  toolkit::DlgRun(s.ErrorDialog, 1, ignored);
-  toolkit::DlgClose(s.ErrorDialog);
+  toolkit::DlgRun(dialog, 1, ignored);
+  toolkit::DlgClose(dialog);
 }
 
 }  // namespace
@@ -36,15 +35,15 @@ TrackChoice TrackFromField(const std::string& field) {
   return {static_cast<uint8_t>(value), true};
 }
 
-void CdPlayerCommand(const std::string& homeDir) {
-  auto& s = panels::Program();
+void CdPlayerCommand(const std::string& homeDir, toolkit::DialogVar& dlg,
+                     toolkit::DialogVar& errorDialog) {
   if (!Module().Loaded) {
     if (!CdLoadModule(homeDir)) {
-      ErrorWindow(21, 59, 26, "Nemozem nacitat ovladac CDROM");
+      ErrorWindow(errorDialog, 21, 59, 26, "Nemozem nacitat ovladac CDROM");
       return;
     }
     if (!CdInit()) {
-      ErrorWindow(22, 58, 27, "Nemozem inicializovat CDROM");
+      ErrorWindow(errorDialog, 22, 58, 27, "Nemozem inicializovat CDROM");
       CdRelease();
       return;
     }
@@ -53,7 +52,6 @@ void CdPlayerCommand(const std::string& homeDir) {
   // Two rows of buttons: in one row the five captions do not fit inside the frame without the
   // long pause caption covering "Stop", so a click there would choose the wrong button. The
   // track field takes two digits (tracks 1 to 99).
-  auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 8, 76, 18, panels::Cp("Panel CD prehrávača"));
   toolkit::DlgText(dlg, 12, 10, 7, 0, panels::Cp("Číslo piesne na prehratie: "));
   toolkit::DlgInput(dlg, toolkit::kInputNormal, 39, 10, 41, "1");

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/dialog.h"
+
 namespace cdplayer {
 
-// homeDir ends in a backslash.
-void CdPlayerCommand(const std::string& homeDir);
+// homeDir ends in a backslash. The panel opens in dialog, a failure to load or start the module
+// is told in errorDialog.
+void CdPlayerCommand(const std::string& homeDir, toolkit::DialogVar& dialog,
+                     toolkit::DialogVar& errorDialog);
 
 // The track the panel's field asks for: when the text starts with 1..9, the whole text as a
 // decimal number (0 when it is not one) modulo 256, and shown; otherwise track 1, not shown.

@@ -8,12 +8,19 @@
 
 #include "panels/panel_model.h"
 
+namespace panels {
+struct ProgramState;
+}
+
 namespace fileops {
 
 inline constexpr uint8_t kEsc = 27;
 
 class FileCommand {
  public:
+  // The command works on the panels of `state` (and opens its windows in its dialog variables).
+  explicit FileCommand(panels::ProgramState& state) : State(state) {}
+
   // Reads a waiting key (an extended key's second byte is read too and dropped).
   void PollBreakKey();
   // True once Esc was read or a window asked the command to stop.
@@ -26,6 +33,7 @@ class FileCommand {
   // the ".." entry).
   bool DescribeChosen(const panels::Panel& panel);
 
+  panels::ProgramState& State;
   // The name the windows show (code-page bytes): the entry being worked on, or what was typed.
   std::string Name;
 

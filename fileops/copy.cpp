@@ -32,7 +32,6 @@ constexpr uint16_t kBlockBytes = 65535;  // the most one block of the copy may h
 constexpr uint16_t kCopyBlock = kBlockBytes / 4096 * 4096;
 constexpr int kBarCells = 30;  // progress positions 0..30, 31 cells
 
-toolkit::DialogVar& CommandDialog() { return panels::Program().CommandDialog; }
 
 // The last component of a host path.
 std::string LastHostComponent(const std::string& host) {
@@ -87,13 +86,13 @@ bool ResolveTypedTarget(const std::string& typed, bool oneFile, CopyTarget& t) {
 }
 
 // Reads the panel's directory again with its marks and its cursor kept by name.
-void RereadKeepingMarks(panels::Panel& p) {
+void RereadKeepingMarks(panels::ProgramState& s, panels::Panel& p) {
   const panels::EntryArray& before = p.Items;
   std::vector<std::string> marked;
   for (int i = 1; i <= p.Count; ++i)
     if (before[i].Selected) marked.push_back(before[i].Name.Str());
   if (p.Cursor >= 1 && p.Cursor <= p.Count) p.RememberedName = before[p.Cursor].Name;
-  panels::ReadDirectory(p, panels::DrawMode::None);
+  panels::ReadDirectory(s, p, panels::DrawMode::None);
   const panels::EntryArray& after = p.Items;
   for (int i = 1; i <= p.Count; ++i)
     for (const std::string& name : marked)
@@ -111,6 +110,7 @@ struct TreeCopied {
 // copied; the walk through a tree keeps its directories and paths on the stack.
 class CopyJob : public FileCommand {
  public:
+  using FileCommand::FileCommand;
   void Run();
 
  private:
@@ -152,7 +152,7 @@ class CopyJob : public FileCommand {
 
 // The overwrite question. 1 overwrite, 2 overwrite all, 3 skip, 4 stop the command.
 uint8_t CopyJob::AskOverwrite() {
-  auto& dlg = panels::Program().ErrorDialog;
+  auto& dlg = State.ErrorDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleError, 7, 5, 73, 15, panels::Cp("Vytvorenie suboru"));
   toolkit::DlgText(dlg, 28, 8, 4, 15, panels::Cp("Subor ") + Name + panels::Cp(" uz existuje"));
   toolkit::DlgButton(dlg, toolkit::kPushButton, 12, 12, panels::Cp("Prepíš"));
@@ -173,27 +173,27 @@ uint8_t CopyJob::AskFileWindow(std::string_view message, uint8_t messageX, std::
   w.Message = message;
   w.MessageX = messageX;
   w.NameLeft = 24, w.NameRight = 57;
-  return AskWindow(panels::Program().ErrorDialog, w, Name, {{27, "Opäť"}, {35, giveUp}});
+  return AskWindow(State.ErrorDialog, w, Name, {{27, "Opäť"}, {35, giveUp}});
 }
 
 uint8_t CopyJob::AskDirectoryError() {
-  return AskCopyError("Vytváranie adresára", "Nemôžem vytvoriť adresár", 29, Name, "Opäť",
-                      "Zrušiť kopírovanie");
+  return AskCopyError(State.ErrorDialog, "Vytváranie adresára", "Nemôžem vytvoriť adresár", 29,
+                      Name, "Opäť", "Zrušiť kopírovanie");
 }
 
 uint8_t CopyJob::AskOpenError() {
-  return AskCopyError("Otvorenie súboru", "Chyba pri otváraní súboru", 28, Name, "Znova",
-                      "Zrušiť otváranie");
+  return AskCopyError(State.ErrorDialog, "Otvorenie súboru", "Chyba pri otváraní súboru", 28,
+                      Name, "Znova", "Zrušiť otváranie");
 }
 
 uint8_t CopyJob::AskCreateError() {
-  return AskCopyError("Vytvorenie suboru", "Chyba pri vytváraní súboru", 28, Name, "Znova",
-                      "Zrušiť vytváranie");
+  return AskCopyError(State.ErrorDialog, "Vytvorenie suboru", "Chyba pri vytváraní súboru", 28,
+                      Name, "Znova", "Zrušiť vytváranie");
 }
 
 // The progress rows of one file: its name, the target, an empty bar.
 void CopyJob::PrepareProgressRows(const std::string& target) {
-  auto& dlg = CommandDialog();
+  auto& dlg = State.CommandDialog;
   const std::string blanks(31, ' ');
   toolkit::DlgText(dlg, 25, 11, 7, 0, blanks);
   toolkit::DlgText(dlg, 25, 13, 7, 0, blanks);
@@ -213,7 +213,7 @@ void CopyJob::AdvanceBar() {
   uint64_t pos = SizePlusOne == 0 ? kBarCells : CopiedBytes * kBarCells / SizePlusOne;
   const int barPos = static_cast<int>(pos > static_cast<uint64_t>(kBarCells) ? kBarCells : pos);
   if (barPos == BarDrawn) return;
-  auto& dlg = CommandDialog();
+  auto& dlg = State.CommandDialog;
   const std::string cell = panels::Cp("▓");
   for (int i = BarDrawn; i <= barPos; ++i)
     toolkit::DlgText(dlg, static_cast<uint16_t>(25 + i), 14, 7, 0, cell);
@@ -317,8 +317,8 @@ bool CopyJob::CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost
     CopiedBytes += moved.Value;
     AdvanceBar();
     if (moved.Err == dos::Error::ReadFault) {
-      if (AskCopyError("Citanie zo suboru", "Chyba pri citani zo suboru", 28, Name, "Znova",
-                       "Zrušiť kopírovanie") != 1) {
+      if (AskCopyError(State.ErrorDialog, "Citanie zo suboru", "Chyba pri citani zo suboru", 28,
+                       Name, "Znova", "Zrušiť kopírovanie") != 1) {
         Stop();
         return GiveUpFile();
       }
@@ -326,8 +326,8 @@ bool CopyJob::CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost
     }
     if (moved.Err != dos::Error::None) {
       // A full disk or a failed write: "Znova" goes on from the first byte not written.
-      if (AskCopyError("Zápis do súboru", "Chyba pri zapisovani do suboru", 26, Name, "Znova",
-                       "Zrušiť kopírovanie") != 1)
+      if (AskCopyError(State.ErrorDialog, "Zápis do súboru", "Chyba pri zapisovani do suboru", 26,
+                       Name, "Znova", "Zrušiť kopírovanie") != 1)
         return GiveUpFile();
       continue;
     }
@@ -484,7 +484,7 @@ TreeCopied CopyJob::CopyTreeAt(const dos::TreeDir& from, const std::string& host
 }
 
 void CopyJob::Run() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = State;
   panels::Panel& a = s.Active();
   panels::Panel& o = s.Passive();
   if (!DescribeChosen(a)) return;
@@ -527,7 +527,7 @@ void CopyJob::Run() {
     if (ok) break;
     Name = typed;
     if (AskCreateError() != 1) {
-      panels::DrawActive();
+      panels::DrawActive(s);
       return;
     }
   }
@@ -567,22 +567,22 @@ void CopyJob::Run() {
   toolkit::DlgClose(dlg);
 
   panels::ChangeToPanelDir(o);
-  panels::DrawFrame(o);
+  panels::DrawFrame(s, o);
   if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
-  panels::ReadDirectory(o, panels::DrawMode::Passive);
+  panels::ReadDirectory(s, o, panels::DrawMode::Passive);
   panels::ChangeToPanelDir(a);
   // A copy typed into the active panel's own directory (one file under a new name) is shown
   // there too; the marks and the cursor stay on their entries.
   auto here = dos::DirectoryIdentity(source.Value);
   auto there = dos::DirectoryIdentity(target.Dir);
-  if (here.Ok() && there.Ok() && here.Value == there.Value) RereadKeepingMarks(a);
+  if (here.Ok() && there.Ok() && here.Value == there.Value) RereadKeepingMarks(s, a);
   if (a.SelCount == 0) panels::ClearStatusLine(a);
-  panels::DrawActive();
-  panels::DrawPathLine(a);
+  panels::DrawActive(s);
+  panels::DrawPathLine(s, a);
 }
 
 }  // namespace
 
-void CopyCommand() { CopyJob().Run(); }
+void CopyCommand(panels::ProgramState& s) { CopyJob(s).Run(); }
 
 }  // namespace fileops

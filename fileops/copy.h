@@ -4,8 +4,12 @@
 // failing step that lets the user retry or give up.
 #pragma once
 
+namespace panels {
+struct ProgramState;
+}
+
 namespace fileops {
 
-void CopyCommand();
+void CopyCommand(panels::ProgramState& s);
 
 }  // namespace fileops

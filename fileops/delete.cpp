@@ -47,6 +47,7 @@ std::string ShownName(const dos::TreeDir& dir, const std::string& host) {
 // through a tree keeps its open directories on the stack.
 class DeleteJob : public FileCommand {
  public:
+  using FileCommand::FileCommand;
   void Run();
 
  private:
@@ -60,7 +61,7 @@ class DeleteJob : public FileCommand {
 };
 
 void DeleteJob::AskDeleteError(const MessageWindow& w) {
-  if (AskWindow(panels::Program().ErrorDialog, w, Name, {{27, "Zrušiť"}, {37, "Zrušiť mazanie"}}) == 2)
+  if (AskWindow(State.ErrorDialog, w, Name, {{27, "Zrušiť"}, {37, "Zrušiť mazanie"}}) == 2)
     Stop();
 }
 
@@ -101,7 +102,7 @@ void DeleteJob::DeleteTree(const dos::TreeDir& parent, const std::string& host) 
 }
 
 void DeleteJob::Run() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = State;
   panels::Panel& a = s.Active();
   panels::Panel& o = s.Passive();
   if (!DescribeChosen(a)) return;
@@ -142,21 +143,21 @@ void DeleteJob::Run() {
   panels::ChangeToPanelDir(a);
   toolkit::DlgClose(dlg);
 
-  panels::DrawFrame(a);
+  panels::DrawFrame(s, a);
   a.RememberedName.Set("");
-  panels::ReadDirectory(a, panels::DrawMode::Active);
+  panels::ReadDirectory(s, a, panels::DrawMode::Active);
   if (o.Kind == panels::kInfo) {
-    panels::RefreshInfoPanel();
+    panels::RefreshInfoPanel(s);
   } else if (o.Path.View().substr(0, a.Path.Len) == a.Path.View()) {
-    panels::DrawFrame(o);
+    panels::DrawFrame(s, o);
     panels::ChangeToPanelDir(o);
-    panels::ReadDirectory(o, panels::DrawMode::Passive);
+    panels::ReadDirectory(s, o, panels::DrawMode::Passive);
     panels::ChangeToPanelDir(a);
   }
 }
 
 }  // namespace
 
-void DeleteCommand() { DeleteJob().Run(); }
+void DeleteCommand(panels::ProgramState& s) { DeleteJob(s).Run(); }
 
 }  // namespace fileops

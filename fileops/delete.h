@@ -3,8 +3,12 @@
 // files too, without changing the mode of anything.
 #pragma once
 
+namespace panels {
+struct ProgramState;
+}
+
 namespace fileops {
 
-void DeleteCommand();
+void DeleteCommand(panels::ProgramState& s);
 
 }  // namespace fileops

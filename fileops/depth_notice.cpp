@@ -2,7 +2,6 @@
 #include "fileops/depth_notice.h"
 
 #include "fileops/windows.h"
-#include "panels/program_state.h"
 #include "pc/dos/dos.h"
 
 namespace fileops {
@@ -12,7 +11,8 @@ namespace {
 constexpr size_t kMaxCurrentDirectory = 78;  // "C:\WORK\SUB": what a current directory holds
 }  // namespace
 
-bool NoticeTooDeep(const std::string& dosPath, const std::string& name) {
+bool NoticeTooDeep(toolkit::DialogVar& dialog, const std::string& dosPath,
+                   const std::string& name) {
   auto host = dos::HostPath(dosPath);
   if (!host.Ok()) return false;
   auto dir = dos::OpenTreeDir(dosPath);  // it exists and is a directory
@@ -25,7 +25,7 @@ bool NoticeTooDeep(const std::string& dosPath, const std::string& name) {
   w.Message = "Cesta k adresáru by mala viac ako 78 znakov";
   w.MessageX = 18;
   w.NameLeft = 10, w.NameRight = 70;
-  AskWindow(panels::Program().CommandDialog, w, name, {{36, "Zrušiť"}});
+  AskWindow(dialog, w, name, {{36, "Zrušiť"}});
   return true;
 }
 

@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "toolkit/dialog.h"
+
 namespace fileops {
 
 // When dosPath names an existing directory whose DOS form is longer than a current directory
-// may be, shows the notice with `name` and returns true; otherwise shows nothing.
-bool NoticeTooDeep(const std::string& dosPath, const std::string& name);
+// may be, shows the notice with `name` in dialog and returns true; otherwise shows nothing.
+bool NoticeTooDeep(toolkit::DialogVar& dialog, const std::string& dosPath,
+                   const std::string& name);
 
 }  // namespace fileops

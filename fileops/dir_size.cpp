@@ -28,6 +28,7 @@ namespace {
 // directory being measured; the walk through its tree keeps its open directories on the stack.
 class SizeScanJob : public FileCommand {
  public:
+  using FileCommand::FileCommand;
   void Run();
 
  private:
@@ -62,7 +63,7 @@ void SizeScanJob::MeasureTree(const dos::TreeDir& parent, const std::string& hos
 }
 
 void SizeScanJob::Run() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = State;
   panels::Panel& a = s.Active();
   SelectedItems directories = SelectedItems::Directories(a);
   if (directories.Count() == 0) return;
@@ -87,12 +88,12 @@ void SizeScanJob::Run() {
 
   toolkit::DlgClose(dlg);
   panels::RecountSelectedBytes(a);
-  panels::DrawActive();
-  if (s.Passive().Kind == panels::kInfo) panels::RefreshInfoPanel();
+  panels::DrawActive(s);
+  if (s.Passive().Kind == panels::kInfo) panels::RefreshInfoPanel(s);
 }
 
 }  // namespace
 
-void MeasureDirectories() { SizeScanJob().Run(); }
+void MeasureDirectories(panels::ProgramState& s) { SizeScanJob(s).Run(); }
 
 }  // namespace fileops

@@ -2,8 +2,12 @@
 // length of the files in its tree as its Size, which the panel shows instead of its label.
 #pragma once
 
+namespace panels {
+struct ProgramState;
+}
+
 namespace fileops {
 
-void MeasureDirectories();
+void MeasureDirectories(panels::ProgramState& s);
 
 }  // namespace fileops

@@ -24,14 +24,13 @@ namespace {
 
 // The other panel read again when it shows the active panel's directory (its cursor kept on the
 // entry it stood on), or the information panel brought up to date.
-void RefreshPassive() {
-  panels::ProgramState& s = panels::Program();
+void RefreshPassive(panels::ProgramState& s) {
   panels::Panel& o = s.Passive();
   if (o.Kind == panels::kInfo) {
-    panels::RefreshInfoPanel();
+    panels::RefreshInfoPanel(s);
   } else if (o.Path == s.Active().Path) {
     if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
-    panels::ReadDirectory(o, panels::DrawMode::Passive);
+    panels::ReadDirectory(s, o, panels::DrawMode::Passive);
   }
 }
 
@@ -69,11 +68,12 @@ std::string ListedForm(const std::string& dosPath) {
 // name, each in turn.
 class RenameJob : public FileCommand {
  public:
+  using FileCommand::FileCommand;
   void Run();
 };
 
 void RenameJob::Run() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = State;
   panels::Panel& a = s.Active();
   if (!DescribeChosen(a)) return;
 
@@ -145,17 +145,16 @@ void RenameJob::Run() {
   const std::string form = plainName ? ListedForm(a.Path.Str() + newName) : std::string();
   if (plainName && chosen.Count() == 1 && !form.empty()) a.RememberedName.Set(form);
   else if (a.Cursor >= 1 && a.Cursor <= a.Count) a.RememberedName = e[a.Cursor].Name;
-  panels::DrawFrame(a);
-  panels::ReadDirectory(a, panels::DrawMode::Active);
-  RefreshPassive();
+  panels::DrawFrame(s, a);
+  panels::ReadDirectory(s, a, panels::DrawMode::Active);
+  RefreshPassive(s);
 }
 
 }  // namespace
 
-void RenameCommand() { RenameJob().Run(); }
+void RenameCommand(panels::ProgramState& s) { RenameJob(s).Run(); }
 
-void CreateCommand() {
-  panels::ProgramState& s = panels::Program();
+void CreateCommand(panels::ProgramState& s) {
   panels::Panel& a = s.Active();
   auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15,
@@ -196,9 +195,9 @@ void CreateCommand() {
 
   // The cursor looks for the new entry in the form the listing shows it.
   a.RememberedName.Set(ListedForm(path));
-  panels::DrawFrame(a);
-  panels::ReadDirectory(a, panels::DrawMode::Active);
-  RefreshPassive();
+  panels::DrawFrame(s, a);
+  panels::ReadDirectory(s, a, panels::DrawMode::Active);
+  RefreshPassive(s);
 }
 
 }  // namespace fileops

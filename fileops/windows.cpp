@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "panels/program_state.h"
 #include "panels/text.h"
 #include "toolkit/dialog_run.h"
 
@@ -28,15 +27,16 @@ uint8_t AskWindow(toolkit::DialogVar& dialog, const MessageWindow& w, std::strin
   return choice;
 }
 
-uint8_t AskCopyError(std::string_view title, std::string_view message, uint8_t messageX,
-                     std::string_view name, std::string_view retry, std::string_view giveUp) {
+uint8_t AskCopyError(toolkit::DialogVar& dialog, std::string_view title, std::string_view message,
+                     uint8_t messageX, std::string_view name, std::string_view retry,
+                     std::string_view giveUp) {
   MessageWindow w;
   w.X1 = 20, w.Y1 = 5, w.X2 = 60, w.Y2 = 15;
   w.Title = title;
   w.Message = message;
   w.MessageX = messageX;
   w.NameLeft = 24, w.NameRight = 57, w.NameShift = 2;
-  return AskWindow(panels::Program().ErrorDialog, w, name,
+  return AskWindow(dialog, w, name,
                    {{25, retry}, {35, giveUp}});
 }
 

@@ -33,8 +33,9 @@ uint8_t AskWindow(toolkit::DialogVar& dialog, const MessageWindow& w, std::strin
                   std::initializer_list<WindowButton> buttons);
 
 // The frequent form of the copy's error windows: corners (20,5)-(60,15), name centred between 24
-// and 57 minus 2, buttons at columns 25 and 35, in ErrorDialog.
-uint8_t AskCopyError(std::string_view title, std::string_view message, uint8_t messageX,
-                     std::string_view name, std::string_view retry, std::string_view giveUp);
+// and 57 minus 2, buttons at columns 25 and 35, in dialog (the error dialog).
+uint8_t AskCopyError(toolkit::DialogVar& dialog, std::string_view title, std::string_view message,
+                     uint8_t messageX, std::string_view name, std::string_view retry,
+                     std::string_view giveUp);
 
 }  // namespace fileops

@@ -89,9 +89,9 @@ void DrawCutMark(const PanelSettings& p) {
 
 }  // namespace
 
-void DrawFrame(const PanelSettings& p) {
+void DrawFrame(const ProgramState& s, const PanelSettings& p) {
   if (p.Kind == kInfo) {
-    DrawInfoFrame(p);
+    DrawInfoFrame(s, p);
     return;
   }
   const auto& sz = screen::Sizes();
@@ -141,33 +141,30 @@ void DrawStatusRow(const PanelSettings& p, const EntryArray& e) {
   }
 }
 
-void DrawPanel(const Panel& p, bool noCursor) {
+void DrawPanel(ProgramState& s, const Panel& p, bool noCursor) {
   // The information panel's figures describe the active panel, so its own listing may be empty.
   if (p.Count == 0 && p.Kind != kInfo) return;
   const EntryArray& e = p.Items;
-  if (p.Kind == kInfo) DrawInfoValues(p);
+  if (p.Kind == kInfo) DrawInfoValues(s, p);
   else if (p.Kind == kFull) DrawFull(p, e);
   else DrawBrief(p, e, noCursor);
   if (p.Kind != kInfo) DrawCutMark(p);
 }
 
-void DrawActive() {
-  ProgramState& s = Program();
-  DrawPanel(s.Active(), false);
+void DrawActive(ProgramState& s) {
+  DrawPanel(s, s.Active(), false);
   // The information panel names the entry under this cursor when it is an alias.
   if (s.Passive().Kind == kInfo && !s.PanelsHidden &&
-      ActiveHostName().value_or(std::string()) != s.InfoHostName)
-    RefreshInfoPanel();
+      ActiveHostName(s).value_or(std::string()) != s.InfoHostName)
+    RefreshInfoPanel(s);
 }
 
-void DrawPassive(bool withPathLine) {
-  ProgramState& s = Program();
-  DrawPanel(s.Passive(), true);
-  if (withPathLine) DrawPathLine(s.Passive());
+void DrawPassive(ProgramState& s, bool withPathLine) {
+  DrawPanel(s, s.Passive(), true);
+  if (withPathLine) DrawPathLine(s, s.Passive());
 }
 
-void DrawPathLine(const PanelSettings& p) {
-  ProgramState& s = Program();
+void DrawPathLine(ProgramState& s, const PanelSettings& p) {
   const auto& sz = screen::Sizes();
   if (p.Kind != kInfo && !s.PanelsHidden) {
     uint8_t attr = p.Side == s.ActiveSide ? kCursorAttr : kPanelAttr;
@@ -188,8 +185,7 @@ void ClearStatusLine(const PanelSettings& p) {
   PutText(p.Column + 1, screen::Sizes().ScreenRows - 3, kPanelAttr, std::string(38, ' '));
 }
 
-void SetKeyLabel(int index, std::string_view text) {
-  ProgramState& s = Program();
+void SetKeyLabel(ProgramState& s, int index, std::string_view text) {
   if (index < 1 || index > 6) return;
   KeyLabel& label = s.KeyLabels[index - 1];
   label.Text.Set(text);
@@ -198,9 +194,8 @@ void SetKeyLabel(int index, std::string_view text) {
                                                    s.KeyLabels[index - 2].Text.Len + 2);
 }
 
-void DrawKeyBar() {
+void DrawKeyBar(const ProgramState& s) {
   namespace con = pc::console;
-  ProgramState& s = Program();
   const auto& sz = screen::Sizes();
   int r = sz.ScreenRows;
   con::Window(1, static_cast<uint8_t>(r), sz.ScreenColumns, static_cast<uint8_t>(r));

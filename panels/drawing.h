@@ -10,21 +10,23 @@
 
 namespace panels {
 
-void DrawFrame(const PanelSettings& p);
+struct ProgramState;
+
+void DrawFrame(const ProgramState& s, const PanelSettings& p);
 // The entries from Top and the status row (or the information values of a kind-4 panel). Draws
 // nothing when p.Count is 0. noCursor: the panel is not the active one.
-void DrawPanel(const Panel& p, bool noCursor);
+void DrawPanel(ProgramState& s, const Panel& p, bool noCursor);
 // The active panel with its cursor bar.
-void DrawActive();
+void DrawActive(ProgramState& s);
 // The passive panel without cursor bar, then its path line when withPathLine.
-void DrawPassive(bool withPathLine);
+void DrawPassive(ProgramState& s, bool withPathLine);
 // The path on p's top border and the prompt of the active panel; sets PromptWidth.
-void DrawPathLine(const PanelSettings& p);
+void DrawPathLine(ProgramState& s, const PanelSettings& p);
 // Blanks the status row when p has no selection.
 void ClearStatusLine(const PanelSettings& p);
 // The status row for p's cursor entry, or its selection total.
 void DrawStatusRow(const PanelSettings& p, const EntryArray& entries);
-void SetKeyLabel(int index, std::string_view codePageText);
-void DrawKeyBar();
+void SetKeyLabel(ProgramState& s, int index, std::string_view codePageText);
+void DrawKeyBar(const ProgramState& s);
 
 }  // namespace panels

@@ -19,7 +19,7 @@ namespace {
 inline constexpr uint8_t kValueAttr = Attr(1, 14);
 }
 
-void DrawInfoFrame(const PanelSettings& p) {
+void DrawInfoFrame(const ProgramState& s, const PanelSettings& p) {
   static const std::string top = Cp("╔══════════════════════════════════════╗");
   static const std::string side = Cp("║                                      ║");
   static const std::string bottom = Cp("╚══════════════════════════════════════╝");
@@ -34,7 +34,7 @@ void DrawInfoFrame(const PanelSettings& p) {
   static const std::string nameLabel = Cp("Celé meno :");
   const auto& sz = screen::Sizes();
   int x = p.Column, y = p.Row;
-  InfoLayout layout = LayOutInfoPanel(sz.ScreenRows, ActiveHostName());
+  InfoLayout layout = LayOutInfoPanel(sz.ScreenRows, ActiveHostName(s));
   PutText(x, y, kPanelAttr, top);
   for (int row = y + 1; row <= y + sz.ScreenRows - 4; ++row) PutText(x, row, kPanelAttr, side);
   PutText(x, y + sz.ScreenRows - 3, kPanelAttr, bottom);
@@ -43,8 +43,8 @@ void DrawInfoFrame(const PanelSettings& p) {
   if (!layout.NameLines.empty()) PutText(x + 2, layout.NameRow, kPanelAttr, nameLabel);
 }
 
-std::optional<std::string> ActiveHostName() {
-  const Panel& a = Program().Active();
+std::optional<std::string> ActiveHostName(const ProgramState& s) {
+  const Panel& a = s.Active();
   if (a.Count == 0 || a.Cursor < 1 || a.Cursor > a.Count) return std::nullopt;
   return AliasedHostName(a, a.Items[a.Cursor]);
 }
@@ -80,13 +80,12 @@ InfoLayout LayOutInfoPanel(int screenRows, const std::optional<std::string>& hos
   return layout;
 }
 
-InfoFigures ComputeInfoFigures() {
-  ProgramState& s = Program();
+InfoFigures ComputeInfoFigures(const ProgramState& s) {
   const Panel& a = s.Active();
   const EntryArray& e = a.Items;
   InfoFigures f;
   f.TotalMemory = int64_t{pc::MemorySizeKb()} * 1024;
-  f.FreeMemory = FreeHeapBytes();
+  f.FreeMemory = FreeHeapBytes(s);
   f.Drive = a.Path.Len > 0 ? a.Path.Data[0] : 'C';
   f.DiskTotal = pc::dos::DiskTotalBytes(0);
   f.DiskFree = pc::dos::DiskFreeBytes(0);
@@ -106,16 +105,16 @@ InfoFigures ComputeInfoFigures() {
   return f;
 }
 
-void DrawInfoValues(const PanelSettings& p) {
-  InfoFigures f = ComputeInfoFigures();
-  InfoLayout layout = LayOutInfoPanel(screen::Sizes().ScreenRows, ActiveHostName());
+void DrawInfoValues(ProgramState& s, const PanelSettings& p) {
+  InfoFigures f = ComputeInfoFigures(s);
+  InfoLayout layout = LayOutInfoPanel(screen::Sizes().ScreenRows, ActiveHostName(s));
   const auto& row = layout.Rows;
   int x = p.Column;
   std::string drive(1, f.Drive);
   PutText(x + 18, row[kInfoTotalMemory], kValueAttr, RightAlign(FormatSize(f.TotalMemory, 6), 7) + "b");
   PutText(x + 16, row[kInfoFreeMemory], kValueAttr, RightAlign(FormatSize(f.FreeMemory, 6), 7) + "b");
   PutText(x + 28, row[kInfoDirectoryLabel], kValueAttr, drive);
-  PutText(x + 2, row[kInfoDirectory], kValueAttr, ShortenPath(Program().Active().Path.View(), 34));
+  PutText(x + 2, row[kInfoDirectory], kValueAttr, ShortenPath(s.Active().Path.View(), 34));
   PutText(x + 26, row[kInfoTotalLabel], kValueAttr, drive);
   PutText(x + 5, row[kInfoTotal], kValueAttr, RightAlign(FormatSize(f.DiskTotal, 10), 10) + "bytov");
   PutText(x + 24, row[kInfoFreeLabel], kValueAttr, drive);
@@ -125,7 +124,7 @@ void DrawInfoValues(const PanelSettings& p) {
   PutText(x + 27, row[kInfoVolumeLabel], kValueAttr, f.Label);
   for (size_t i = 0; i < layout.NameLines.size(); ++i)
     PutText(x + 2, layout.NameRow + 1 + static_cast<int>(i), kValueAttr, layout.NameLines[i]);
-  Program().InfoHostName = ActiveHostName().value_or(std::string());
+  s.InfoHostName = ActiveHostName(s).value_or(std::string());
 }
 
 }  // namespace panels

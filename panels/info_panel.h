@@ -11,6 +11,8 @@
 
 namespace panels {
 
+struct ProgramState;
+
 // The lines of the panel, from the top.
 enum InfoLine : int {
   kInfoTotalMemory, kInfoFreeMemory, kInfoDirectoryLabel, kInfoDirectory, kInfoTotalLabel,
@@ -26,10 +28,10 @@ struct InfoLayout {
 };
 InfoLayout LayOutInfoPanel(int screenRows, const std::optional<std::string>& hostName);
 // The host name of the entry under the active panel's cursor, when it is an alias.
-std::optional<std::string> ActiveHostName();
+std::optional<std::string> ActiveHostName(const ProgramState& s);
 
-void DrawInfoFrame(const PanelSettings& p);
-void DrawInfoValues(const PanelSettings& p);
+void DrawInfoFrame(const ProgramState& s, const PanelSettings& p);
+void DrawInfoValues(ProgramState& s, const PanelSettings& p);
 
 // The figures the panel shows, computed now from the active panel, DOS and the BIOS.
 struct InfoFigures {
@@ -42,6 +44,6 @@ struct InfoFigures {
   int64_t BytesInDirectory = 0;
   std::string Label;          // code page; "nenájdený" when there is none
 };
-InfoFigures ComputeInfoFigures();
+InfoFigures ComputeInfoFigures(const ProgramState& s);
 
 }  // namespace panels

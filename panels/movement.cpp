@@ -22,36 +22,34 @@ void KeepCursorInView(PanelSettings& p) { KeepCursorInView(p, CurrentGeometry())
 namespace {
 
 // Applies a move to the active panel and redraws it when the move was not ignored.
-void Apply(Move move, bool testKind) {
-  ProgramState& s = Program();
+void Apply(ProgramState& s, Move move, bool testKind) {
   PanelSettings& a = s.Active();
   if (s.PanelsHidden) return;
   if (testKind && a.Kind == kInfo) return;
-  if (StepCursor(a, move, CurrentGeometry())) DrawActive();
+  if (StepCursor(a, move, CurrentGeometry())) DrawActive(s);
 }
 
 }  // namespace
 
-void MoveUp() { Apply(Move::Up, true); }
-void MoveDown(bool redrawAgain) {
-  ProgramState& s = Program();
+void MoveUp(ProgramState& s) { Apply(s, Move::Up, true); }
+void MoveDown(ProgramState& s, bool redrawAgain) {
   PanelSettings& a = s.Active();
   if (s.PanelsHidden) return;
   bool ignored = a.Count == 0 || a.Cursor == a.Count || a.Kind == kInfo;
   if (ignored) {
     // The insert key still wants the list redrawn when the cursor cannot move.
-    if (redrawAgain && a.Count > 0) DrawActive();
+    if (redrawAgain && a.Count > 0) DrawActive(s);
     return;
   }
   StepCursor(a, Move::Down, CurrentGeometry());
-  DrawActive();
-  if (redrawAgain) DrawActive();
+  DrawActive(s);
+  if (redrawAgain) DrawActive(s);
 }
-void MoveLeft() { Apply(Move::Left, true); }
-void MoveRight() { Apply(Move::Right, true); }
-void MoveHome() { Apply(Move::Home, false); }
-void MoveEnd() { Apply(Move::End, false); }
-void MovePageUp() { Apply(Move::PageUp, false); }
-void MovePageDown() { Apply(Move::PageDown, false); }
+void MoveLeft(ProgramState& s) { Apply(s, Move::Left, true); }
+void MoveRight(ProgramState& s) { Apply(s, Move::Right, true); }
+void MoveHome(ProgramState& s) { Apply(s, Move::Home, false); }
+void MoveEnd(ProgramState& s) { Apply(s, Move::End, false); }
+void MovePageUp(ProgramState& s) { Apply(s, Move::PageUp, false); }
+void MovePageDown(ProgramState& s) { Apply(s, Move::PageDown, false); }
 
 }  // namespace panels

@@ -6,18 +6,20 @@
 
 namespace panels {
 
+struct ProgramState;
+
 Geometry CurrentGeometry();
 // Moves Top so that Cursor is in view and Top lies within 1..Count.
 void KeepCursorInView(PanelSettings& p);
 
 // The operations of the keys.
-void MoveUp();
-void MoveDown(bool redrawAgain = false);
-void MoveLeft();
-void MoveRight();
-void MoveHome();
-void MoveEnd();
-void MovePageUp();
-void MovePageDown();
+void MoveUp(ProgramState& s);
+void MoveDown(ProgramState& s, bool redrawAgain = false);
+void MoveLeft(ProgramState& s);
+void MoveRight(ProgramState& s);
+void MoveHome(ProgramState& s);
+void MoveEnd(ProgramState& s);
+void MovePageUp(ProgramState& s);
+void MovePageDown(ProgramState& s);
 
 }  // namespace panels

@@ -21,20 +21,18 @@ namespace panels {
 namespace {
 
 // Redraw after a dialog changed one side.
-void RedrawEdited(uint8_t side) {
-  ProgramState& s = Program();
+void RedrawEdited(ProgramState& s, uint8_t side) {
   if (side != s.ActiveSide) {
-    DrawPassive(true);
+    DrawPassive(s, true);
   } else {
-    DrawPathLine(s.Active());
-    DrawActive();
+    DrawPathLine(s, s.Active());
+    DrawActive(s);
   }
 }
 
 }  // namespace
 
-void KindDialog(uint8_t side) {
-  ProgramState& s = Program();
+void KindDialog(ProgramState& s, uint8_t side) {
   Panel& edited = s.Side(side);
   int c = edited.Column;
   toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(c + 4), 4,
@@ -49,13 +47,12 @@ void KindDialog(uint8_t side) {
   std::string result;
   uint8_t r = toolkit::DlgRun(s.CommandDialog, focus, result);
   toolkit::DlgClose(s.CommandDialog);
-  if (r >= 1 && r <= 3) SetPanelKind(edited, r == 3 ? uint8_t{kInfo} : r);
-  DrawFrame(edited);
-  RedrawEdited(side);
+  if (r >= 1 && r <= 3) SetPanelKind(s, edited, r == 3 ? uint8_t{kInfo} : r);
+  DrawFrame(s, edited);
+  RedrawEdited(s, side);
 }
 
-void SortDialog(uint8_t side) {
-  ProgramState& s = Program();
+void SortDialog(ProgramState& s, uint8_t side) {
   Panel& edited = s.Side(side);
   int c = edited.Column;
   auto at = [c](int dx) { return static_cast<uint8_t>(c + dx); };
@@ -80,10 +77,10 @@ void SortDialog(uint8_t side) {
     edited.SortOrder = kUnsorted;
     if (side != s.ActiveSide) {
       ChangeToPanelDir(edited);
-      ReadDirectory(edited, DrawMode::None);
+      ReadDirectory(s, edited, DrawMode::None);
       ChangeToPanelDir(s.Active());
     } else {
-      ReadDirectory(edited, DrawMode::None);
+      ReadDirectory(s, edited, DrawMode::None);
     }
   } else if (r >= 2 && r <= 5) {
     edited.SortOrder = kOrderOfButton[r];
@@ -91,13 +88,13 @@ void SortDialog(uint8_t side) {
   }
   // A listing read again may be shorter than the one on screen: the frame is drawn empty first,
   // so no name of a removed file stays behind.
-  if (r == 1) DrawFrame(edited);
-  RedrawEdited(side);
+  if (r == 1) DrawFrame(s, edited);
+  RedrawEdited(s, side);
 }
 
-std::string AvailableDrives() {
+std::string AvailableDrives(const ProgramState& s) {
   namespace dos = pc::dos;
-  const PanelSettings& a = Program().Active();
+  const PanelSettings& a = s.Active();
   uint8_t activeDrive = a.Path.Len > 0 ? static_cast<uint8_t>(a.Path.Data[0] - 'A')
                                        : dos::CurrentDrive();
   uint8_t n = dos::SelectDrive(activeDrive);
@@ -129,11 +126,10 @@ DriveWindow DriveWindowFor(uint8_t side, int c, int n, int screenColumns) {
   return w;
 }
 
-void DriveDialog(uint8_t side) {
+void DriveDialog(ProgramState& s, uint8_t side) {
   namespace dos = pc::dos;
-  ProgramState& s = Program();
   const auto& sz = screen::Sizes();
-  std::string letters = AvailableDrives();
+  std::string letters = AvailableDrives(s);
   Panel& edited = s.Side(side);
   int n = static_cast<int>(letters.size());
   DriveWindow w = DriveWindowFor(side, edited.Column, n, sz.ScreenColumns);
@@ -179,9 +175,9 @@ void DriveDialog(uint8_t side) {
       edited.RememberedName.Set("");
       edited.Kind = kBrief;
       edited.Columns = 3;
-      if (s.PanelsHidden) ShowPanels();
-      DrawFrame(edited);
-      ReadDirectory(edited, DrawMode::None);
+      if (s.PanelsHidden) ShowPanels(s);
+      DrawFrame(s, edited);
+      ReadDirectory(s, edited, DrawMode::None);
     } else {
       ChangeToPanelDir(s.Active());
     }
@@ -191,12 +187,12 @@ void DriveDialog(uint8_t side) {
     // must not be drawn over the user's screen.
     ChangeToPanelDir(s.Active());
   } else if (side != s.ActiveSide) {
-    DrawPassive(true);
+    DrawPassive(s, true);
     ChangeToPanelDir(s.Active());
   } else {
-    DrawPathLine(s.Active());
-    DrawActive();
-    if (s.Passive().Kind == kInfo) RefreshInfoPanel();
+    DrawPathLine(s, s.Active());
+    DrawActive(s);
+    if (s.Passive().Kind == kInfo) RefreshInfoPanel(s);
   }
 }
 

@@ -8,6 +8,8 @@
 
 namespace panels {
 
+struct ProgramState;
+
 // Where "Nastav disk" stands for n letters: window columns x1..x2 and the distance of its buttons
 // (5, or 3 when more than 13 letters would make the window wider than the screen).
 struct DriveWindow {
@@ -15,12 +17,12 @@ struct DriveWindow {
 };
 DriveWindow DriveWindowFor(uint8_t side, int column, int letters, int screenColumns);
 
-void KindDialog(uint8_t side);
-void SortDialog(uint8_t side);
-void DriveDialog(uint8_t side);
+void KindDialog(ProgramState& s, uint8_t side);
+void SortDialog(ProgramState& s, uint8_t side);
+void DriveDialog(ProgramState& s, uint8_t side);
 
 // The drive letters that can be selected (A, B, C ... up to the number of logical drives, at
 // most 20), leaving the active panel's drive selected.
-std::string AvailableDrives();
+std::string AvailableDrives(const ProgramState& s);
 
 }  // namespace panels

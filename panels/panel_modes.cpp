@@ -18,48 +18,43 @@
 
 namespace panels {
 
-void DrawSide(const Panel& p) {
-  ProgramState& s = Program();
-  if (p.Side == s.ActiveSide) DrawPanel(p, false);
-  else DrawPanel(p, true);
+void DrawSide(ProgramState& s, const Panel& p) {
+  if (p.Side == s.ActiveSide) DrawPanel(s, p, false);
+  else DrawPanel(s, p, true);
 }
 
-void SetPanelKind(Panel& p, uint8_t kind) {
+void SetPanelKind(ProgramState& s, Panel& p, uint8_t kind) {
   p.PreviousKind = p.Kind;
   p.Kind = kind;
   if (kind == kBrief) p.Columns = 3;
   else if (kind == kFull) p.Columns = 1;
   KeepCursorInView(p);
-  DrawFrame(p);
-  DrawPathLine(p);
-  DrawSide(p);
+  DrawFrame(s, p);
+  DrawPathLine(s, p);
+  DrawSide(s, p);
 }
 
-void RefreshInfoPanel() {
-  ProgramState& s = Program();
-  DrawFrame(s.Passive());
-  DrawPassive(false);
+void RefreshInfoPanel(ProgramState& s) {
+  DrawFrame(s, s.Passive());
+  DrawPassive(s, false);
 }
 
-void SwitchPanels() {
-  ProgramState& s = Program();
+void SwitchPanels(ProgramState& s) {
   if (s.Passive().Kind == kInfo || s.PanelsHidden) return;
   s.ActiveSide = static_cast<uint8_t>(1 - s.ActiveSide);
-  DrawPassive(true);
-  DrawActive();
-  DrawPathLine(s.Active());
+  DrawPassive(s, true);
+  DrawActive(s);
+  DrawPathLine(s, s.Active());
   ChangeToPanelDir(s.Active());
 }
 
-void RereadPanel() {
-  ProgramState& s = Program();
-  DrawFrame(s.Active());
-  ReadDirectory(s.Active(), DrawMode::Active);
-  if (s.Passive().Kind == kInfo) RefreshInfoPanel();
+void RereadPanel(ProgramState& s) {
+  DrawFrame(s, s.Active());
+  ReadDirectory(s, s.Active(), DrawMode::Active);
+  if (s.Passive().Kind == kInfo) RefreshInfoPanel(s);
 }
 
-void ExchangePanels() {
-  ProgramState& s = Program();
+void ExchangePanels(ProgramState& s) {
   s.Side(0).Column = 41;
   s.Side(0).Side = 1;
   s.Side(1).Column = 1;
@@ -67,53 +62,49 @@ void ExchangePanels() {
   // Each panel goes to the other side with its entries, and the active one stays active.
   std::swap(s.Sides[0], s.Sides[1]);
   s.ActiveSide = static_cast<uint8_t>(1 - s.ActiveSide);
-  DrawFrame(s.Active());
-  DrawFrame(s.Passive());
-  DrawActive();
-  DrawPathLine(s.Active());
-  DrawPassive(true);
+  DrawFrame(s, s.Active());
+  DrawFrame(s, s.Passive());
+  DrawActive(s);
+  DrawPathLine(s, s.Active());
+  DrawPassive(s, true);
 }
 
-void ToggleInfoPanel() {
-  ProgramState& s = Program();
+void ToggleInfoPanel(ProgramState& s) {
   if (s.PanelsHidden) return;
   Panel& p = s.Passive();
   if (p.Kind != kInfo) {
-    SetPanelKind(p, kInfo);
+    SetPanelKind(s, p, kInfo);
   } else {
     uint8_t back = p.PreviousKind == kFull ? kFull : kBrief;
     p.Kind = back;
     p.Columns = back == kFull ? 1 : 3;
     KeepCursorInView(p);
-    DrawFrame(p);
-    DrawPassive(true);
+    DrawFrame(s, p);
+    DrawPassive(s, true);
   }
 }
 
-void TogglePanels(const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen) {
-  ProgramState& s = Program();
+void TogglePanels(ProgramState& s, const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen) {
   if (!s.PanelsHidden) {
     screen::SaveScreen(s.PanelScreen.data());
     screen::RestoreScreen(userScreen.data());
     screen::DrawClock();
     s.PanelsHidden = true;
-    DrawPathLine(s.Active());
-    DrawKeyBar();
+    DrawPathLine(s, s.Active());
+    DrawKeyBar(s);
   } else {
-    ShowPanels();
+    ShowPanels(s);
   }
 }
 
-void ShowPanels() {
-  ProgramState& s = Program();
+void ShowPanels(ProgramState& s) {
   if (!s.PanelsHidden) return;
   screen::RestoreScreen(s.PanelScreen.data());
   screen::DrawClock();
   s.PanelsHidden = false;
 }
 
-void ToggleLines() {
-  ProgramState& s = Program();
+void ToggleLines(ProgramState& s) {
   if (s.PanelsHidden) return;
   if (screen::MouseDetect()) screen::MouseHide();
   if (s.Is50Lines) {
@@ -127,12 +118,12 @@ void ToggleLines() {
   screen::LoadFont();
   KeepCursorInView(s.Active());
   KeepCursorInView(s.Passive());
-  DrawFrame(s.Passive());
-  DrawPassive(true);
-  DrawFrame(s.Active());
-  DrawActive();
-  DrawPathLine(s.Active());  // the active path line sits on the frame just drawn
-  DrawKeyBar();
+  DrawFrame(s, s.Passive());
+  DrawPassive(s, true);
+  DrawFrame(s, s.Active());
+  DrawActive(s);
+  DrawPathLine(s, s.Active());  // the active path line sits on the frame just drawn
+  DrawKeyBar(s);
   if (screen::MouseDetect()) {
     screen::MouseWheelEnable();  // the reset switched the wheel report off
     screen::MouseShow();

@@ -10,20 +10,22 @@
 
 namespace panels {
 
+struct ProgramState;
+
 // Gives p a new kind (1, 2 or 4), keeps Top in 1..Count with the cursor in view, and draws it.
-void SetPanelKind(Panel& p, uint8_t kind);
+void SetPanelKind(ProgramState& s, Panel& p, uint8_t kind);
 // The passive information panel drawn again (its figures follow the active panel).
-void RefreshInfoPanel();
-void SwitchPanels();
-void RereadPanel();
-void ExchangePanels();
-void ToggleInfoPanel();
-void ToggleLines();
+void RefreshInfoPanel(ProgramState& s);
+void SwitchPanels(ProgramState& s);
+void RereadPanel(ProgramState& s);
+void ExchangePanels(ProgramState& s);
+void ToggleInfoPanel(ProgramState& s);
+void ToggleLines(ProgramState& s);
 // Ctrl-O: the user screen (the shell's, as saved) instead of the panels, or the panels back.
-void TogglePanels(const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen);
+void TogglePanels(ProgramState& s, const std::array<uint8_t, pc::kScreenBufferBytes>& userScreen);
 // The panels back when they are hidden (nothing otherwise).
-void ShowPanels();
+void ShowPanels(ProgramState& s);
 // Draws p with its cursor bar when it stands on the active side, else as the passive panel.
-void DrawSide(const Panel& p);
+void DrawSide(ProgramState& s, const Panel& p);
 
 }  // namespace panels

@@ -18,28 +18,28 @@ void ResetProgram() {
   Holder() = std::make_unique<ProgramState>();
   toolkit::ResetToolkitState(toolkit::WindowShadow::Drawn);
   toolkit::State().Allocate = [](size_t bytes) -> void* {
-    if (!HeapTake(static_cast<int64_t>(bytes))) return nullptr;
+    if (!HeapTake(Program(), static_cast<int64_t>(bytes))) return nullptr;
     void* block = std::malloc(bytes);
-    if (!block) HeapGive(static_cast<int64_t>(bytes));
+    if (!block) HeapGive(Program(), static_cast<int64_t>(bytes));
     return block;
   };
   toolkit::State().Release = [](void* block, size_t bytes) {
     std::free(block);
-    HeapGive(static_cast<int64_t>(bytes));
+    HeapGive(Program(), static_cast<int64_t>(bytes));
   };
 }
 
-int64_t FreeHeapBytes() { return kHeapBytes - Program().HeapUsed; }
+int64_t FreeHeapBytes(const ProgramState& s) { return kHeapBytes - s.HeapUsed; }
 
-bool HeapTake(int64_t bytes) {
-  if (Program().HeapUsed + bytes > kHeapBytes) return false;
-  Program().HeapUsed += bytes;
+bool HeapTake(ProgramState& s, int64_t bytes) {
+  if (s.HeapUsed + bytes > kHeapBytes) return false;
+  s.HeapUsed += bytes;
   return true;
 }
 
-void HeapGive(int64_t bytes) {
-  Program().HeapUsed -= bytes;
-  if (Program().HeapUsed < 0) Program().HeapUsed = 0;
+void HeapGive(ProgramState& s, int64_t bytes) {
+  s.HeapUsed -= bytes;
+  if (s.HeapUsed < 0) s.HeapUsed = 0;
 }
 
 }  // namespace panels

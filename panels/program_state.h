@@ -57,9 +57,9 @@ ProgramState& Program();
 void ResetProgram();
 
 // Bytes of the fixed heap not in use.
-int64_t FreeHeapBytes();
+int64_t FreeHeapBytes(const ProgramState& s);
 // Takes / gives back heap bytes; false when the budget does not hold them.
-bool HeapTake(int64_t bytes);
-void HeapGive(int64_t bytes);
+bool HeapTake(ProgramState& s, int64_t bytes);
+void HeapGive(ProgramState& s, int64_t bytes);
 
 }  // namespace panels

@@ -54,8 +54,7 @@ void PlaceCursor(PanelSettings& p, int i, int pageLines) {
   }
 }
 
-void QuickSearch() {
-  ProgramState& s = Program();
+void QuickSearch(ProgramState& s) {
   if (s.PanelsHidden) return;
   Panel& a = s.Active();
   auto& dlg = s.CommandDialog;
@@ -74,7 +73,7 @@ void QuickSearch() {
       int hit = FindByPrefix(a, text);
       if (hit > 0) {
         PlaceCursor(a, hit, CurrentGeometry().PageLines);
-        DrawActive();
+        DrawActive(s);
       } else {
         text.pop_back();
       }
@@ -87,7 +86,7 @@ void QuickSearch() {
     text = edited;
   }
   toolkit::DlgClose(dlg);
-  DrawActive();
+  DrawActive(s);
 }
 
 }  // namespace panels

@@ -9,7 +9,9 @@
 
 namespace panels {
 
-void QuickSearch();
+struct ProgramState;
+
+void QuickSearch(ProgramState& s);
 // The first entry (1-based) of p whose DOS name begins with text, letters a-z compared without
 // case; 0 when none does or text is empty.
 int FindByPrefix(const Panel& p, std::string_view text);

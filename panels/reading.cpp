@@ -85,7 +85,7 @@ void ReadEntries(PanelSettings& p, EntryArray& e) {
   p.ListingCut = cut;
 }
 
-void ReadDirectory(Panel& p, DrawMode mode) {
+void ReadDirectory(ProgramState& s, Panel& p, DrawMode mode) {
   EntryArray& e = p.Items;
   ReadEntries(p, e);
   p.Top = 1;
@@ -105,11 +105,11 @@ void ReadDirectory(Panel& p, DrawMode mode) {
   }
   KeepCursorInView(p);
   if (mode == DrawMode::Active) {
-    DrawPanel(p, false);
-    DrawPathLine(p);
+    DrawPanel(s, p, false);
+    DrawPathLine(s, p);
   } else if (mode == DrawMode::Passive) {
-    DrawPanel(p, true);
-    DrawPathLine(p);
+    DrawPanel(s, p, true);
+    DrawPathLine(s, p);
   }
 }
 

@@ -6,6 +6,8 @@
 
 namespace panels {
 
+struct ProgramState;
+
 // How ReadDirectory draws the panel when it has read it.
 enum class DrawMode : uint8_t {
   None = 0,      // nothing
@@ -15,7 +17,7 @@ enum class DrawMode : uint8_t {
 
 // Reads the current DOS directory into p's record and entries, sorts them and places the cursor
 // (on RememberedName when it is found).
-void ReadDirectory(Panel& p, DrawMode mode);
+void ReadDirectory(ProgramState& s, Panel& p, DrawMode mode);
 // Fills entries from the current DOS directory; returns the counts in p (Count, DirCount, Path,
 // ListingCut) without sorting or drawing.
 void ReadEntries(PanelSettings& p, EntryArray& entries);

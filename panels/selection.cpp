@@ -43,21 +43,22 @@ void RecountSelectedBytes(Panel& p) {
 
 namespace {
 
-bool Hidden() { return Program().PanelsHidden; }
+bool Hidden(ProgramState& s) { return s.PanelsHidden; }
 
 // The selection keys act only on a listing the user sees: not while the panels are hidden, and
 // not on an information panel, whose own listing is not shown.
-bool ListingShown(const PanelSettings& p) { return !Hidden() && p.Kind != kInfo; }
+bool ListingShown(ProgramState& s, const PanelSettings& p) { return !Hidden(s) && p.Kind != kInfo; }
 
 // The summary line blanked when nothing is left selected, then the list drawn again.
-void Redraw() {
-  ClearStatusLine(Program().Active());
-  DrawActive();
+void Redraw(ProgramState& s) {
+  ClearStatusLine(s.Active());
+  DrawActive(s);
 }
 
 // The mask dialog of grey + / grey -; returns the typed text (empty after Esc).
-std::string AskMask(std::string_view title, std::string_view prompt, std::string_view mask) {
-  auto& dlg = Program().CommandDialog;
+std::string AskMask(ProgramState& s, std::string_view title, std::string_view prompt,
+                    std::string_view mask) {
+  auto& dlg = s.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 28, 8, 52, 15, Cp(title));
   toolkit::DlgText(dlg, 34, 11, 7, 0, Cp(prompt));
   toolkit::DlgInput(dlg, toolkit::kInputNormal, 34, 12, 46, mask);
@@ -68,12 +69,11 @@ std::string AskMask(std::string_view title, std::string_view prompt, std::string
 }
 
 // grey + and grey -: one mask over the files (never the directories).
-void ByMask(bool select) {
-  ProgramState& s = Program();
-  if (!ListingShown(s.Active())) return;
+void ByMask(ProgramState& s, bool select) {
+  if (!ListingShown(s, s.Active())) return;
   pc::PString<12>& remembered = select ? s.SelectMask : s.UnselectMask;
-  std::string typed = select ? AskMask("Označenie", "Označ súbory:", remembered.View())
-                             : AskMask("Odznačenie", "Odznač súbory:", remembered.View());
+  std::string typed = select ? AskMask(s, "Označenie", "Označ súbory:", remembered.View())
+                             : AskMask(s, "Odznačenie", "Odznač súbory:", remembered.View());
   if (!typed.empty()) {
     if (typed.size() > 12) typed.resize(12);
     remembered.Set(typed);
@@ -87,36 +87,35 @@ void ByMask(bool select) {
       }
     }
   }
-  Redraw();
+  Redraw(s);
 }
 
 }  // namespace
 
-void SelectByMask() { ByMask(true); }
-void UnselectByMask() { ByMask(false); }
+void SelectByMask(ProgramState& s) { ByMask(s, true); }
+void UnselectByMask(ProgramState& s) { ByMask(s, false); }
 
-void ToggleEntry() {
-  ProgramState& s = Program();
+void ToggleEntry(ProgramState& s) {
   Panel& a = s.Active();
-  if (!ListingShown(a) || a.Count == 0) return;
+  if (!ListingShown(s, a) || a.Count == 0) return;
   const DirEntry& cur = a.Items[a.Cursor];
   if (cur.Name.View() != kParentName) {
     if (cur.Selected) UnselectEntry(a, a.Cursor);
     else SelectEntry(a, a.Cursor);
   }
   ClearStatusLine(a);
-  MoveDown(true);
+  MoveDown(s, true);
 }
 
-void InvertSelection() {
-  Panel& a = Program().Active();
-  if (!ListingShown(a)) return;
+void InvertSelection(ProgramState& s) {
+  Panel& a = s.Active();
+  if (!ListingShown(s, a)) return;
   const EntryArray& e = a.Items;
   for (int i = a.Path.Len < 4 ? 1 : 2; i <= a.Count; ++i) {
     if (e[i].Selected) UnselectEntry(a, i);
     else SelectEntry(a, i);
   }
-  Redraw();
+  Redraw(s);
 }
 
 namespace {
@@ -161,15 +160,14 @@ void CompareListings(Panel& a, Panel& o, bool markOther) {
   }
 }
 
-void ComparePanels() {
-  ProgramState& s = Program();
-  if (!ListingShown(s.Active())) return;
+void ComparePanels(ProgramState& s) {
+  if (!ListingShown(s, s.Active())) return;
   // Against an information panel the other side's listing is still compared, but marks are
   // made only where they are seen.
   const bool otherShown = s.Passive().Kind != kInfo;
   CompareListings(s.Active(), s.Passive(), otherShown);
-  DrawPanel(s.Active(), false);
-  if (otherShown) DrawPassive(false);
+  DrawPanel(s, s.Active(), false);
+  if (otherShown) DrawPassive(s, false);
 }
 
 }  // namespace panels

@@ -8,6 +8,8 @@
 
 namespace panels {
 
+struct ProgramState;
+
 // Marks / unmarks entry i (1-based) of p; a second call changes nothing.
 void SelectEntry(Panel& p, int i);
 void UnselectEntry(Panel& p, int i);
@@ -16,11 +18,11 @@ void RecountSelectedBytes(Panel& p);
 
 // The keys, on the active panel (ComparePanels also on the passive one); nothing while the
 // panels are hidden.
-void SelectByMask();    // grey +
-void UnselectByMask();  // grey -
-void ToggleEntry();     // Insert
-void InvertSelection(); // grey *
-void ComparePanels();   // Ctrl-C
+void SelectByMask(ProgramState& s);    // grey +
+void UnselectByMask(ProgramState& s);  // grey -
+void ToggleEntry(ProgramState& s);     // Insert
+void InvertSelection(ProgramState& s); // grey *
+void ComparePanels(ProgramState& s);   // Ctrl-C
 
 // The selection of Ctrl-C on two listings, without drawing: every file with no partner of the
 // same Name, or whose partner differs in size or in date and time, ends up selected (in `o` only

@@ -74,7 +74,7 @@ std::string FindAssociation(std::string_view text, std::string_view key) {
 std::string LookupAssociation(std::string_view extension, AssociationFile which) {
   namespace dos = pc::dos;
   const auto& sh = Shell();
-  if (!panels::HeapTake(kBufferBytes)) return {};
+  if (!panels::HeapTake(Panels(), kBufferBytes)) return {};
   std::vector<char> buffer(kBufferBytes);
   const std::string file(which == AssociationFile::Enter ? kEnterAssociations : kViewAssociations);
   AssociationScanner scanner(extension);
@@ -95,7 +95,7 @@ std::string LookupAssociation(std::string_view extension, AssociationFile which)
     dos::Close(opened.Value);
     scanner.Finish();
   }
-  panels::HeapGive(kBufferBytes);
+  panels::HeapGive(Panels(), kBufferBytes);
   return readOk ? scanner.Command() : std::string();
 }
 

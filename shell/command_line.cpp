@@ -26,7 +26,7 @@ void ShowCommandLineMessage(std::string_view codePageText) {
 
 bool CommandLineOverflows() {
   const auto& sh = Shell();
-  const int prompt = panels::Program().PromptWidth;
+  const int prompt = Panels().PromptWidth;
   int columns = screen::Sizes().ScreenColumns;
   // The cursor column after the last character must stay within the row's columns.
   return sh.CmdLen - sh.CmdScroll + prompt + 2 > columns;
@@ -71,13 +71,13 @@ void SetCommandLine(std::string_view text) {
 
 void EscKey() {
   if (Shell().CmdLen > 0) ClearCommandLine();
-  else panels::TogglePanels(Shell().UserScreen);
+  else panels::TogglePanels(Panels(), Shell().UserScreen);
 }
 
 void RedrawCommandLine() {
   namespace con = pc::console;
   const auto& sh = Shell();
-  const int prompt = panels::Program().PromptWidth;
+  const int prompt = Panels().PromptWidth;
   const auto& sz = screen::Sizes();
   int row = sz.ScreenRows - 1;
   int width = sz.ScreenColumns - prompt - 1;

@@ -9,6 +9,7 @@
 #include "panels/program_state.h"
 #include "panels/text.h"
 #include "screen/screen.h"
+#include "shell/shell_state.h"
 #include "toolkit/toolkit.h"
 
 namespace shell {
@@ -58,7 +59,7 @@ static_assert(std::size(kLeft) == std::size(kRight));
 }  // namespace
 
 void ShowHelp() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   // The toolkit's windows live on the first 25 rows, also in 50-line mode.
   const int rows = std::min<int>(screen::Sizes().ScreenRows, 25);
   // The window's margin and frame, the lines, a blank row, the button and its shadow, frame and

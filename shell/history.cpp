@@ -98,7 +98,7 @@ int HistoryEntriesShown(int count, int screenRows) {
 }
 
 void HistoryDialog() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   auto& sh = Shell();
   int count = std::min<int>(sh.HistCount, kHistorySize);
   // A screen too short for every entry shows the newest ones.

@@ -35,92 +35,94 @@ void DoNothing() {}
 void RecallPrevious() { RecallHistoryUp(); }
 void RecallNext() { RecallHistoryDown(); }
 // Alt with a letter and the other keys with character 0 below scan code 59: "Hladaj meno".
-void QuickSearchKey() { panels::QuickSearch(); }
+void QuickSearchKey() { panels::QuickSearch(Panels()); }
 // F10 confirmed with the CD-audio module loaded: its memory released before the end.
 void ReleaseCdModule() { cdplayer::CdRelease(); }
 
 namespace {
 
-bool Hidden() { return panels::Program().PanelsHidden; }
+bool Hidden() { return Panels().PanelsHidden; }
 
 void UpKey() {
   if (Hidden()) RecallPrevious();
-  else panels::MoveUp();
+  else panels::MoveUp(Panels());
 }
 void DownKey() {
   if (Hidden()) RecallNext();
-  else panels::MoveDown(false);
+  else panels::MoveDown(Panels(), false);
 }
 // These draw whole panels: with the user screen shown, the panels come back first so the screen
 // and the panel records never disagree.
 void RereadKey() {
-  panels::ShowPanels();
-  panels::RereadPanel();
+  panels::ShowPanels(Panels());
+  panels::RereadPanel(Panels());
 }
 void ExchangeKey() {
-  panels::ShowPanels();
-  panels::ExchangePanels();
+  panels::ShowPanels(Panels());
+  panels::ExchangePanels(Panels());
 }
 // Which half a panel dialog's key asks for: 0 left (the F1 variant), 1 right (the F2 variant).
 uint8_t EditedSide(uint16_t f1Key) { return Shell().LastKey == f1Key ? 0 : 1; }
 void KindKey() {
-  panels::ShowPanels();
-  panels::KindDialog(EditedSide(0x5E00));
+  panels::ShowPanels(Panels());
+  panels::KindDialog(Panels(), EditedSide(0x5E00));
 }
 void SortKey() {
-  panels::ShowPanels();
-  panels::SortDialog(EditedSide(0x5400));
+  panels::ShowPanels(Panels());
+  panels::SortDialog(Panels(), EditedSide(0x5400));
 }
-void DriveKey() { panels::DriveDialog(EditedSide(0x6800)); }
-void TogglePanelsKey() { panels::TogglePanels(Shell().UserScreen); }
-void CdPlayerKey() { cdplayer::CdPlayerCommand(Shell().HomeDir.Str()); }
+void DriveKey() { panels::DriveDialog(Panels(), EditedSide(0x6800)); }
+void TogglePanelsKey() { panels::TogglePanels(Panels(), Shell().UserScreen); }
+void CdPlayerKey() {
+  cdplayer::CdPlayerCommand(Shell().HomeDir.Str(), Panels().CommandDialog, Panels().ErrorDialog);
+}
 void SysInfoKey() { RunSysInfo(); }
 // The file commands draw both panels when they end: the panels come back first. Those that act
 // on the selection or the cursor entry do nothing on an information panel, whose own listing
 // (and whatever is selected in it) is not shown.
-bool ListingHidden() { return panels::Program().Active().Kind == panels::kInfo; }
+bool ListingHidden() { return Panels().Active().Kind == panels::kInfo; }
 void CopyKey() {
   if (ListingHidden()) return;
-  panels::ShowPanels();
-  fileops::CopyCommand();
+  panels::ShowPanels(Panels());
+  fileops::CopyCommand(Panels());
 }
 void RenameKey() {
   if (ListingHidden()) return;
-  panels::ShowPanels();
-  fileops::RenameCommand();
+  panels::ShowPanels(Panels());
+  fileops::RenameCommand(Panels());
 }
 void CreateKey() {
-  panels::ShowPanels();
-  fileops::CreateCommand();
+  panels::ShowPanels(Panels());
+  fileops::CreateCommand(Panels());
 }
 void DeleteKey() {
   if (ListingHidden()) return;
-  panels::ShowPanels();
-  fileops::DeleteCommand();
+  panels::ShowPanels(Panels());
+  fileops::DeleteCommand(Panels());
 }
 void MeasureKey() {
   if (ListingHidden()) return;
-  panels::ShowPanels();
-  fileops::MeasureDirectories();
+  panels::ShowPanels(Panels());
+  fileops::MeasureDirectories(Panels());
 }
 void ViewKey() { ViewFile(0); }
 void ViewNamedKey() { ViewFile(1); }
 
 const std::array<KeyRow, 40> kTable = {{
     {{0x48E0, 0x4800}, "MoveUp", UpKey},
-    {{0x4BE0, 0x4B00}, "MoveLeft", panels::MoveLeft},
-    {{0x4DE0, 0x4D00}, "MoveRight", panels::MoveRight},
+    {{0x4BE0, 0x4B00}, "MoveLeft", [] { panels::MoveLeft(Panels()); }},
+    {{0x4DE0, 0x4D00}, "MoveRight", [] { panels::MoveRight(Panels()); }},
     {{0x50E0, 0x5000}, "MoveDown", DownKey},
-    {{0x4E2B, 0}, "SelectByMask", panels::SelectByMask},
-    {{0x4A2D, 0}, "UnselectByMask", panels::UnselectByMask},
-    {{0x5200, 0x52E0}, "ToggleEntry", panels::ToggleEntry},
-    {{0x372A, 0}, "InvertSelection", panels::InvertSelection},
-    {{0x47E0, 0x4700}, "MoveHome", panels::MoveHome},
-    {{0x4FE0, 0x4F00}, "MoveEnd", panels::MoveEnd},
-    {{0x49E0, 0x4900}, "MovePageUp", panels::MovePageUp},
-    {{0x51E0, 0x5100}, "MovePageDown", panels::MovePageDown},
+    {{0x4E2B, 0}, "SelectByMask", [] { panels::SelectByMask(Panels()); }},
+    {{0x4A2D, 0}, "UnselectByMask", [] { panels::UnselectByMask(Panels()); }},
+    {{0x5200, 0x52E0}, "ToggleEntry", [] { panels::ToggleEntry(Panels()); }},
+    {{0x372A, 0}, "InvertSelection", [] { panels::InvertSelection(Panels()); }},
+    {{0x47E0, 0x4700}, "MoveHome", [] { panels::MoveHome(Panels()); }},
+    {{0x4FE0, 0x4F00}, "MoveEnd", [] { panels::MoveEnd(Panels()); }},
+    {{0x49E0, 0x4900}, "MovePageUp", [] { panels::MovePageUp(Panels()); }},
+    {{0x51E0, 0x5100}, "MovePageDown", [] { panels::MovePageDown(Panels()); }},
     {{0x1C0D, 0xE00D}, "EnterKey", EnterKey},
-    {{0x0F09, 0}, "SwitchPanels", panels::SwitchPanels},
+    {{0x0F09, 0}, "SwitchPanels", [] { panels::SwitchPanels(Panels()); }},
     {{0x3B00, 0}, "ShowHelp", ShowHelp},
     {{0x3D00, 0}, "ViewFile(0)", ViewKey},
     {{0x5600, 0}, "ViewFile(1)", ViewNamedKey},
@@ -133,14 +135,14 @@ const std::array<KeyRow, 40> kTable = {{
     {{0x6C00, 0}, "RunSysInfo", SysInfoKey},
     {{0x6D00, 0}, "MeasureDirectories", MeasureKey},
     {{0x6F00, 0}, "HistoryDialog", HistoryDialog},
-    {{0x7000, 0}, "ToggleLines", panels::ToggleLines},
+    {{0x7000, 0}, "ToggleLines", [] { panels::ToggleLines(Panels()); }},
     {{0x2E00, 0}, "CdPlayer", CdPlayerKey},
-    {{0x2E03, 0}, "ComparePanels", panels::ComparePanels},
+    {{0x2E03, 0}, "ComparePanels", [] { panels::ComparePanels(Panels()); }},
     {{0x180F, 0}, "TogglePanels", TogglePanelsKey},
     {{0x1312, 0}, "RereadPanel", RereadKey},
     {{0x1615, 0}, "ExchangePanels", ExchangeKey},
     {{0x1F13, 0}, "ScreenSaver", screen::ScreenSaver},
-    {{0x260C, 0}, "ToggleInfoPanel", panels::ToggleInfoPanel},
+    {{0x260C, 0}, "ToggleInfoPanel", [] { panels::ToggleInfoPanel(Panels()); }},
     {{0x1C0A, 0x240A}, "InsertEntryName", InsertEntryName},
     {{0x1A1B, 0x1B1D}, "Ctrl-[ Ctrl-]", DoNothing},
     {{0x5E00, 0x5F00}, "KindDialog", KindKey},

@@ -37,7 +37,7 @@ constexpr size_t kMaxCommand = kMaxCommandLength;
 // The entry under the active panel's cursor, or null in an empty listing and on an information
 // panel, whose own listing is not shown: keys never act on an entry the user cannot see.
 const panels::DirEntry* CursorEntry() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   const panels::Panel& p = s.Active();
   if (p.Kind == panels::kInfo) return nullptr;
   if (p.Count == 0 || p.Cursor < 1 || p.Cursor > p.Count) return nullptr;
@@ -47,14 +47,14 @@ const panels::DirEntry* CursorEntry() {
 bool IsParent(const panels::DirEntry& e) { return e.Name.View() == panels::kParentName; }
 
 void ShowActiveAgain() {
-  panels::ProgramState& s = panels::Program();
-  panels::DrawFrame(s.Active());
-  panels::ReadDirectory(s.Active(), panels::DrawMode::Active);
-  if (s.Passive().Kind == panels::kInfo) panels::RefreshInfoPanel();
+  panels::ProgramState& s = Panels();
+  panels::DrawFrame(s, s.Active());
+  panels::ReadDirectory(s, s.Active(), panels::DrawMode::Active);
+  if (s.Passive().Kind == panels::kInfo) panels::RefreshInfoPanel(s);
 }
 
 void EnterDirectory(const panels::DirEntry& e) {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   panels::PanelSettings& p = s.Active();
   std::string path = p.Path.Str();
   bool changed = false;
@@ -69,7 +69,8 @@ void EnterDirectory(const panels::DirEntry& e) {
   } else {
     changed = panels::ChangeToPath(path + panels::DisplayName(e.Name.View()));
     if (changed) p.RememberedName.Set("");
-    else fileops::NoticeTooDeep(path + panels::DisplayName(e.Name.View()), panels::DisplayName(e.Name.View()));
+    else fileops::NoticeTooDeep(s.CommandDialog, path + panels::DisplayName(e.Name.View()),
+                                panels::DisplayName(e.Name.View()));
   }
   if (!changed) {
     // Stay: the panel's own directory current again (or the nearest one left above it), read
@@ -84,7 +85,7 @@ void EnterDirectory(const panels::DirEntry& e) {
 // part of the user screen, followed by a line end so the command's output starts below it.
 void EchoCommand(std::string_view command) {
   namespace con = pc::console;
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   screen::RestoreScreen(Shell().UserScreen.data());
   con::GotoXY(1, static_cast<uint8_t>(screen::Sizes().ScreenRows - 1));
   con::SetTextAttr(panels::Attr(0, 7));
@@ -120,7 +121,7 @@ std::string ComposeFileCommand(std::string_view columnName, std::string_view ass
 }
 
 void EnterKey() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   auto& sh = Shell();
   const panels::DirEntry* e = CursorEntry();
   if (e != nullptr && (e->Attr & kDirectoryAttr) && sh.CmdLen == 0) {
@@ -148,7 +149,7 @@ void EnterKey() {
 }
 
 void ViewFile(uint8_t argument) {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   auto& sh = Shell();
   screen::ShowCursor();
   const panels::DirEntry* e = CursorEntry();
@@ -183,7 +184,7 @@ void InsertEntryName() {
   auto& sh = Shell();
   const panels::DirEntry* e = CursorEntry();
   if (e == nullptr) return;
-  std::string name = IsParent(*e) ? panels::Program().Active().Path.Str()
+  std::string name = IsParent(*e) ? Panels().Active().Path.Str()
                                   : panels::DisplayName(e->Name.View());
   std::string text = sh.CmdLen > 0 ? " " + name + " " : name;
   if (sh.CmdLen + text.size() > kMaxCommand) return;

@@ -27,7 +27,7 @@ constexpr int kWheelEntries = 3;  // entries per notch of the mouse wheel
 }  // namespace
 
 int ClickedEntry(int c, int r) {
-  const panels::PanelSettings& a = panels::Program().Active();
+  const panels::PanelSettings& a = Panels().Active();
   const auto& sz = screen::Sizes();
   int x = a.Column, y = a.Row;
   if (c < x || c > x + sz.ScreenColumns / 2 - 3 || r < y + 2 || r > y + sz.ScreenRows - 7) return 0;
@@ -40,7 +40,7 @@ int ClickedEntry(int c, int r) {
 
 uint16_t KeyBarKeyAt(int c) {
   static constexpr uint16_t kLabelKeys[] = {0x3B00, 0x3D00, 0x3F00, 0x4000, 0x4100, 0x4200};
-  const auto& labels = panels::Program().KeyLabels;
+  const auto& labels = Panels().KeyLabels;
   for (int n = 1; n <= 6; ++n) {
     const panels::KeyLabel& label = labels[static_cast<size_t>(n - 1)];
     if (c >= label.Start - 1 && c <= label.Start + label.Text.Len) return kLabelKeys[n - 1];
@@ -49,7 +49,7 @@ uint16_t KeyBarKeyAt(int c) {
 }
 
 void TurnWheel(int c, int r, int notches) {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   if (s.PanelsHidden || notches == 0) return;
   const auto& sz = screen::Sizes();
   // Which panel the pointer is over, frame included.
@@ -68,15 +68,15 @@ void TurnWheel(int c, int r, int notches) {
   if (!moved) return;
   screen::MouseHide();
   uint8_t cx = pc::console::WhereX(), cy = pc::console::WhereY();
-  if (overPassive) panels::DrawPassive(false);
-  else panels::DrawActive();
+  if (overPassive) panels::DrawPassive(s, false);
+  else panels::DrawActive(s);
   pc::console::GotoXY(cx, cy);
   screen::MouseShow();
 }
 
 void DispatchMouse() {
   namespace con = pc::console;
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   if (!screen::MousePresent()) return;
   const auto& sz = screen::Sizes();
   screen::MouseStatus m = screen::MouseState();
@@ -96,13 +96,13 @@ void DispatchMouse() {
     const panels::PanelSettings& p = s.Passive();
     if (c >= p.Column - 1 && c <= p.Column + sz.ScreenColumns / 2 - 2 && r >= p.Row - 1 &&
         r <= p.Row + sz.ScreenRows - 4) {
-      panels::SwitchPanels();
+      panels::SwitchPanels(s);
     } else {
       panels::PanelSettings& a = s.Active();
       int index = ClickedEntry(c, r);
       if (index > 0 && index != a.Cursor) {
         a.Cursor = static_cast<uint16_t>(index);
-        panels::DrawActive();
+        panels::DrawActive(s);
       }
       // The top row and the key bar open windows: they act once per press, not on every pass
       // while the button is held.

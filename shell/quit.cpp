@@ -19,7 +19,7 @@ namespace shell {
 
 void QuitProgram() {
   namespace con = pc::console;
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, 16, 6, 63, 14,
                    panels::Cp("Ukončenie programu"));
   toolkit::DlgText(s.CommandDialog, 21, 9, 7, 0, panels::Cp("Chceš naozaj ukončiť Kvadrolumenator ?"));

@@ -10,6 +10,8 @@ ShellState& Shell() {
   return state;
 }
 
+panels::ProgramState& Panels() { return panels::Program(); }
+
 void ResetShell() {
   panels::ResetProgram();
   Shell() = ShellState{};

@@ -11,6 +11,10 @@
 #include "pc/memory_map.h"
 #include "pc/pstring.h"
 
+namespace panels {
+struct ProgramState;
+}
+
 namespace shell {
 
 inline constexpr int kHistorySize = 17;
@@ -34,6 +38,9 @@ struct ShellState {
 };
 
 ShellState& Shell();
+// The panels' state of this program, which the shell hands to the panels, the file commands and
+// the CD panel.
+panels::ProgramState& Panels();
 // A fresh program: the shell's state and the panels' (panels::ResetProgram) at their initial
 // values.
 void ResetShell();

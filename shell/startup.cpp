@@ -33,7 +33,7 @@ void ResetForStart() {
 }
 
 void StartupError() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   toolkit::DlgOpen(s.ErrorDialog, toolkit::kStyleError, 15, 5, 65, 14,
                    "Spustenie Kvadrolumenatora");
   toolkit::DlgText(s.ErrorDialog, 23, 8, 4, 15, panels::Cp("Chyba pri spúšťaní Kvadrolumenatora"));
@@ -49,7 +49,7 @@ void StartupError() {
 
 void Startup(const pc::ProgramArgs& args) {
   namespace con = pc::console;
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   auto& sh = Shell();
   screen::ReadScreenSize();
   screen::LoadFont();
@@ -58,21 +58,21 @@ void Startup(const pc::ProgramArgs& args) {
   s.Is50Lines = s.StartMode == pc::kMode50Lines;
   con::WriteLn();
   con::WriteLn();
-  panels::HeapTake(2 * pc::kScreenBufferBytes);
+  panels::HeapTake(s, 2 * pc::kScreenBufferBytes);
   screen::SaveScreen(sh.UserScreen.data());
   screen::SaveScreen(s.PanelScreen.data());
   s.PanelsHidden = false;
   sh.HistCount = 0;
   sh.HistPos = 1;
   sh.CmdLen = 0;
-  panels::SetKeyLabel(1, "F1 Pomoc");
-  panels::SetKeyLabel(2, "F3 Prezri");
-  panels::SetKeyLabel(3, panels::Cp("F5 Kopíruj"));
-  panels::SetKeyLabel(4, panels::Cp("F6 Prepíš"));
-  panels::SetKeyLabel(5, "F7 Vytvor");
-  panels::SetKeyLabel(6, panels::Cp("F8 Zmaž"));
+  panels::SetKeyLabel(s, 1, "F1 Pomoc");
+  panels::SetKeyLabel(s, 2, "F3 Prezri");
+  panels::SetKeyLabel(s, 3, panels::Cp("F5 Kopíruj"));
+  panels::SetKeyLabel(s, 4, panels::Cp("F6 Prepíš"));
+  panels::SetKeyLabel(s, 5, "F7 Vytvor");
+  panels::SetKeyLabel(s, 6, panels::Cp("F8 Zmaž"));
   ReadHomeDir();
-  panels::HeapTake(2 * panels::kEntryArrayBytes);
+  panels::HeapTake(s, 2 * panels::kEntryArrayBytes);
   s.Side(0).Entries = 0;
   s.Side(1).Entries = 1;
   bool restored = sh.LaunchMode == 2 && RestoreState();
@@ -81,21 +81,21 @@ void Startup(const pc::ProgramArgs& args) {
     s.Side(1) = panels::FreshPanel(1);
     s.ActiveSide = 0;
   }
-  panels::DrawFrame(s.Side(0));
-  panels::DrawFrame(s.Side(1));
-  panels::DrawKeyBar();
+  panels::DrawFrame(s, s.Side(0));
+  panels::DrawFrame(s, s.Side(1));
+  panels::DrawKeyBar(s);
   if (sh.LaunchMode == 2) TakeCommandReport();
   if (restored) {
     // The command may have removed the directory it ran in: read the nearest one that is left.
     panels::PanelSettings here;
     here.Path.Set(pc::dos::CurrentDosPath() + "\\");
     panels::ChangeToPanelDir(here);
-    panels::ReadDirectory(s.Active(), panels::DrawMode::Active);
+    panels::ReadDirectory(s, s.Active(), panels::DrawMode::Active);
     panels::ChangeToPanelDir(s.Passive());
-    panels::ReadDirectory(s.Passive(), panels::DrawMode::Passive);
+    panels::ReadDirectory(s, s.Passive(), panels::DrawMode::Passive);
   } else {
-    panels::ReadDirectory(s.Active(), panels::DrawMode::Active);
-    panels::ReadDirectory(s.Passive(), panels::DrawMode::Passive);
+    panels::ReadDirectory(s, s.Active(), panels::DrawMode::Active);
+    panels::ReadDirectory(s, s.Passive(), panels::DrawMode::Passive);
     s.SelectMask.Set("*.*");
     s.UnselectMask.Set("*.*");
     sh.SpareMask.Set("*.*");

@@ -62,7 +62,7 @@ std::string TempDir() {
 std::string StateFilePath() { return TempDir() + kStateFileName; }
 
 StateBytes EncodeState() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   const ShellState& sh = Shell();
   StateBytes b{};
   auto left = panels::ToBytes(s.Side(0));
@@ -88,7 +88,7 @@ StateBytes EncodeState() {
 }
 
 void DecodeState(const StateBytes& b, bool wholeHistory) {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   ShellState& sh = Shell();
   panels::Panel& left = s.Side(0);
   panels::Panel& right = s.Side(1);
@@ -119,7 +119,7 @@ void DecodeState(const StateBytes& b, bool wholeHistory) {
 }
 
 void SaveState() {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = Panels();
   for (panels::Panel& p : s.Sides) {
     if (p.Count > 0 && p.Cursor >= 1 && p.Cursor <= p.Count)
       p.RememberedName = p.Items[p.Cursor].Name;

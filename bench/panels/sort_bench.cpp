@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
       p = panels::FreshPanel(0);
       p.SortOrder = order;
       begin = Clock::now();
-      panels::ReadDirectory(p, panels::DrawMode::None);
+      panels::ReadDirectory(panels::Program(), p, panels::DrawMode::None);
       ms += MsSince(begin);
       if (p.Count != 2849) {
         std::fprintf(stderr, "read %d entries\n", p.Count);
