@@ -29,7 +29,7 @@ struct Reader {
     panels::Panel& p = panels::Program().Side(0);
     p = panels::FreshPanel(0);
     p.RememberedName.Set(remembered);
-    panels::ReadDirectory(p, panels::DrawMode::None);
+    panels::ReadDirectory(panels::Program(), p, panels::DrawMode::None);
     return p;
   }
   const panels::DirEntry& Entry(int i) { return panels::Program().Side(0).Items[static_cast<size_t>(i)]; }
