@@ -2,8 +2,8 @@
 // the index of the active one, the key-bar labels, the hidden panels and their screen, the prompt
 // width, the two masks, the text-mode pair, the two dialog variables and the fixed heap's budget.
 // It lives here, below the shell, because the panels, the file operations and the shell all work
-// on it; the shell's own state is in shell/shell_state.h.
-// Program() reaches it; ResetProgram() gives a fresh program start (tests run many in-process).
+// on it; the shell's own state is in shell/shell_state.h. The one object of a program belongs to
+// the shell (shell::Panels()), which hands it to what needs it: nothing here reaches for it.
 #pragma once
 
 #include <array>
@@ -50,11 +50,6 @@ struct ProgramState {
   int64_t HeapUsed = 0;     // bytes of the fixed heap in use
   std::string InfoHostName;  // the host name the information panel shows now (empty = none)
 };
-
-ProgramState& Program();
-// A fresh program: every variable at its zero/initial value. Installs the heap-budget allocator
-// for dialog records.
-void ResetProgram();
 
 // Bytes of the fixed heap not in use.
 int64_t FreeHeapBytes(const ProgramState& s);

@@ -1,7 +1,9 @@
-// The shell's own state: what only the shell writes (the keys it read, the launcher's
-// parameters, the home directory, the user screen, the command line, History). Shell() reaches
-// it; ResetShell() gives a fresh program start, the panels' state included (tests run many
-// in-process). The layers below never see this object: they are handed what they need.
+// The program's state, owned here. The shell's own state: what only the shell writes (the keys it
+// read, the launcher's parameters, the home directory, the user screen, the command line,
+// History); Shell() reaches it. The panels' state (panels::ProgramState: the two sides, the
+// hidden panels, the dialog variables, the fixed heap); Panels() reaches it. ResetShell() gives a
+// fresh program start of both (tests run many in-process). The layers below never reach for
+// either: the shell hands them the panels' state, or the part of it they need.
 #pragma once
 
 #include <array>
@@ -41,8 +43,9 @@ ShellState& Shell();
 // The panels' state of this program, which the shell hands to the panels, the file commands and
 // the CD panel.
 panels::ProgramState& Panels();
-// A fresh program: the shell's state and the panels' (panels::ResetProgram) at their initial
-// values.
+// A fresh panels' state, the toolkit's too, with dialog records taken from the panels' fixed heap.
+void ResetPanels();
+// A fresh program: the panels' state (ResetPanels) and the shell's at their initial values.
 void ResetShell();
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include "panels/reading.h"
 #include "pc/dos/dos.h"
 #include "pc/testing/headless.h"
+#include "shell/shell_state.h"
 
 using namespace panels_bench;
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   FillDirectory(dir);
   pc::testing::HeadlessPc pc;
   pc::dos::InitDrives("C=" + dir);
-  panels::ResetProgram();
+  shell::ResetPanels();
 
   auto begin = Clock::now();
   for (int round = 0; round < rounds; ++round) Ls({dir});
@@ -31,11 +32,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       pc::dos::ResetProcessState();
       pc::dos::ChangeDirectory("C:\\");
-      panels::Panel& p = panels::Program().Side(0);
+      panels::Panel& p = shell::Panels().Side(0);
       p = panels::FreshPanel(0);
       p.SortOrder = order;
       begin = Clock::now();
-      panels::ReadDirectory(panels::Program(), p, panels::DrawMode::None);
+      panels::ReadDirectory(shell::Panels(), p, panels::DrawMode::None);
       ms += MsSince(begin);
       if (p.Count != 2849) {
         std::fprintf(stderr, "read %d entries\n", p.Count);
