@@ -112,7 +112,7 @@ TEST_F(AssociationLookup, FromTheHomeDirectory) {
   Write("kl.ext", "txt: nano\r\n");
   EXPECT_EQ(shell::LookupAssociation("txt", AssociationFile::Enter), "nano");
   // The buffer goes back to the heap after each lookup.
-  EXPECT_EQ(panels::Program().HeapUsed, 0);
+  EXPECT_EQ(shell::Panels().HeapUsed, 0);
 }
 
 TEST_F(AssociationLookup, FilesPastTheBufferAndLongLines) {
@@ -128,7 +128,7 @@ TEST_F(AssociationLookup, FilesPastTheBufferAndLongLines) {
   // A line without a colon is its own command; only its first bytes are kept.
   EXPECT_EQ(shell::LookupAssociation("qqq", shell::AssociationFile::Enter).size(),
             shell::AssociationScanner::kLineKeep);
-  EXPECT_EQ(panels::Program().HeapUsed, 0);
+  EXPECT_EQ(shell::Panels().HeapUsed, 0);
 }
 
 TEST_F(AssociationLookup, ShippedFilesUseCrLfAndLowerCaseKeys) {

@@ -18,7 +18,7 @@ class InsertName : public ::testing::Test {
     shell::ResetShell();
     screen::Sizes().ScreenColumns = 80;
     screen::Sizes().ScreenRows = 25;
-    auto& s = panels::Program();
+    auto& s = shell::Panels();
     s.Active().Path.Set("C:\\WORK\\");
     s.Active().Count = 2;
     panels::EntryArray& e = s.Active().Items;
@@ -48,7 +48,7 @@ TEST_F(InsertName, TextAndLimit) {
   };
   for (const Case& c : cases) {
     SetUp();
-    panels::Program().Active().Cursor = static_cast<uint16_t>(c.Cursor);
+    shell::Panels().Active().Cursor = static_cast<uint16_t>(c.Cursor);
     Line(c.Before);
     shell::InsertEntryName();
     const auto& sh = shell::Shell();
@@ -59,14 +59,14 @@ TEST_F(InsertName, TextAndLimit) {
 
 TEST_F(InsertName, ScrollKeepsTheCursorOnTheRow) {
   auto& sh = shell::Shell();
-  panels::Program().Active().Cursor = 2;
+  shell::Panels().Active().Cursor = 2;
   Line(std::string(60, 'x'));  // 8 + 60 + 2 = 70: fits
   shell::InsertEntryName();    // 72 characters: the cursor column would be 82
   EXPECT_EQ(sh.CmdLen, 72);
-  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + panels::Program().PromptWidth + 2, 80);
+  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + shell::Panels().PromptWidth + 2, 80);
   shell::InsertEntryName();    // already scrolled: moves by all 12 added
   EXPECT_EQ(sh.CmdLen, 84);
-  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + panels::Program().PromptWidth + 2, 80);
+  EXPECT_EQ(sh.CmdLen - sh.CmdScroll + shell::Panels().PromptWidth + 2, 80);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ bool FileOpsPc::StartTypedAhead(const std::string& left, const std::string& righ
   // The panels' directories come in as a hand-off would leave them: a state file, and the active
   // panel's directory current.
   shell::ResetShell();
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = shell::Panels();
   s.Side(0) = panels::FreshPanel(0);
   s.Side(1) = panels::FreshPanel(1);
   s.Side(0).Path.Set(left);

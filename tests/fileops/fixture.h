@@ -10,6 +10,7 @@
 
 #include "panels/program_state.h"
 #include "pc/testing/headless.h"
+#include "shell/shell_state.h"
 #include "tests/keys.h"
 #include "tests/scratch_dir.h"
 
@@ -46,9 +47,9 @@ class FileOpsPc {
   bool Idle() { return pc_.WaitIdle(); }
   bool Idle(std::chrono::milliseconds timeout) { return pc_.WaitIdle(timeout); }
 
-  panels::ProgramState& State() { return panels::Program(); }
-  panels::Panel& Active() { return panels::Program().Active(); }
-  panels::Panel& Passive() { return panels::Program().Passive(); }
+  panels::ProgramState& State() { return shell::Panels(); }
+  panels::Panel& Active() { return shell::Panels().Active(); }
+  panels::Panel& Passive() { return shell::Panels().Passive(); }
   // The index of the entry shown as `name` ("readme.txt", "SUB") in the active panel; 0 if none.
   int IndexOf(const std::string& name);
   int IndexIn(const panels::Panel& p, const std::string& name);

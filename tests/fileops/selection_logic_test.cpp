@@ -10,6 +10,7 @@
 #include "panels/program_state.h"
 #include "panels/quick_search.h"
 #include "panels/selection.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ void Fill(panels::Panel& p, const std::vector<File>& files) {
 }
 
 TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInSizeOrTime) {
-  panels::ResetProgram();
-  panels::ProgramState& s = panels::Program();
+  shell::ResetPanels();
+  panels::ProgramState& s = shell::Panels();
   s.Active().Entries = 0;
   s.Passive().Entries = 1;
   // name: active / other side's size, time, attribute; and whether both end up selected.
@@ -115,8 +116,8 @@ TEST(ComparePanels, SelectsFilesWithoutPartnerOrDifferingInSizeOrTime) {
 }
 
 TEST(SelectionPrimitives, KeepCountAndBytesAndIgnoreRepeats) {
-  panels::ResetProgram();
-  panels::Panel& p = panels::Program().Active();
+  shell::ResetPanels();
+  panels::Panel& p = shell::Panels().Active();
   p.Entries = 0;
   Fill(p, {{"a", 100, 0, 0x20}, {"b", 5, 0, 0x20}});
   panels::SelectEntry(p, 1);

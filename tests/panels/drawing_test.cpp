@@ -4,6 +4,7 @@
 
 #include "panels/program_state.h"
 #include "pc/testing/headless.h"
+#include "shell/shell_state.h"
 #include "tests/shell/fixture.h"
 
 namespace kltest {
@@ -13,7 +14,7 @@ using pc::testing::KeyFor;
 
 // Marks entries of the active panel as the selection keys will (the program is idle).
 void Select(std::initializer_list<int> indices) {
-  panels::ProgramState& s = panels::Program();
+  panels::ProgramState& s = shell::Panels();
   panels::EntryArray& e = s.Active().Items;
   for (int i : indices) {
     e[static_cast<size_t>(i)].Selected = 1;
@@ -86,7 +87,7 @@ TEST(Drawing, LongPathsAreShortenedOnTheBorderAndInThePrompt) {
   ASSERT_EQ(path.size(), 66u);
   EXPECT_EQ(p.Text(0, 1, 38), " C:\\.." + path.substr(path.size() - 31) + " ");
   EXPECT_EQ(p.Text(23, 0, 62), "C:\\.." + path.substr(path.size() - 57));
-  EXPECT_EQ(panels::Program().PromptWidth, 62);
+  EXPECT_EQ(shell::Panels().PromptWidth, 62);
   p.Type("x");
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(p.Text(23, 62, 1), "x");
@@ -119,8 +120,8 @@ TEST(Drawing, PromptWidthOfPathsAroundTheShorteningLength) {
     PanelOptions o;
     o.StartDir = dos;
     ASSERT_TRUE(p.Start(o));
-    ASSERT_EQ(panels::Program().Active().Path.Len, c.length);
-    EXPECT_EQ(panels::Program().PromptWidth, c.promptWidth) << c.length;
+    ASSERT_EQ(shell::Panels().Active().Path.Len, c.length);
+    EXPECT_EQ(shell::Panels().PromptWidth, c.promptWidth) << c.length;
     p.Type("x");
     ASSERT_TRUE(p.Idle());
     EXPECT_EQ(p.Text(23, c.promptWidth, 1), "x") << c.length;

@@ -12,6 +12,7 @@
 #include "pc/codepage.h"
 #include "pc/dos/dos.h"
 #include "pc/testing/headless.h"
+#include "shell/shell_state.h"
 #include "tests/shell/fixture.h"
 #include "tests/keys.h"
 
@@ -27,7 +28,7 @@ std::string Number(int i, int width) {
   return std::string(static_cast<size_t>(width) - s.size(), '0') + s;
 }
 
-const panels::Panel& Active() { return panels::Program().Active(); }
+const panels::Panel& Active() { return shell::Panels().Active(); }
 
 // The cells of the active (left) listing in the cursor bar's colours, counted by name slot.
 int CursorBars(const PanelPc& p) {
@@ -137,7 +138,7 @@ TEST(ListingKeys, CtrlCComparesSizeAndDateOfRealFiles) {
   // The right panel goes to B: "..", then B just below A.
   p.Keys({kTab, kHome, kEnter, 0x5000, kEnter, kTab});
   ASSERT_TRUE(p.Idle());
-  const panels::ProgramState& s = panels::Program();
+  const panels::ProgramState& s = shell::Panels();
   ASSERT_EQ(s.Active().Path.Str(), "C:\\A\\");
   ASSERT_EQ(s.Passive().Path.Str(), "C:\\B\\");
   auto selected = [](const panels::Panel& panel, const std::string& name) {
@@ -186,7 +187,7 @@ TEST(ListingKeys, CtrlCPairsAliasedFilesByTheirHostNames) {
   ASSERT_TRUE(p.Start(o));
   p.Keys({kTab, kHome, kEnter, 0x5000, kEnter, kTab});
   ASSERT_TRUE(p.Idle());
-  const panels::ProgramState& s = panels::Program();
+  const panels::ProgramState& s = shell::Panels();
   ASSERT_EQ(s.Passive().Path.Str(), "C:\\B\\");
   // The host name behind each listed file, and whether it is selected.
   auto marks = [](const panels::Panel& panel) {

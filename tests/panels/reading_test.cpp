@@ -13,6 +13,7 @@
 #include "panels/reading.h"
 #include "pc/dos/dos.h"
 #include "pc/testing/headless.h"
+#include "shell/shell_state.h"
 #include "tests/shell/fixture.h"
 
 namespace kltest {
@@ -22,17 +23,17 @@ namespace {
 struct Reader {
   ScratchDir root;
   pc::testing::HeadlessPc pc;
-  Reader() { panels::ResetProgram(); }
+  Reader() { shell::ResetPanels(); }
   void Map() { pc::dos::InitDrives("C=" + root.Path().string()); }
   panels::PanelSettings Read(const std::string& dir, const std::string& remembered = {}) {
     pc::dos::ChangeDirectory(dir);
-    panels::Panel& p = panels::Program().Side(0);
+    panels::Panel& p = shell::Panels().Side(0);
     p = panels::FreshPanel(0);
     p.RememberedName.Set(remembered);
-    panels::ReadDirectory(panels::Program(), p, panels::DrawMode::None);
+    panels::ReadDirectory(shell::Panels(), p, panels::DrawMode::None);
     return p;
   }
-  const panels::DirEntry& Entry(int i) { return panels::Program().Side(0).Items[static_cast<size_t>(i)]; }
+  const panels::DirEntry& Entry(int i) { return shell::Panels().Side(0).Items[static_cast<size_t>(i)]; }
 };
 
 TEST(Reading, EmptyRootAndEmptySubdirectory) {

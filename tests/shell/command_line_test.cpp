@@ -85,13 +85,13 @@ TEST(CommandLine, EscOnAnEmptyLineHidesAndShowsThePanels) {
   p.Key(0x011B);
   p.Key(0x011B);
   ASSERT_TRUE(p.Idle());
-  EXPECT_TRUE(panels::Program().PanelsHidden);
+  EXPECT_TRUE(shell::Panels().PanelsHidden);
   EXPECT_EQ(p.Text(0, 0, 1), " ");  // the user's (empty) screen
   EXPECT_EQ(Trimmed(p.Row(23)), "C:\\");  // the prompt over the user screen
   EXPECT_EQ(p.Text(24, 0, 8), "F1 Pomoc");
   p.Key(0x011B);
   ASSERT_TRUE(p.Idle());
-  EXPECT_FALSE(panels::Program().PanelsHidden);
+  EXPECT_FALSE(shell::Panels().PanelsHidden);
   EXPECT_EQ(ScreenDiff(p.Pc().Screen(), panels), "");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panels/program_state.h"
+#include "shell/shell_state.h"
 #include "tests/shell/fixture.h"
 
 namespace kltest {
@@ -26,11 +27,11 @@ TEST(HiddenPanels, FileCommandsBringThePanelsBackBeforeTheyDraw) {
     ASSERT_TRUE(p.Start());
     p.Key(0x180F);  // Ctrl-O: the user screen
     ASSERT_TRUE(p.Idle());
-    ASSERT_TRUE(panels::Program().PanelsHidden);
+    ASSERT_TRUE(shell::Panels().PanelsHidden);
     p.Keys(c.keys);
     ASSERT_TRUE(p.Idle());
     // Whatever the command drew, the screen and the record agree: panels shown, frame whole.
-    EXPECT_FALSE(panels::Program().PanelsHidden);
+    EXPECT_FALSE(shell::Panels().PanelsHidden);
     EXPECT_EQ(p.Text(0, 0, 1), "╔");
     EXPECT_EQ(p.Text(0, 79, 1), "╗");
   }

@@ -31,8 +31,8 @@ void StartOnInformation(PanelPc& p, bool cursorOnFile = false) {
   p.Key(kCtrlF1);
   p.Key(KeyFor('i'));  // "Informacie" for the active left panel
   ASSERT_TRUE(p.Idle());
-  ASSERT_EQ(panels::Program().Active().Kind, 4);
-  ASSERT_EQ(panels::Program().Active().SelCount, 1);
+  ASSERT_EQ(shell::Panels().Active().Kind, 4);
+  ASSERT_EQ(shell::Panels().Active().SelCount, 1);
 }
 
 TEST(InformationPanelKeys, KeysForTheCursorEntryOrTheSelectionDoNothing) {
@@ -52,7 +52,7 @@ TEST(InformationPanelKeys, KeysForTheCursorEntryOrTheSelectionDoNothing) {
     p.Key(c.key);
     ASSERT_TRUE(p.Idle());
     EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "") << "no window, no change";
-    const auto& a = panels::Program().Active();
+    const auto& a = shell::Panels().Active();
     EXPECT_EQ(a.Path.Str(), "C:\\W\\");
     EXPECT_EQ(shell::Shell().CmdLen, 0);
     EXPECT_TRUE(std::filesystem::is_directory(p.Root().Path() / "W/E1"));
@@ -72,7 +72,7 @@ TEST(InformationPanelKeys, F3AsksForTheFileToRead) {
   EXPECT_TRUE(asked);
   p.Key(kEsc);
   ASSERT_TRUE(p.Idle());
-  EXPECT_EQ(panels::Program().Active().Path.Str(), "C:\\W\\");
+  EXPECT_EQ(shell::Panels().Active().Path.Str(), "C:\\W\\");
 }
 
 TEST(InformationPanelKeys, EnterStillRunsATypedCommand) {

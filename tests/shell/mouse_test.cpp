@@ -6,6 +6,7 @@
 #include "pc/host_input.h"
 #include "pc/testing/headless.h"
 #include "shell/mouse_dispatch.h"
+#include "shell/shell_state.h"
 #include "tests/shell/fixture.h"
 
 namespace kltest {
@@ -152,7 +153,7 @@ TEST(Mouse, WheelMovesTheCursorOfThePanelUnderThePointer) {
   PanelPc p;
   ManyFiles(p.Root(), 30);
   ASSERT_TRUE(p.Start());
-  auto& s = panels::Program();
+  auto& s = shell::Panels();
   auto waitFor = [&](auto cond) { return p.WaitFor([&] { return cond(); }); };
   p.MoveMouse(10, 8);
   ASSERT_TRUE(p.Idle());
