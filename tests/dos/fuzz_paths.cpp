@@ -2,11 +2,13 @@
 // names (one per line) and DOS paths and patterns (the whole input and each line), and checks:
 // every DOS name obeys the naming rules and is unique in its directory; no resolved path leaves
 // its drive's root through ".."; the current directory stays within its 78 characters; nothing
-// crashes. Lines starting with + - # > * change a scratch directory (create, delete, make
-// directory, rename "A>B", a host file of any name; at most 8 an input, on the directory emptied
-// first); after them this process's cached listing must equal a fresh one, and the whole input
-// is resolved as a path. The fixture drive, made once (in /dev/shm where there is one), holds a
-// few directories, aliased names and links.
+// crashes. Lines starting with + - # > * change the scratch drive E: (create, delete, make
+// directory, rename "A>B", a host file of any name; at most 8 an input); after them this
+// process's cached listing must equal a fresh one, and the whole input is resolved as a path.
+// The fixture, made once (in /dev/shm where there is one), is three drives: D: with a few
+// directories, aliased names and links (one of them out to C:), C: a small directory beside it,
+// and E: the scratch directory inside D:. Every run starts from the same state (the scratch
+// empty with fresh aliases, nothing pinned or reached), so a failing input fails alone.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,14 +24,19 @@
 #include <vector>
 
 #include "pc/codepage.h"
+#include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/names.h"
+#include "pc/dos/paths.h"
 #include "pc/machine.h"
 
 namespace {
 
 std::unique_ptr<pc::Machine> machine;
-std::string root;
+std::string base;     // the fixture's directory
+std::string outside;  // C:, beside D:
+std::string root;     // D:
+std::string scratch;  // E:, a directory of D:
 
 void Check(bool ok, const char* what, std::string_view detail) {
   if (ok) return;
@@ -38,33 +45,50 @@ void Check(bool ok, const char* what, std::string_view detail) {
 }
 
 // The fixture lives in memory (/dev/shm) where there is such a file system: each run creates and
-// removes files, which costs a disk file system far more.
+// removes files, which costs a disk file system far more. No drive reaches beyond it: C: is not
+// the host's root here, so no input lists or changes anything of the host's own.
 void MakeFixture() {
   std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kl_fuzz_paths_XXXXXX" : "/tmp/kl_fuzz_paths_XXXXXX";
   if (!mkdtemp(tmpl.data())) std::abort();
   char real[4096];
   if (!realpath(tmpl.c_str(), real)) std::abort();
-  root = real;
+  base = real;
+  outside = base + "/outside";
+  root = base + "/drive";
+  scratch = root + "/scratch";
+  for (const std::string& dir : {outside, outside + "/Far Dir", root}) mkdir(dir.c_str(), 0755);
   for (const char* dir : {"/work", "/work/sub", "/Long Name Dir", "/.hidden", "/work/sub/deep", "/scratch"}) {
     mkdir((root + dir).c_str(), 0755);
   }
   for (const char* file : {"/work/a.txt", "/work/Readme.TXT", "/work/readme.txt", "/x;rm -rf", "/čaj.txt"}) {
     std::ofstream(root + file) << "x";
   }
+  std::ofstream(outside + "/far file.txt") << "x";
   symlink("..", (root + "/work/up").c_str());
-  symlink("/", (root + "/rootlink").c_str());
+  symlink(outside.c_str(), (root + "/outlink").c_str());
   symlink("sub", (root + "/work/sublink").c_str());
 }
 
-// Below the root by its text, with no "." or ".." part that could climb out of it.
-bool UnderRoot(const std::string& host) {
-  if (host != root && (host.size() <= root.size() || host.compare(0, root.size(), root) != 0 ||
-                       host[root.size()] != '/')) {
+// Below `top` by its text, with no "." or ".." part that could climb out of it.
+bool Under(const std::string& host, const std::string& top) {
+  if (host != top && (host.size() <= top.size() || host.compare(0, top.size(), top) != 0 || host[top.size()] != '/')) {
     return false;
   }
-  const std::string rest = host.substr(root.size()) + "/";
+  const std::string rest = host.substr(top.size()) + "/";
   return rest.find("/../") == std::string::npos && rest.find("/./") == std::string::npos &&
          rest.find("//") == std::string::npos;
+}
+
+// The host root of the drive a DOS path names (D: when it names none); empty for an unmapped one.
+const std::string& DriveRootOf(std::string_view path) {
+  static const std::string none;
+  if (path.size() < 2 || path[1] != ':') return root;
+  switch (path[0] | 0x20) {
+    case 'c': return outside;
+    case 'd': return root;
+    case 'e': return scratch;
+    default: return none;
+  }
 }
 
 // The characters a DOS name may hold, spelt out apart from the library's own test.
@@ -91,17 +115,21 @@ void CheckNames(const std::vector<std::string>& hostNames) {
   }
 }
 
+// Whether a path has moved D:'s current directory away from D:\WORK\SUB, where every run starts.
+bool moved = true;
+
 void CheckPath(const std::string& path) {
   // Each path is resolved from the same current directory (set again only when a path moved it).
-  if (pc::dos::CurrentDosPath() != "D:\\WORK\\SUB") pc::dos::ChangeDirectory("D:\\WORK\\SUB");
-  if (const auto host = pc::dos::HostPath(path); host.Ok() && (path.size() < 2 || path[1] != ':' ||
-                                                                (path[0] | 0x20) == 'd')) {
-    Check(UnderRoot(host.Value), "path left the drive's root", path);
+  if (moved) pc::dos::ChangeDirectory("D:\\WORK\\SUB");
+  moved = false;
+  if (const auto host = pc::dos::HostPath(path); host.Ok()) {
+    Check(Under(host.Value, DriveRootOf(path)), "path left the drive's root", path);
   }
   if (pc::dos::ChangeDirectory(path) == pc::dos::Error::None) {
+    moved = true;
     const std::string current = pc::dos::CurrentDosPath();
     Check(current.size() <= 78, "current directory too long", current);
-    if (current[0] == 'D') Check(UnderRoot(pc::dos::HostPath(current).Value), "current directory outside", path);
+    Check(Under(pc::dos::HostPath(current).Value, root), "current directory outside", path);
   }
   pc::dos::FindRecord rec;
   int budget = 64;
@@ -120,25 +148,42 @@ void CheckPath(const std::string& path) {
 std::map<std::string, std::string> ScratchListing() {
   std::map<std::string, std::string> out;
   pc::dos::FindRecord rec;
-  for (auto e = pc::dos::FindFirst("D:\\SCRATCH\\*.*", 0x37, rec); e == pc::dos::Error::None;
-       e = pc::dos::FindNext(rec)) {
-    out[rec.Name] = pc::dos::HostPath("D:\\SCRATCH\\" + rec.Name).Value;
+  for (auto e = pc::dos::FindFirst("E:\\*.*", 0x37, rec); e == pc::dos::Error::None; e = pc::dos::FindNext(rec)) {
+    out[rec.Name] = pc::dos::HostPath("E:\\" + rec.Name).Value;
   }
   return out;
+}
+
+// A fresh look at the scratch drive, as another process would take it: its listing read again
+// from the host and named through the session's registry, no directory reached before.
+void ForgetScratchListing() {
+  pc::dos::InvalidateTable(scratch);
+  pc::dos::ForgetPinnedDirectories();
+}
+
+// Empties the scratch directory behind DOS's back and gives it fresh aliases, as a new
+// directory would have: the next input's changes are numbered as in a new session.
+void EmptyScratch() {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(scratch, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) pc::dos::InvalidateTable(it->path());
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(scratch, ec)) std::filesystem::remove_all(entry.path(), ec);
+  struct stat st {};
+  if (stat(scratch.c_str(), &st) != 0) std::abort();
+  pc::dos::NoteDirectoryRemoved(scratch, st.st_dev, st.st_ino);
 }
 
 bool IsChange(const std::string& line) {
   return line.size() >= 2 && std::strchr("+-#>*", line[0]) != nullptr;
 }
 
-// Every input that changes the scratch directory starts from it empty, so a run depends on its
-// own input only (a crash input reproduces alone) and listings stay a few entries long.
-bool scratchUsed = false;
-void EmptyScratch() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(root + "/scratch", ec))
-    std::filesystem::remove_all(entry.path(), ec);
-  pc::dos::ResetProcessState();
+// A change's path must stay on the scratch drive before anything is done with it.
+std::string OnScratch(const std::string& name, const std::string& line) {
+  const std::string path = "E:\\" + name;
+  if (const auto host = pc::dos::HostPath(path); host.Ok()) Check(Under(host.Value, scratch), "change left the scratch drive", line);
+  return path;
 }
 
 // At most this many changes an input: more find little new and make each run slower.
@@ -149,35 +194,41 @@ bool ChangeScratch(const std::string& input, const std::vector<std::string>& lin
   int changes = 0;
   for (const auto& line : lines) changes += IsChange(line);
   if (changes == 0) return false;
-  if (scratchUsed) EmptyScratch();
-  scratchUsed = true;
   changes = 0;
   for (const auto& line : lines) {
     if (!IsChange(line) || ++changes > kMaxChanges) continue;
-    const std::string arg = "D:\\SCRATCH\\" + line.substr(1);
     switch (line[0]) {
       case '+':
-        if (const auto h = pc::dos::Create(arg, 0); h.Ok()) pc::dos::Close(h.Value);
+        if (const auto h = pc::dos::Create(OnScratch(line.substr(1), line), 0); h.Ok()) pc::dos::Close(h.Value);
         break;
-      case '-': pc::dos::Delete(arg); break;
-      case '#': pc::dos::MakeDirectory(arg); break;
+      case '-': pc::dos::Delete(OnScratch(line.substr(1), line)); break;
+      case '#': pc::dos::MakeDirectory(OnScratch(line.substr(1), line)); break;
       case '>': {
         const size_t gt = line.find('>', 1);
         if (gt == std::string::npos) continue;
-        pc::dos::Rename("D:\\SCRATCH\\" + line.substr(1, gt - 1), "D:\\SCRATCH\\" + line.substr(gt + 1));
+        pc::dos::Rename(OnScratch(line.substr(1, gt - 1), line), OnScratch(line.substr(gt + 1), line));
         break;
       }
       case '*':
         if (line.find('/') != std::string::npos || line.find('\0') != std::string::npos) continue;
-        std::ofstream(root + "/scratch/" + line.substr(1)) << "x";
+        std::ofstream(scratch + "/" + line.substr(1)) << "x";
         break;
     }
   }
   // What this process has cached must be what a fresh look finds.
   const auto cached = ScratchListing();
-  pc::dos::ResetProcessState();
+  ForgetScratchListing();
   Check(cached == ScratchListing(), "cached listing differs from a fresh one", input);
   return true;
+}
+
+// What a run leaves behind goes, so the next one starts where every run does.
+void EndRun(bool changed) {
+  if (changed) EmptyScratch();
+  if (const auto c = pc::dos::CurrentDirectory(3); c.Ok() && !c.Value.empty()) pc::dos::ChangeDirectory("C:\\");
+  if (const auto e = pc::dos::CurrentDirectory(5); e.Ok() && !e.Value.empty()) pc::dos::ChangeDirectory("E:\\");
+  pc::dos::InvalidateTable(scratch);
+  pc::dos::ForgetPinnedDirectories();
 }
 
 }  // namespace
@@ -186,11 +237,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   machine = pc::Machine::CreatePrivate();
   pc::SetCurrentMachine(machine.get());
   MakeFixture();
-  if (!pc::dos::InitDrives("D=" + root + ":FUZZ")) std::abort();
+  if (!pc::dos::InitDrives("C=" + outside + ";D=" + root + ":FUZZ;E=" + scratch)) std::abort();
   pc::dos::SelectDrive(3);
   std::atexit([] {
-    std::string cmd = "rm -rf '" + root + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root.c_str());
+    std::string cmd = "rm -rf '" + base + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", base.c_str());
   });
   return 0;
 }
@@ -216,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // less time, for the run and for the fuzzer's bookkeeping of what the run reached.
   if (ChangeScratch(input, lines)) {
     CheckPath(input);
+    EndRun(true);
     return 0;
   }
   CheckNames(hostNames);
@@ -223,5 +275,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lines.size() > 1) {
     for (size_t k = 0; k < lines.size() && k < 8; ++k) CheckPath(lines[k]);
   }
+  EndRun(false);
   return 0;
 }
