@@ -217,9 +217,11 @@ NameLookup LookupName(const DirectoryTable& table, std::string_view component, N
   return NameLookup::Found;
 }
 
-std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir) {
+std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, const struct stat* known) {
   struct stat st{};
-  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (known) st = *known;
+  else if (stat(hostDir.c_str(), &st) != 0) return nullptr;
+  if (!S_ISDIR(st.st_mode)) return nullptr;
   auto& cache = Cache();
   {
     std::lock_guard lock(cache.Lock);

@@ -5,6 +5,8 @@
 // into or deleting from a large directory never lists it again per file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +46,9 @@ enum class NameLookup { Found, Missing, Vanished };
 // Otherwise the listing's DOS names, then host names spelt exactly.
 NameLookup LookupName(const DirectoryTable& table, std::string_view component, NameEntry& entry);
 
-// The table of a host directory; null when it cannot be listed.
-std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir);
+// The table of a host directory; null when it cannot be listed. `known`: the directory's stat
+// (following links) as the caller has just taken it, which spares taking it again.
+std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, const struct stat* known = nullptr);
 // This process has just made `hostName` in hostDir, whose table was `before` just before (taken
 // with TableOf; the caller holds no reference to it then, so a table nobody else walks is changed
 // in place). The new name gets its DOS name (a new alias: the lowest number never used for its

@@ -100,7 +100,9 @@ Status FindFirst(std::string_view pattern, uint8_t attrMask, FindRecord& record)
   state->DirFd = ::open(dir.Value.Host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->DirFd < 0) return Error::PathNotFound;
   state->Who = ViewerFor(state->DirFd);
-  state->Table = TableOf(dir.Value.Host);
+  struct stat st{};
+  if (fstat(state->DirFd, &st) != 0) return Error::PathNotFound;
+  state->Table = TableOf(dir.Value.Host, &st);
   if (!state->Table) return Error::PathNotFound;
   if (namePart.empty()) return Error::NoMoreFiles;
   state->Pattern = FieldsOfPattern(namePart);

@@ -47,12 +47,15 @@ std::string CurrentDirField(uint8_t drive) {
   return std::string(slot.CurrentDir, strnlen(slot.CurrentDir, sizeof slot.CurrentDir));
 }
 
-bool IsDirectory(const std::string& host) {
+// `out` (when given) takes the directory's stat, for the look-up that follows in it.
+bool IsDirectory(const std::string& host, struct stat* out = nullptr) {
   struct stat st{};
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (out) *out = st;
+  return true;
 }
 
-std::optional<std::string> PinnedHost(uint8_t drive) {
+std::optional<std::string> PinnedHost(uint8_t drive, struct stat* st = nullptr) {
   std::string host;
   {
     std::lock_guard lock(ThePins().Lock);
@@ -60,7 +63,7 @@ std::optional<std::string> PinnedHost(uint8_t drive) {
     if (pin.Host.empty() || pin.Dos != CurrentDirField(drive) || pin.Root != DriveRoot(drive)) return std::nullopt;
     host = pin.Host;
   }
-  if (!IsDirectory(host)) return std::nullopt;
+  if (!IsDirectory(host, st)) return std::nullopt;
   return host;
 }
 
@@ -133,7 +136,7 @@ std::string DosKey(uint8_t drive, const std::string& root, const std::vector<std
 }
 
 std::optional<ReachedDir> ReachedBy(std::unordered_map<std::string, ReachedDir> ReachedDirs::*map,
-                                    const std::string& key) {
+                                    const std::string& key, struct stat* out = nullptr) {
   ReachedDir dir;
   {
     std::lock_guard lock(Reached().Lock);
@@ -146,6 +149,7 @@ std::optional<ReachedDir> ReachedBy(std::unordered_map<std::string, ReachedDir> 
   if (stat(dir.Host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != dir.Dev || st.st_ino != dir.Ino) {
     return std::nullopt;
   }
+  if (out) *out = st;
   return dir;
 }
 
@@ -157,10 +161,12 @@ void Remember(std::unordered_map<std::string, ReachedDir> ReachedDirs::*map, std
 }
 
 // The entry a component names in hostDir (a DOS name, or a host name when byHostName), with the
-// directory's table; Vanished: a registered alias whose host name is gone.
+// directory's table; Vanished: a registered alias whose host name is gone. `known`: hostDir's
+// stat when the caller has just taken it.
 NameLookup Lookup(const std::string& hostDir, std::string_view component,
-                  std::shared_ptr<const DirectoryTable>& table, bool byHostName, NameEntry& entry) {
-  table = TableOf(hostDir);
+                  std::shared_ptr<const DirectoryTable>& table, bool byHostName, NameEntry& entry,
+                  const struct stat* known = nullptr) {
+  table = TableOf(hostDir, known);
   if (!table) return NameLookup::Missing;
   if (!byHostName) return LookupName(*table, component, entry);
   const NameEntry* e = table->FindHost(component);
@@ -176,18 +182,24 @@ std::optional<std::string> DosFormBelow(uint8_t drive, const std::string& root,
   std::vector<std::string> dos;
   size_t first = 0;
   std::string parentKey;
+  struct stat hostSt{};  // host's stat, when the reached directory's check has just taken it
+  bool hostStKnown = false;
   if (below.size() >= 2) {
     parentKey = DosKey(drive, root, below, below.size() - 1);
-    if (auto reached = ReachedBy(&ReachedDirs::ByHost, parentKey)) {
+    if (auto reached = ReachedBy(&ReachedDirs::ByHost, parentKey, &hostSt)) {
       host = std::move(reached->Host);
       dos = std::move(reached->Dos);
       first = below.size() - 1;
+      hostStKnown = true;
     }
   }
   std::shared_ptr<const DirectoryTable> table;
   NameEntry e;
   for (size_t i = first; i < below.size(); ++i) {
-    if (Lookup(host, below[i], table, true, e) != NameLookup::Found) return std::nullopt;
+    if (Lookup(host, below[i], table, true, e, hostStKnown ? &hostSt : nullptr) != NameLookup::Found) {
+      return std::nullopt;
+    }
+    hostStKnown = false;
     if (i + 1 == below.size() && first == 0 && !parentKey.empty()) {
       Remember(&ReachedDirs::ByHost, parentKey, ReachedDir{host, dos, table->Dev, table->Ino});
     }
@@ -288,20 +300,27 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
                          std::equal(current.begin(), current.end(), parts.begin(),
                                     [](const std::string& a, const std::string& b) { return SameName(a, b); });
   size_t first = 0;
+  // r.Host's stat where a check on the way has just taken it: the look-up in it needs no other.
+  struct stat hostSt{};
+  bool hostStKnown = false;
   if (inCurrent) {
-    if (auto pinned = PinnedHost(r.Drive)) {
+    if (auto pinned = PinnedHost(r.Drive, &hostSt)) {
       r.Host = std::move(*pinned);
       r.Dos = current;
       first = current.size();
+      hostStKnown = true;
     }
   }
   // A directory on the way reached lately, the whole path or its parent, saves the look-ups.
   const size_t fromCurrent = first;
   for (size_t k = parts.size(); k > first && k + 2 > parts.size(); --k) {
-    if (auto reached = ReachedBy(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, parts, k))) {
+    struct stat reachedSt{};
+    if (auto reached = ReachedBy(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, parts, k), &reachedSt)) {
       r.Host = std::move(reached->Host);
       r.Dos = std::move(reached->Dos);
       first = k;
+      hostSt = reachedSt;
+      hostStKnown = true;
       break;
     }
   }
@@ -310,14 +329,18 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
     const bool isLast = i + 1 == parts.size();
     if (HasWildcard(parts[i])) return {r, isLast ? Error::FileNotFound : Error::PathNotFound};
     NameEntry e;
-    const NameLookup found = Lookup(r.Host, parts[i], table, false, e);
+    const NameLookup found = Lookup(r.Host, parts[i], table, false, e, hostStKnown ? &hostSt : nullptr);
+    hostStKnown = false;
     if (isLast && i > fromCurrent && i > first && table) {
       Remember(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, parts, i), ReachedDir{r.Host, r.Dos, table->Dev, table->Ino});
     }
     if (found == NameLookup::Found) {
       r.Dos.push_back(e.DosName);
       r.Host = JoinHost(r.Host, e.HostName);
-      if (inCurrent && i + 1 == current.size() && IsDirectory(r.Host)) Pin(r.Drive, CurrentDirField(r.Drive), r.Host);
+      if (inCurrent && i + 1 == current.size() && IsDirectory(r.Host, &hostSt)) {
+        Pin(r.Drive, CurrentDirField(r.Drive), r.Host);
+        hostStKnown = true;
+      }
       continue;
     }
     if (!table || !isLast) return {r, Error::PathNotFound};
