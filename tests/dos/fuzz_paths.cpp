@@ -8,14 +8,16 @@
 // The fixture, made once (in /dev/shm where there is one), is three drives: D: with a few
 // directories, aliased names and links (one of them out to C:), C: a small directory beside it,
 // and E: the scratch directory inside D:. Every run starts from the same state (the scratch
-// empty with fresh aliases, nothing pinned or reached), so a failing input fails alone.
+// empty with fresh aliases, D: in WORK\SUB, no other directory entered or reached), so a failing
+// input fails alone.
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -33,7 +35,6 @@
 namespace {
 
 std::unique_ptr<pc::Machine> machine;
-std::string base;     // the fixture's directory
 std::string outside;  // C:, beside D:
 std::string root;     // D:
 std::string scratch;  // E:, a directory of D:
@@ -44,19 +45,23 @@ void Check(bool ok, const char* what, std::string_view detail) {
   std::abort();
 }
 
-// The fixture lives in memory (/dev/shm) where there is such a file system: each run creates and
-// removes files, which costs a disk file system far more. No drive reaches beyond it: C: is not
-// the host's root here, so no input lists or changes anything of the host's own.
-void MakeFixture() {
-  std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kl_fuzz_paths_XXXXXX" : "/tmp/kl_fuzz_paths_XXXXXX";
+// A new directory of its own (in memory, /dev/shm, where there is such a file system: each run
+// creates and removes files, which costs a disk file system far more).
+std::string MakeTop(const char* name) {
+  std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + name + "_XXXXXX";
   if (!mkdtemp(tmpl.data())) std::abort();
   char real[4096];
   if (!realpath(tmpl.c_str(), real)) std::abort();
-  base = real;
-  outside = base + "/outside";
-  root = base + "/drive";
+  return real;
+}
+
+// No drive reaches beyond the fixture: C: is not the host's root here, so no input lists or
+// changes anything of the host's own.
+void MakeFixture() {
+  root = MakeTop("kl_fuzz_paths");
+  outside = MakeTop("kl_fuzz_paths_c");
   scratch = root + "/scratch";
-  for (const std::string& dir : {outside, outside + "/Far Dir", root}) mkdir(dir.c_str(), 0755);
+  mkdir((outside + "/Far Dir").c_str(), 0755);
   for (const char* dir : {"/work", "/work/sub", "/Long Name Dir", "/.hidden", "/work/sub/deep", "/scratch"}) {
     mkdir((root + dir).c_str(), 0755);
   }
@@ -115,18 +120,20 @@ void CheckNames(const std::vector<std::string>& hostNames) {
   }
 }
 
-// Whether a path has moved D:'s current directory away from D:\WORK\SUB, where every run starts.
-bool moved = true;
+// Whether a path has moved D:'s current directory away from D:\WORK\SUB, and whether one has moved
+// any drive's in this run.
+bool movedD = false;
+bool movedAny = false;
 
 void CheckPath(const std::string& path) {
   // Each path is resolved from the same current directory (set again only when a path moved it).
-  if (moved) pc::dos::ChangeDirectory("D:\\WORK\\SUB");
-  moved = false;
+  if (movedD) pc::dos::ChangeDirectory("D:\\WORK\\SUB");
+  movedD = false;
   if (const auto host = pc::dos::HostPath(path); host.Ok()) {
     Check(Under(host.Value, DriveRootOf(path)), "path left the drive's root", path);
   }
   if (pc::dos::ChangeDirectory(path) == pc::dos::Error::None) {
-    moved = true;
+    movedD = movedAny = true;
     const std::string current = pc::dos::CurrentDosPath();
     Check(current.size() <= 78, "current directory too long", current);
     Check(Under(pc::dos::HostPath(current).Value, root), "current directory outside", path);
@@ -145,7 +152,9 @@ void CheckPath(const std::string& path) {
   }
 }
 
-std::map<std::string, std::string> ScratchListing() {
+// The scratch drive as this process's DOS calls show it: each name found and the host path it
+// reaches.
+std::map<std::string, std::string> CachedListing() {
   std::map<std::string, std::string> out;
   pc::dos::FindRecord rec;
   for (auto e = pc::dos::FindFirst("E:\\*.*", 0x37, rec); e == pc::dos::Error::None; e = pc::dos::FindNext(rec)) {
@@ -154,22 +163,45 @@ std::map<std::string, std::string> ScratchListing() {
   return out;
 }
 
-// A fresh look at the scratch drive, as another process would take it: its listing read again
-// from the host and named through the session's registry, no directory reached before.
-void ForgetScratchListing() {
+// The same as a fresh look takes it, as another process would: the directory read again from the
+// host and named through the session's registry. (Read once: the directory has only just
+// changed, so the DOS calls would read it again for each name.)
+std::map<std::string, std::string> FreshListing() {
   pc::dos::InvalidateTable(scratch);
-  pc::dos::ForgetPinnedDirectories();
+  std::map<std::string, std::string> out;
+  if (const auto table = pc::dos::TableOf(scratch)) {
+    for (const auto& e : table->Entries) {
+      if (!e.HostName.empty() && !e.DosName.empty()) out[e.DosName] = pc::dos::JoinHost(scratch, e.HostName);
+    }
+  }
+  return out;
+}
+
+// Removes everything below a host directory (no links are made there), and this process's
+// listings of the directories removed.
+void RemoveBelow(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + e->d_name;
+    struct stat st {};
+    if (e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+      RemoveBelow(path);
+      pc::dos::InvalidateTable(path);
+      rmdir(path.c_str());
+    } else {
+      unlink(path.c_str());
+    }
+  }
+  closedir(d);
 }
 
 // Empties the scratch directory behind DOS's back and gives it fresh aliases, as a new
 // directory would have: the next input's changes are numbered as in a new session.
 void EmptyScratch() {
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(scratch, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) pc::dos::InvalidateTable(it->path());
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(scratch, ec)) std::filesystem::remove_all(entry.path(), ec);
+  RemoveBelow(scratch);
   struct stat st {};
   if (stat(scratch.c_str(), &st) != 0) std::abort();
   pc::dos::NoteDirectoryRemoved(scratch, st.st_dev, st.st_ino);
@@ -209,26 +241,39 @@ bool ChangeScratch(const std::string& input, const std::vector<std::string>& lin
         pc::dos::Rename(OnScratch(line.substr(1, gt - 1), line), OnScratch(line.substr(gt + 1), line));
         break;
       }
-      case '*':
+      case '*': {
         if (line.find('/') != std::string::npos || line.find('\0') != std::string::npos) continue;
-        std::ofstream(scratch + "/" + line.substr(1)) << "x";
+        const int fd = open((scratch + "/" + line.substr(1)).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        [[maybe_unused]] const ssize_t written = write(fd, "x", 1);
+        close(fd);
         break;
+      }
     }
   }
   // What this process has cached must be what a fresh look finds.
-  const auto cached = ScratchListing();
-  ForgetScratchListing();
-  Check(cached == ScratchListing(), "cached listing differs from a fresh one", input);
+  const auto cached = CachedListing();
+  Check(cached == FreshListing(), "cached listing differs from a fresh one", input);
   return true;
+}
+
+// The state every run starts from: the scratch empty, C: and E: in their roots, D: entered in
+// WORK\SUB (pinned there) and no other directory entered, reached or listed in the scratch.
+void StartState() {
+  pc::dos::ChangeDirectory("C:\\");
+  pc::dos::ChangeDirectory("E:\\");
+  pc::dos::ForgetPinnedDirectories();
+  pc::dos::ChangeDirectory("D:\\WORK\\SUB");
+  pc::dos::ForgetReachedDirectories();
 }
 
 // What a run leaves behind goes, so the next one starts where every run does.
 void EndRun(bool changed) {
   if (changed) EmptyScratch();
-  if (const auto c = pc::dos::CurrentDirectory(3); c.Ok() && !c.Value.empty()) pc::dos::ChangeDirectory("C:\\");
-  if (const auto e = pc::dos::CurrentDirectory(5); e.Ok() && !e.Value.empty()) pc::dos::ChangeDirectory("E:\\");
+  if (movedAny) StartState();
+  movedD = movedAny = false;
   pc::dos::InvalidateTable(scratch);
-  pc::dos::ForgetPinnedDirectories();
+  pc::dos::ForgetReachedDirectories();
 }
 
 }  // namespace
@@ -239,9 +284,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MakeFixture();
   if (!pc::dos::InitDrives("C=" + outside + ";D=" + root + ":FUZZ;E=" + scratch)) std::abort();
   pc::dos::SelectDrive(3);
+  StartState();
   std::atexit([] {
-    std::string cmd = "rm -rf '" + base + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", base.c_str());
+    std::string cmd = "rm -rf '" + root + "' '" + outside + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root.c_str());
   });
   return 0;
 }
