@@ -42,9 +42,24 @@ Pins& ThePins() {
   return pins;
 }
 
-std::string CurrentDirField(uint8_t drive) {
+std::string_view CurrentDirView(uint8_t drive) {
   const auto& slot = M().Host().Drives[drive];
-  return std::string(slot.CurrentDir, strnlen(slot.CurrentDir, sizeof slot.CurrentDir));
+  return std::string_view(slot.CurrentDir, strnlen(slot.CurrentDir, sizeof slot.CurrentDir));
+}
+
+std::string CurrentDirField(uint8_t drive) { return std::string(CurrentDirView(drive)); }
+
+// The drive's host root as DriveRoot gives it, without a copy.
+std::string_view DriveRootView(uint8_t drive) {
+  if (!DriveMapped(drive)) return {};
+  const auto& slot = M().Host().Drives[drive];
+  return std::string_view(slot.Root, strnlen(slot.Root, sizeof slot.Root));
+}
+
+// Appends a name to a host directory in place (JoinHost's result).
+void AppendHost(std::string& dir, std::string_view name) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  dir += name;
 }
 
 // `out` (when given) takes the directory's stat, for the look-up that follows in it.
@@ -60,7 +75,7 @@ std::optional<std::string> PinnedHost(uint8_t drive, struct stat* st = nullptr) 
   {
     std::lock_guard lock(ThePins().Lock);
     const auto& pin = ThePins().Drives[drive];
-    if (pin.Host.empty() || pin.Dos != CurrentDirField(drive) || pin.Root != DriveRoot(drive)) return std::nullopt;
+    if (pin.Host.empty() || pin.Dos != CurrentDirView(drive) || pin.Root != DriveRootView(drive)) return std::nullopt;
     host = pin.Host;
   }
   if (!IsDirectory(host, st)) return std::nullopt;
@@ -126,7 +141,11 @@ ReachedDirs& Reached() {
 }
 
 std::string DosKey(uint8_t drive, const std::string& root, const std::vector<std::string>& parts, size_t count) {
-  std::string key(1, static_cast<char>('A' + drive));
+  size_t size = 1 + root.size();
+  for (size_t i = 0; i < count; ++i) size += 1 + parts[i].size();
+  std::string key;
+  key.reserve(size);
+  key += static_cast<char>('A' + drive);
   key += root;
   for (size_t i = 0; i < count; ++i) {
     key += '\\';
@@ -204,7 +223,7 @@ std::optional<std::string> DosFormBelow(uint8_t drive, const std::string& root,
       Remember(&ReachedDirs::ByHost, parentKey, ReachedDir{host, dos, table->Dev, table->Ino});
     }
     dos.push_back(e.DosName);
-    host = JoinHost(host, e.HostName);
+    AppendHost(host, e.HostName);
   }
   std::string form = DosForm(drive, dos);
   if (form.size() > kMaxDosPath) return std::nullopt;
@@ -259,6 +278,7 @@ Result<ParsedPath> ParseDosPath(std::string_view dosPath) {
 }
 
 std::vector<std::string> Normalize(std::vector<std::string> base, const std::vector<std::string>& typed) {
+  base.reserve(base.size() + typed.size());
   for (const auto& part : typed) {
     if (part == ".") continue;
     if (part == "..") {
@@ -288,7 +308,7 @@ std::string DosForm(uint8_t drive, const std::vector<std::string>& components) {
 Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
   const auto parsed = ParseDosPath(dosPath);
   ResolvedPath r;
-  if (!parsed.Ok()) return {r, parsed.Err};
+  if (!parsed.Ok()) return {std::move(r), parsed.Err};
   r.Drive = parsed.Value.Drive;
   r.Root = DriveRoot(r.Drive);
   const auto current = CurrentComponents(r.Drive);
@@ -327,7 +347,7 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
   std::shared_ptr<const DirectoryTable> table;
   for (size_t i = first; i < parts.size(); ++i) {
     const bool isLast = i + 1 == parts.size();
-    if (HasWildcard(parts[i])) return {r, isLast ? Error::FileNotFound : Error::PathNotFound};
+    if (HasWildcard(parts[i])) return {std::move(r), isLast ? Error::FileNotFound : Error::PathNotFound};
     NameEntry e;
     const NameLookup found = Lookup(r.Host, parts[i], table, false, e, hostStKnown ? &hostSt : nullptr);
     hostStKnown = false;
@@ -336,38 +356,38 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
     }
     if (found == NameLookup::Found) {
       r.Dos.push_back(e.DosName);
-      r.Host = JoinHost(r.Host, e.HostName);
+      AppendHost(r.Host, e.HostName);
       if (inCurrent && i + 1 == current.size() && IsDirectory(r.Host, &hostSt)) {
         Pin(r.Drive, CurrentDirField(r.Drive), r.Host);
         hostStKnown = true;
       }
       continue;
     }
-    if (!table || !isLast) return {r, Error::PathNotFound};
-    if (last == LastComponent::MustExist) return {r, Error::FileNotFound};
+    if (!table || !isLast) return {std::move(r), Error::PathNotFound};
+    if (last == LastComponent::MustExist) return {std::move(r), Error::FileNotFound};
     if (found == NameLookup::Vanished) {
       // The alias of a name that is gone still means that name: a file made under it gets it back.
       r.Dos.push_back(e.DosName);
-      r.Host = JoinHost(r.Host, e.HostName);
-      if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {r, Error::PathNotFound};
+      AppendHost(r.Host, e.HostName);
+      if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {std::move(r), Error::PathNotFound};
       return {std::move(r), Error::None};
     }
     const std::string name = FoldName(parts[i]);
-    if (!IsValidDosName(name)) return {r, Error::PathNotFound};
+    if (!IsValidDosName(name)) return {std::move(r), Error::PathNotFound};
     // The host form may already be taken by an entry DOS shows under an alias (a case twin):
     // that entry is not this new name, and must not be overwritten in its place.
     const std::string newHost = JoinHost(r.Host, NewHostName(name));
     struct stat taken{};
-    if (lstat(newHost.c_str(), &taken) == 0) return {r, Error::AccessDenied};
+    if (lstat(newHost.c_str(), &taken) == 0) return {std::move(r), Error::AccessDenied};
     r.Dos.push_back(name);
     r.Host = newHost;
-    if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {r, Error::PathNotFound};
+    if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {std::move(r), Error::PathNotFound};
     return {std::move(r), Error::None};
   }
-  if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {r, Error::PathNotFound};
+  if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {std::move(r), Error::PathNotFound};
   struct stat st{};
   r.Exists = parts.empty() ? stat(r.Host.c_str(), &st) == 0 : true;
-  if (!r.Exists && last == LastComponent::MustExist) return {r, Error::PathNotFound};
+  if (!r.Exists && last == LastComponent::MustExist) return {std::move(r), Error::PathNotFound};
   return {std::move(r), Error::None};
 }
 
