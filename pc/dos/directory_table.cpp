@@ -186,7 +186,7 @@ const NameEntry* DirectoryTable::Find(std::string_view component) const {
 }
 
 const NameEntry* DirectoryTable::FindHost(std::string_view hostName) const {
-  const auto it = ByHost.find(std::string(hostName));
+  const auto it = ByHost.find(hostName);
   return it == ByHost.end() ? nullptr : &Entries[it->second];
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@
 
 namespace pc::dos {
 
+// Hashes std::string keys by their text, so that a look-up by a string_view needs no string.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct DirectoryTable {
   std::string HostDir;
   uint64_t Dev = 0, Ino = 0, Birth = 0;
@@ -28,7 +35,7 @@ struct DirectoryTable {
   std::vector<NameEntry> Entries;  // host directory order; an empty HostName is a removed entry
   std::vector<std::string> Direct; // per entry: the 8.3 name it has by itself, or empty
   std::unordered_map<std::string, size_t> ByFoldedDos;   // folded DOS name -> entry
-  std::unordered_map<std::string, size_t> ByHost;        // host name -> entry
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> ByHost;  // host name -> entry
   std::unordered_map<std::string, uint32_t> DirectCount; // 8.3 name -> host names that have it
 
   // The entry of the listing a typed component (code page) names: its DOS name or alias,

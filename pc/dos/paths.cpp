@@ -89,6 +89,9 @@ void Pin(uint8_t drive, std::string dos, std::string host) {
 
 std::vector<std::string> SplitDos(std::string_view s) {
   std::vector<std::string> out;
+  size_t parts = 0;
+  for (size_t k = 0; k < s.size(); ++k) parts += !IsSeparator(s[k]) && (k == 0 || IsSeparator(s[k - 1]));
+  out.reserve(parts);
   size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && IsSeparator(s[i])) ++i;
@@ -326,7 +329,8 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
   if (inCurrent) {
     if (auto pinned = PinnedHost(r.Drive, &hostSt)) {
       r.Host = std::move(*pinned);
-      r.Dos = current;
+      r.Dos.reserve(parts.size());
+      r.Dos.assign(current.begin(), current.end());
       first = current.size();
       hostStKnown = true;
     }
@@ -344,6 +348,7 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
       break;
     }
   }
+  r.Dos.reserve(parts.size());
   std::shared_ptr<const DirectoryTable> table;
   for (size_t i = first; i < parts.size(); ++i) {
     const bool isLast = i + 1 == parts.size();
