@@ -280,15 +280,15 @@ Result<ParsedPath> ParseDosPath(std::string_view dosPath) {
   return {std::move(parsed), Error::None};
 }
 
-std::vector<std::string> Normalize(std::vector<std::string> base, const std::vector<std::string>& typed) {
+std::vector<std::string> Normalize(std::vector<std::string> base, std::vector<std::string> typed) {
   base.reserve(base.size() + typed.size());
-  for (const auto& part : typed) {
+  for (auto& part : typed) {
     if (part == ".") continue;
     if (part == "..") {
       if (!base.empty()) base.pop_back();
       continue;
     }
-    base.push_back(part);
+    base.push_back(std::move(part));
   }
   return base;
 }
@@ -309,15 +309,14 @@ std::string DosForm(uint8_t drive, const std::vector<std::string>& components) {
 }
 
 Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
-  const auto parsed = ParseDosPath(dosPath);
+  auto parsed = ParseDosPath(dosPath);
   ResolvedPath r;
   if (!parsed.Ok()) return {std::move(r), parsed.Err};
   r.Drive = parsed.Value.Drive;
   r.Root = DriveRoot(r.Drive);
   const auto current = CurrentComponents(r.Drive);
   const auto parts = Normalize(parsed.Value.Absolute ? std::vector<std::string>{} : current,
-                               parsed.Value.Components);
-  r.Host = r.Root;
+                               std::move(parsed.Value.Components));
   // A path inside the current directory starts from the host directory it stands for.
   const bool inCurrent = !current.empty() && parts.size() >= current.size() &&
                          std::equal(current.begin(), current.end(), parts.begin(),
@@ -335,6 +334,7 @@ Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
       hostStKnown = true;
     }
   }
+  if (first == 0) r.Host = r.Root;
   // A directory on the way reached lately, the whole path or its parent, saves the look-ups.
   const size_t fromCurrent = first;
   for (size_t k = parts.size(); k > first && k + 2 > parts.size(); --k) {

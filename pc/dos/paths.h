@@ -24,7 +24,7 @@ struct ParsedPath {
 // Fails with PathNotFound for an unmapped drive or an over-long path.
 Result<ParsedPath> ParseDosPath(std::string_view dosPath);
 // Applies "." and ".." to the components, from `base` on; ".." at the root stays there.
-std::vector<std::string> Normalize(std::vector<std::string> base, const std::vector<std::string>& typed);
+std::vector<std::string> Normalize(std::vector<std::string> base, std::vector<std::string> typed);
 bool HasWildcard(std::string_view s);
 
 struct ResolvedPath {
