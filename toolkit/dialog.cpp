@@ -3,11 +3,13 @@
 // into the dialog's back page, and the copies between the back page, SavedPage and the screen.
 #include "toolkit/dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/memory_map.h"
 
 namespace toolkit {
 namespace {
@@ -51,14 +53,50 @@ void PutText(uint8_t* page, int x, int y, std::string_view text, uint8_t attr) {
     PutCell(page, x + static_cast<int>(i), y, static_cast<uint8_t>(text[i]), attr);
 }
 
+// The rows of the screen page: what the BIOS reports, but never fewer than the record's 25 (a
+// shorter page keeps the toolkit's 25-row behaviour) nor more than 50.
+int ScreenPageRows() {
+  return std::clamp<int>(pc::M().BdaByte(pc::bda::kRowsMinusOne) + 1, kPageRows, kMaxPageRows);
+}
+
+// A whole page as a dialog sees it: its first 25 rows and, on a taller page, the rows below them,
+// which for the record's pages are kept beside the record.
+struct PageView {
+  uint8_t* Top;
+  uint8_t* Lower;
+  int Rows;
+};
+
+// Cell (x, y) of a page view; cells follow each other as in CellOffset. Null before or past it.
+uint8_t* ViewCell(const PageView& page, int x, int y) {
+  const int cell = kPageColumns * y + x;
+  if (x < 0 || y < 0 || cell >= kPageColumns * page.Rows) return nullptr;
+  constexpr int kTopCells = kPageColumns * kPageRows;
+  return cell < kTopCells ? page.Top + cell * 2 : page.Lower + (cell - kTopCells) * 2;
+}
+
+int ViewRows(const LowerRows* lower) { return kPageRows + (lower ? lower->Rows : 0); }
+
+PageView SavedView(Dialog& d, LowerRows* lower) {
+  return {d.SavedPage, lower ? lower->Saved : nullptr, ViewRows(lower)};
+}
+PageView BackView(Dialog& d, LowerRows* lower) {
+  return {d.BackPage, lower ? lower->Back : nullptr, ViewRows(lower)};
+}
+// The screen, as many rows as the dialog saved.
+PageView ScreenView(const LowerRows* lower) {
+  return {pc::M().Page(), pc::M().Page() + kPageBytes, ViewRows(lower)};
+}
+
 // Copies the cells from column x1 to x2 of rows y1 to y2 from one page to another.
-void CopyRect(const uint8_t* from, uint8_t* to, int x1, int y1, int x2, int y2) {
+void CopyRect(const PageView& from, const PageView& to, int x1, int y1, int x2, int y2) {
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) {
-      const int at = CellOffset(x, y);
-      if (at < 0) continue;
-      to[at] = from[at];
-      to[at + 1] = from[at + 1];
+      const uint8_t* source = ViewCell(from, x, y);
+      uint8_t* target = ViewCell(to, x, y);
+      if (source == nullptr || target == nullptr) continue;
+      target[0] = source[0];
+      target[1] = source[1];
     }
 }
 
@@ -102,11 +140,20 @@ void DlgOpen(DialogVar& dialog, uint8_t style, uint8_t x1, uint8_t y1, uint8_t x
              std::string_view title) {
   ToolkitState& state = TheState();
   dialog.reset();
+  dialog.get_deleter().Lower.reset();
   void* block = state.Allocate ? state.Allocate(sizeof(Dialog))
                                : ::operator new(sizeof(Dialog), std::nothrow);
   if (block == nullptr) return;  // no memory: the variable stays empty, the screen untouched
-  dialog = DialogVar(new (block) Dialog{}, DialogRelease{state.Release});
+  // The rows below row 24 of a taller page; without memory for them the dialog keeps the first
+  // 25 rows only.
+  std::unique_ptr<LowerRows> lower;
+  if (const int rows = ScreenPageRows(); rows > kPageRows) {
+    lower.reset(new (std::nothrow) LowerRows);
+    if (lower) lower->Rows = rows - kPageRows;
+  }
+  dialog = DialogVar(new (block) Dialog{}, DialogRelease{state.Release, std::move(lower)});
   Dialog& d = *dialog;
+  LowerRows* below = dialog.get_deleter().Lower.get();
   d.X1 = x1;
   d.Y1 = y1;
   d.X2 = x2;
@@ -116,6 +163,11 @@ void DlgOpen(DialogVar& dialog, uint8_t style, uint8_t x1, uint8_t y1, uint8_t x
   const uint8_t* screen = pc::M().Page();
   std::memcpy(d.SavedPage, screen, kPageBytes);
   std::memcpy(d.BackPage, screen, kPageBytes);
+  if (below) {
+    const size_t bytes = static_cast<size_t>(below->Rows) * kPageColumns * 2;
+    std::memcpy(below->Saved, screen + kPageBytes, bytes);
+    std::memcpy(below->Back, screen + kPageBytes, bytes);
+  }
   DlgSetStyle(dialog);
   uint8_t* page = d.BackPage;
 
@@ -139,10 +191,15 @@ void DlgOpen(DialogVar& dialog, uint8_t style, uint8_t x1, uint8_t y1, uint8_t x
   }
 
   if (ShadowsDrawn()) {
-    // Shadow cells keep the character under them, in light grey on black.
+    // Shadow cells keep the character under them, in light grey on black; on a taller page the
+    // shadow of a window ending on row 24 falls on row 25.
+    const PageView saved = SavedView(d, below), back = BackView(d, below);
     auto shade = [&](int x, int y) {
-      const int at = CellOffset(x, y);
-      if (at >= 0) PutCell(page, x, y, d.SavedPage[at], kShadowAttr);
+      const uint8_t* from = ViewCell(saved, x, y);
+      uint8_t* to = ViewCell(back, x, y);
+      if (from == nullptr || to == nullptr) return;
+      to[0] = from[0];
+      to[1] = kShadowAttr;
     };
     for (int y = y1 + 1; y <= y2 + 1; ++y) {
       shade(x2 + 1, y);
@@ -151,8 +208,8 @@ void DlgOpen(DialogVar& dialog, uint8_t style, uint8_t x1, uint8_t y1, uint8_t x
     for (int x = x1 + 2; x <= x2 + 2; ++x) shade(x, y2 + 1);
     // The corners of the bounding rectangle outside the shadow stay as they were, so DlgShow can
     // copy the rectangle whole.
-    CopyRect(d.SavedPage, page, x2 + 1, y1, x2 + 2, y1);
-    CopyRect(d.SavedPage, page, x1, y2 + 1, x1 + 1, y2 + 1);
+    CopyRect(saved, back, x2 + 1, y1, x2 + 2, y1);
+    CopyRect(saved, back, x1, y2 + 1, x1 + 1, y2 + 1);
   }
 
   // The title over the top frame line: its first character at (x1 + x2 - L) div 2, a blank on
@@ -240,23 +297,30 @@ void DrawButton(Dialog& dialog, int number, bool focused) {
 
 void DlgShow(const DialogVar& dialog) {
   if (!dialog) return;
-  const Dialog& d = *dialog;
+  Dialog& d = *dialog;
+  LowerRows* below = dialog.get_deleter().Lower.get();
+  const PageView back = BackView(d, below), screen = ScreenView(below);
   if (ShadowsDrawn())
-    CopyRect(d.BackPage, pc::M().Page(), d.X1, d.Y1, d.X2 + 2, d.Y2 + 1);
+    CopyRect(back, screen, d.X1, d.Y1, d.X2 + 2, d.Y2 + 1);
   else
-    CopyRect(d.BackPage, pc::M().Page(), d.X1, d.Y1, d.X2, d.Y2);
+    CopyRect(back, screen, d.X1, d.Y1, d.X2, d.Y2);
 }
 
 void DlgShowInside(const DialogVar& dialog) {
   if (!dialog) return;
-  const Dialog& d = *dialog;
-  CopyRect(d.BackPage, pc::M().Page(), d.X1 + 4, d.Y1 + 2, d.X2 - 4, d.Y2 - 2);
+  Dialog& d = *dialog;
+  LowerRows* below = dialog.get_deleter().Lower.get();
+  CopyRect(BackView(d, below), ScreenView(below), d.X1 + 4, d.Y1 + 2, d.X2 - 4, d.Y2 - 2);
 }
 
 void DlgClose(DialogVar& dialog) {
   if (!dialog) return;
-  std::memcpy(pc::M().Page(), dialog->SavedPage, kPageBytes);
+  uint8_t* screen = pc::M().Page();
+  std::memcpy(screen, dialog->SavedPage, kPageBytes);
+  if (const LowerRows* below = dialog.get_deleter().Lower.get())
+    std::memcpy(screen + kPageBytes, below->Saved, static_cast<size_t>(below->Rows) * kPageColumns * 2);
   dialog.reset();
+  dialog.get_deleter().Lower.reset();
 }
 
 }  // namespace toolkit

@@ -2,7 +2,9 @@
 // buttons), the per-program toolkit state (the style colours FrameBack/FrameFore, whether windows
 // cast a shadow, where records come from), and the operations that build a window in its back page
 // and copy it to the screen. Coordinates are cells counted from 0 on the first 25 rows of the
-// 80-column page. The modal loop that runs a built dialog is in dialog_run.h.
+// 80-column page; on a taller page (50-line mode) a window's shadow may fall on row 25, and the
+// rows from 25 on are saved, shaded and put back beside the record. The modal loop that runs a
+// built dialog is in dialog_run.h.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,8 @@ namespace toolkit {
 inline constexpr int kPageColumns = 80;
 inline constexpr int kPageRows = 25;
 inline constexpr int kPageBytes = kPageColumns * kPageRows * 2;  // 4000
+inline constexpr int kMaxPageRows = 50;  // the tallest text page (50-line mode)
+inline constexpr int kLowerPageBytes = kPageColumns * (kMaxPageRows - kPageRows) * 2;  // 4000
 inline constexpr int kMaxInputs = 2;
 inline constexpr int kMaxButtons = 18;
 inline constexpr int kInputTextMax = 76;
@@ -92,17 +96,27 @@ ToolkitState& State();
 // A fresh program start: colours 0, the given shadow setting, host-heap records.
 void ResetToolkitState(WindowShadow shadow = WindowShadow::Drawn);
 
-// Gives a record back to the allocator it came from.
+// The rows from 25 on of a page taller than 25 rows, which the record's two pages do not hold:
+// the screen's as they were at DlgOpen and the back page's (where the shadow is drawn).
+struct LowerRows {
+  int Rows = 0;  // rows of the page below row 24 at DlgOpen
+  uint8_t Saved[kLowerPageBytes] = {};
+  uint8_t Back[kLowerPageBytes] = {};
+};
+
+// Gives a record back to the allocator it came from. It also owns the record's LowerRows
+// (host memory, so the record's size and the heap budget it takes stay those of 25 rows).
 struct DialogRelease {
   std::function<void(void* block, size_t bytes)> Release;
+  std::unique_ptr<LowerRows> Lower;  // null on a page of 25 rows or fewer
   void operator()(Dialog* dialog) const;
 };
 // A dialog variable: holds its record from DlgOpen to DlgClose, empty otherwise (also when the
 // record could not be allocated; every operation on an empty variable does nothing).
 using DialogVar = std::unique_ptr<Dialog, DialogRelease>;
 
-// Creates the record, saves the screen, and draws window, frame, title and (with shadows) the
-// shadow into the back page. Shows nothing. Without memory the variable stays empty and the
+// Creates the record, saves the screen (every row of the page), and draws window, frame, title
+// and (with shadows) the shadow into the back page. Shows nothing. Without memory the variable stays empty and the
 // screen is untouched.
 void DlgOpen(DialogVar& dialog, uint8_t style, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2,
              std::string_view title);
@@ -122,7 +136,7 @@ void DlgButton(const DialogVar& dialog, uint8_t kind, uint8_t x, uint8_t y, std:
 void DlgShow(const DialogVar& dialog);
 // Copies the cells inside the frame from the back page to the screen.
 void DlgShowInside(const DialogVar& dialog);
-// Puts SavedPage back on the screen and releases the record.
+// Puts SavedPage (and the saved rows below it) back on the screen and releases the record.
 void DlgClose(DialogVar& dialog);
 
 // Draws button number (1-based) into the back page, focused or not. Used by DlgButton and DlgRun.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panels/program_state.h"
@@ -157,6 +158,75 @@ TEST(HistoryWindow, FrameEntriesAndShadowStayOnThePage) {
       p.Key(0x011B);
       ASSERT_TRUE(p.Idle());
     }
+  }
+}
+
+// In 50-line mode (started in it, or switched to it with Alt-F9) the Alt-F8 window of 16 or 17
+// entries ends on row 24, so its shadow falls on row 25: the bottom strip and the right strip's
+// last cells are shaded there, keeping their characters, and Esc puts every row of the page back.
+TEST(HistoryWindow, ShadowOnRow25AndEveryRowBackIn50Lines) {
+  struct Case {
+    const char* how;
+    bool startIn50;
+    int entries;
+  } cases[] = {
+      {"started in 50 lines", true, 16},
+      {"started in 50 lines", true, 17},
+      {"switched with Alt-F9", false, 16},
+      {"switched with Alt-F9", false, 17},
+  };
+  constexpr uint8_t kBottomLeft = 0xC8, kShadow = 0x07;
+  constexpr int kLeft = 25, kRight = 55, kFrame = kLeft + 3, kRows = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + ", " + std::to_string(c.entries) + " entries");
+    kltest::PanelOptions options;
+    options.FiftyLines = c.startIn50;
+    kltest::PanelPc p;
+    ASSERT_TRUE(p.Start(options));
+    for (int count = 1; count <= c.entries; ++count) {
+      p.Type("echo h" + std::to_string(100 + count));
+      p.Key(0x1C0D);
+      ASSERT_TRUE(p.WaitExit().has_value());
+      ASSERT_TRUE(p.Restart(2));
+    }
+    if (!c.startIn50) {
+      p.Key(0x7000);
+      ASSERT_TRUE(p.Idle());
+    }
+    ASSERT_EQ(p.Rows(), kRows);
+    std::vector<std::pair<uint8_t, uint8_t>> before;
+    for (int row = 0; row < kRows; ++row)
+      for (int column = 0; column < 80; ++column) before.emplace_back(p.Char(column, row), p.Attr(column, row));
+    auto was = [&](int column, int row) { return before[static_cast<size_t>(row * 80 + column)]; };
+
+    p.Key(0x6F00);
+    ASSERT_TRUE(p.Idle());
+    int frameBottom = -1;
+    for (int row = 0; row < kRows && frameBottom < 0; ++row)
+      if (p.Char(kFrame, row) == kBottomLeft) frameBottom = row;
+    ASSERT_EQ(frameBottom + 1, 24) << "the window ends on row 24";
+    constexpr int kShadowRow = 25;
+    for (int column = kLeft + 2; column <= kRight + 2; ++column) {
+      EXPECT_EQ(p.Attr(column, kShadowRow), kShadow) << "bottom shadow, column " << column;
+      EXPECT_EQ(p.Char(column, kShadowRow), was(column, kShadowRow).first) << "column " << column;
+    }
+    for (int column = kRight + 1; column <= kRight + 2; ++column)
+      for (int row = 22; row <= kShadowRow; ++row)
+        EXPECT_EQ(p.Attr(column, row), kShadow) << "right shadow, column " << column << " row " << row;
+    for (int column : {kLeft, kLeft + 1})
+      EXPECT_EQ(std::make_pair(p.Char(column, kShadowRow), p.Attr(column, kShadowRow)), was(column, kShadowRow));
+    for (int column = 0; column < 80; ++column)
+      EXPECT_EQ(std::make_pair(p.Char(column, kShadowRow + 1), p.Attr(column, kShadowRow + 1)),
+                was(column, kShadowRow + 1)) << "row 26 stays as it was, column " << column;
+
+    p.Key(0x011B);
+    ASSERT_TRUE(p.Idle());
+    int differing = 0;
+    for (int row = 0; row < kRows; ++row)
+      for (int column = 0; column < 80; ++column)
+        if (std::make_pair(p.Char(column, row), p.Attr(column, row)) != was(column, row) && differing++ == 0)
+          ADD_FAILURE() << "after Esc the page differs first at column " << column << " row " << row;
+    EXPECT_EQ(differing, 0) << "cells not put back after Esc";
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "pc/codepage.h"
 #include "pc/machine.h"
+#include "pc/memory_map.h"
 #include "pc/testing/headless.h"
 #include "toolkit/toolkit.h"
 
@@ -322,6 +323,51 @@ TEST_F(DialogDrawTest, NestedDialogsCloseInReverseOrder) {
   pc::M().Page()[0] = '#';
   DlgClose(outer);
   EXPECT_TRUE(PageUntouched());
+}
+
+TEST_F(DialogDrawTest, ShadowOnRow25OnlyOnATallerPageAndEveryRowComesBack) {
+  // A window ending on row 24 whose shadow falls on row 25, for pages of 20, 25 and 50 rows, with
+  // and without shadows. Row 25 is shaded (and saved) only on a page that has it; what was
+  // drawn on the screen meanwhile, on any row the dialog saved, goes again on DlgClose.
+  struct Case {
+    int rows;
+    WindowShadow shadow;
+    bool row25Shaded;
+  } cases[] = {
+      {20, WindowShadow::Drawn, false},
+      {25, WindowShadow::Drawn, false},
+      {50, WindowShadow::Drawn, true},
+      {50, WindowShadow::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows" + (c.shadow == WindowShadow::None ? ", no shadow" : ""));
+    ResetToolkitState(c.shadow);
+    FillPattern();
+    pc_.Machine().SetBdaByte(pc::bda::kRowsMinusOne, static_cast<uint8_t>(c.rows - 1));
+    DialogVar dlg;
+    DlgOpen(dlg, kStyleNormal, 10, 10, 40, 24, "Dolu");
+    DlgShow(dlg);
+    const uint8_t* page = pc::M().Page();
+    for (int x = 0; x < 80; ++x) {
+      const int at = 2 * (80 * 25 + x);
+      const bool shaded = c.row25Shaded && x >= 12 && x <= 42;
+      EXPECT_EQ(page[at], before_[at]) << "row 25 keeps its characters, column " << x;
+      EXPECT_EQ(page[at + 1], shaded ? 0x07 : kPatternAttr) << "row 25, column " << x;
+      EXPECT_EQ(page[at + 2 * 80 + 1], kPatternAttr) << "row 26, column " << x;
+    }
+    // The rest of the window and its shadow as on 25 rows.
+    EXPECT_EQ(RowAttrs(page, 24, 40, 3, kWindowLegend), c.shadow == WindowShadow::None ? "s.." : "sss");
+    pc::M().Page()[2 * (80 * 25 + 30)] = '#';
+    pc::M().Page()[2 * (80 * 49 + 79) + 1] = 0x4E;
+    DlgClose(dlg);
+    uint8_t expected[8000];
+    std::memcpy(expected, before_, sizeof expected);
+    if (c.rows <= 25) {  // rows the dialog did not save stay as drawn
+      expected[2 * (80 * 25 + 30)] = '#';
+      expected[2 * (80 * 49 + 79) + 1] = 0x4E;
+    }
+    EXPECT_EQ(std::memcmp(expected, pc::M().Page(), sizeof expected), 0);
+  }
 }
 
 TEST_F(DialogDrawTest, NoMemoryLeavesScreenAloneAndRunCancels) {
