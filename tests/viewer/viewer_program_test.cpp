@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 #include "pc/bios.h"
 #include "pc/codepage.h"
 #include "pc/machine.h"
+#include "pc/memory_map.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
 #include "tests/keys.h"
@@ -50,6 +52,12 @@ class ViewerProgram : public ViewerFixture {
       std::this_thread::sleep_for(2ms);
     }
     return false;
+  }
+  // The cells a UTF-8 text takes.
+  static int Cells(const std::string& text) {
+    int cells = 0;
+    for (const char ch : text) cells += (static_cast<uint8_t>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    return cells;
   }
   static std::string Lines(int count) {
     std::string text;
@@ -143,6 +151,76 @@ TEST_F(ViewerProgram, HelpWindowShowsWithoutShadowAndCloses) {
   EXPECT_EQ(pc_->Row(1), Padded("riadok 2"));
   pc_->Key(kF10);
   EXPECT_EQ(pc_->WaitExit(), 0);
+}
+
+// The help window keeps its place (12,3)-(69,22) where the page has room for it and moves up on
+// pages of 20 to 22 rows, so that its margin, frame, every text, the button and the button's
+// shadow stay on the page; Esc puts the page back.
+TEST_F(ViewerProgram, HelpWindowFitsEveryPageHeight) {
+  struct Line {
+    int row;  // counted from the window's top row
+    int column;
+    const char* text;
+  };
+  const Line lines[] = {{1, 15, "╔═══════════════════ Nápoveda ═════════════════════╗"},
+                        {2, 17, "Tremolix, program na prezeranie obsahu suborov"},
+                        {4, 17, "Autori: tím KL"},
+                        {6, 17, "Funkcie kláves:"},
+                        {7, 18, "PgUp...........Posun o stranku vzad"},
+                        {8, 18, "PgDn...........Posun o stranku vpred"},
+                        {9, 18, "Home...........Posun na zaciatok suboru"},
+                        {10, 18, "End............Posun na koniec suboru"},
+                        {11, 18, "F1.............Informacie o programe"},
+                        {12, 18, "F7.............Vyhladaj retazec"},
+                        {13, 18, "Shift - F7.....Vyhladaj retazec opat"},
+                        {14, 18, "F10, Esc.......Ukoncenie programu"},
+                        {16, 35, " Zrušiť ▄"},
+                        {17, 36, "▀▀▀▀▀▀▀▀"},
+                        {18, 15, "╚══════════════════════════════════════════════════╝"}};
+  for (const int rows : {20, 21, 22, 24, 25, 50}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    if (rows == 50) {
+      Use50Lines();
+    } else {
+      pc::HostArea& host = pc_->Machine().Host();
+      host.NormalRows = static_cast<uint8_t>(rows);
+      host.Headless = 1;
+      pc::SetVideoMode(pc::kModeColor80);
+      pc::console::ResetConsole();
+    }
+    ASSERT_EQ(ScreenRows(), rows);
+    WriteFile("t.txt", Lines(60));
+    Start({"t.txt"});
+    const auto page = PageBytes(rows);
+    pc_->Key(kF1);
+    ASSERT_TRUE(pc_->WaitIdle());
+    // The window's top row: the first row that differs from the page underneath.
+    int top = 0;
+    while (top < rows && std::equal(page.begin() + 160 * top, page.begin() + 160 * (top + 1),
+                                    PageBytes(rows).begin() + 160 * top))
+      ++top;
+    if (rows >= 23) {
+      EXPECT_EQ(top, 3);
+    }
+    ASSERT_LE(top + 19, rows - 1) << "the window runs off the page";
+    const auto shown = PageBytes(rows);  // below the window the page stays as it was
+    EXPECT_TRUE(std::equal(page.begin() + 160 * (top + 20), page.end(), shown.begin() + 160 * (top + 20)));
+    // The margin, top to bottom on both sides: solid blocks in light grey.
+    for (int row = top; row <= top + 19; ++row)
+      for (const int column : {12, 69}) {
+        EXPECT_EQ(pc_->RowRange(row, column, 1), "█") << column << "," << row;
+        EXPECT_EQ(pc_->Attr(column, row), 0x07) << column << "," << row;
+      }
+    for (const Line& line : lines) {
+      const int row = top + line.row;
+      EXPECT_EQ(pc_->RowRange(row, line.column, Cells(line.text)), line.text) << "row " << row;
+    }
+    pc_->Key(kEsc);
+    ASSERT_TRUE(pc_->WaitIdle());
+    EXPECT_EQ(PageBytes(rows), page);
+    pc_->Key(kF10);
+    ASSERT_EQ(pc_->WaitExit(), 0);
+  }
 }
 
 TEST_F(ViewerProgram, UnreadableFilesEndWithTheDosErrorNumber) {
