@@ -28,10 +28,12 @@ fi
 [ -x "$kl" ] || { echo "no kl at $kl" >&2; exit 1; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/klmc.XXXXXX")
-sock=kl-bench-mc-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+# The tests' tmux driver (tm, pane_text, wait_for), looking every 10 ms so the clock stops near
+# the moment the copy ends.
+TMUX_SOCKET=kl-bench-mc-$$ TMUX_POLL=0.01
+. "$(dirname "$0")/../tests/tmux_driver.sh"
 cleanup() {
-  tm kill-server >/dev/null 2>&1
+  tm_stop
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -47,18 +49,9 @@ for ((d = 0; d < (files + 999) / 1000; d++)); do
 done
 sync
 now() { date +%s.%N; }
-screen() { tm capture-pane -p -t "=$1:"; }
-has() { screen "$1" | grep -qF -- "$2"; }
-# until_ok SECONDS COMMAND...: polls every 10 ms.
-until_ok() {
-  local limit=$(( $1 * 100 )) i
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.01
-  done
-  return 1
-}
+# screen SESSION / has SESSION TEXT: the pane of the kl or the mc session.
+screen() { TMUX_TARGET="=$1:" pane_text; }
+has() { TMUX_TARGET="=$1:" pane_has_text "$2"; }
 complete() {  # complete WHAT: the target holds the whole copy
   if [ "$1" = file ]; then
     [ "$(stat -c %s "$root/c/dst/big.bin" 2>/dev/null)" = $((mib << 20)) ]
@@ -77,22 +70,22 @@ exec "$kl" --drive "C=$root/c" 2> "$root/kl.err"
 SCRIPT
   tm kill-session -t "=kl" >/dev/null 2>&1
   tm new-session -d -s kl -x 80 -y 25 "sh $root/kl.sh" \; set -s escape-time 10 >/dev/null
-  until_ok 30 has kl "F1 Pomoc" || { echo "kl did not start" >&2; exit 1; }
+  wait_for 30 has kl "F1 Pomoc" || { echo "kl did not start" >&2; exit 1; }
   tm send-keys -t "=kl:" Tab
   tm send-keys -t "=kl:" -l 'cd \DST'
   tm send-keys -t "=kl:" Enter
-  until_ok 30 has kl "C:\\DST\\ " || { echo "kl did not show DST" >&2; exit 1; }
+  wait_for 30 has kl "C:\\DST\\ " || { echo "kl did not show DST" >&2; exit 1; }
   tm send-keys -t "=kl:" Tab Down
   sleep 0.3
 }
 # kl_copy WHAT: F5 and Enter in kl; seconds until the window has gone and the target is whole.
 kl_copy() {
   tm send-keys -t "=kl:" F5
-  until_ok 30 has kl "Kopírujem" || { echo "kl did not ask to copy" >&2; screen kl >&2; exit 1; }
+  wait_for 30 has kl "Kopírujem" || { echo "kl did not ask to copy" >&2; screen kl >&2; exit 1; }
   local begin end
   begin=$(now)
   tm send-keys -t "=kl:" Enter
-  until_ok 600 eval '! has kl "Kopírovanie" && complete '"$1" ||
+  wait_for 600 eval '! has kl "Kopírovanie" && complete '"$1" ||
     { echo "kl did not finish the copy" >&2; exit 1; }
   end=$(now)
   echo "$end - $begin" | bc
@@ -105,17 +98,17 @@ exec mc -u "$root/c/$1" "$root/c/dst"
 SCRIPT
   tm kill-session -t "=mc" >/dev/null 2>&1
   tm new-session -d -s mc -x 80 -y 25 "sh $root/mc.sh" >/dev/null
-  until_ok 30 has mc "Help" || { echo "mc did not start" >&2; screen mc >&2; exit 1; }
+  wait_for 30 has mc "Help" || { echo "mc did not start" >&2; screen mc >&2; exit 1; }
   tm send-keys -t "=mc:" Down
   sleep 0.3
 }
 mc_copy() {
   tm send-keys -t "=mc:" F5
-  until_ok 30 has mc "to:" || { echo "mc did not ask to copy" >&2; screen mc >&2; exit 1; }
+  wait_for 30 has mc "to:" || { echo "mc did not ask to copy" >&2; screen mc >&2; exit 1; }
   local begin end
   begin=$(now)
   tm send-keys -t "=mc:" Enter
-  until_ok 600 eval '! has mc "to:" && ! has mc "ETA" && complete '"$1" ||
+  wait_for 600 eval '! has mc "to:" && ! has mc "ETA" && complete '"$1" ||
     { echo "mc did not finish the copy" >&2; screen mc >&2; exit 1; }
   end=$(now)
   echo "$end - $begin" | bc

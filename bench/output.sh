@@ -15,10 +15,10 @@ command -v tmux >/dev/null || { echo "SKIP command output: tmux is not installed
 [ -x "$kl" ] || { echo "no kl at $kl" >&2; exit 1; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/klout.XXXXXX")
-sock=kl-bench-out-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+TMUX_SOCKET=kl-bench-out-$$
+. "$(dirname "$0")/../tests/tmux_driver.sh"
 cleanup() {
-  tm kill-server >/dev/null 2>&1
+  tm_stop
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -88,7 +88,7 @@ kl_once() {
 }
 # sh_once COMMAND: seconds from Enter until the shell's prompt follows COMMAND's output.
 sh_once() {
-  tm send-keys -t =shb: -l "$1; tmux -L $sock wait-for -S out-done"
+  tm send-keys -t =shb: -l "$1; tmux -L $TMUX_SOCKET wait-for -S out-done"
   sleep 0.2
   local begin end
   begin=$(now)

@@ -23,11 +23,11 @@ have_rsync=1
 command -v rsync >/dev/null || have_rsync=0
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/klrb.XXXXXX")
-sock=kl-rb-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+TMUX_SOCKET=kl-rb-$$ TMUX_TARGET=b TMUX_POLL=0.01
+. "$root/tests/tmux_driver.sh"
 . "$root/tests/remote/ssh_server.sh"
 cleanup() {
-  tm kill-server >/dev/null 2>&1
+  tm_stop
   ssh_server_stop "$work/ssh"
   local m
   for m in $(awk -v w="$work/" 'index($5, w) == 1 { print $5 }' /proc/self/mountinfo); do
@@ -46,15 +46,12 @@ for d in $(seq -w 1 20); do
   for f in $(seq -w 1 100); do head -c $(( 1000 + RANDOM % 3000 )) /dev/urandom > "$work/c/src/small/d$d/f$f.dat"; done
 done
 
-screen() { tm capture-pane -p -t b 2>/dev/null; }
-wait_for() {  # TEXT: until on screen (60 s)
-  local i
-  for i in $(seq 1 3000); do screen | grep -qF -- "$1" && return 0; sleep 0.02; done
-  echo "bench/remote.sh: \"$1\" did not appear" >&2; screen >&2; exit 2
+wait_shown() {  # TEXT: until on screen (60 s)
+  wait_for 60 pane_has_text "$1" && return 0
+  echo "bench/remote.sh: \"$1\" did not appear" >&2; pane_text >&2; exit 2
 }
-wait_gone() {
-  local i
-  for i in $(seq 1 30000); do screen | grep -qF -- "$1" || return 0; sleep 0.01; done
+wait_gone() {  # TEXT: until off the screen (300 s)
+  wait_for 300 pane_lacks_text "$1" && return 0
   echo "bench/remote.sh: \"$1\" did not go" >&2; exit 2
 }
 now() { date +%s.%N; }
@@ -67,9 +64,9 @@ cd "$work/c/src"
 exec sleep 600
 SCRIPT
 tm new-session -d -s b -x 80 -y 25 "sh $work/run.sh" \; set -s escape-time 10
-wait_for "F1 Pomoc"
+wait_shown "F1 Pomoc"
 tm send-keys -t b Tab; tm send-keys -t b -l 'R:'; tm send-keys -t b Enter
-wait_for "╔ R:\\ "
+wait_shown "╔ R:\\ "
 tm send-keys -t b Tab
 
 # kl_copy NAME: F5 of the entry NAME of C:\SRC to R:; prints the seconds.
@@ -78,7 +75,7 @@ kl_copy() {
   tm send-keys -t b Home
   case $1 in big*) tm send-keys -t b Down Down ;; small*) tm send-keys -t b Down ;; esac
   tm send-keys -t b F5
-  wait_for "Kopírujem"
+  wait_shown "Kopírujem"
   local t0 t1
   t0=$(now)
   tm send-keys -t b Enter

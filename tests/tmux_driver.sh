@@ -3,8 +3,10 @@
 # the pane's text, and waits that poll for a state change the test caused. Sourced, not run.
 #   TMUX_SOCKET  the server's socket name (default kl-test-PID); change it for a new server
 #   TMUX_TARGET  the pane the helpers read and send to (default t)
+#   TMUX_POLL    seconds between two looks of wait_for (default 0.05; benchmarks look more often)
 TMUX_SOCKET=${TMUX_SOCKET:-kl-test-$$}
 TMUX_TARGET=${TMUX_TARGET:-t}
+TMUX_POLL=${TMUX_POLL:-0.05}
 
 tm() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 # tm_stop: ends the current server (and does not wait for it: start the next on a new socket).
@@ -21,13 +23,15 @@ pane_lacks_text() { ! pane_has_text "$1"; }
 # cursor_at COLUMN ROW: the pane's cursor stands there (0-based).
 cursor_at() { [ "$(tm display -p -t "$TMUX_TARGET" '#{cursor_x} #{cursor_y}')" = "$1 $2" ]; }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; false after SECONDS.
+# wait_for SECONDS COMMAND...: runs COMMAND every TMUX_POLL seconds until it succeeds; false after
+# SECONDS.
 wait_for() {
-  local limit=$(( $1 * 20 )) i
+  local limit i
+  limit=$(awk -v s="$1" -v p="$TMUX_POLL" 'BEGIN { printf "%d", s / p }')
   shift
   for ((i = 0; i < limit; i++)); do
     "$@" && return 0
-    sleep 0.05
+    sleep "$TMUX_POLL"
   done
   return 1
 }

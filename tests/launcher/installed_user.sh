@@ -12,10 +12,10 @@ for tool in tmux setpriv cmake; do
 done
 
 dir=$(mktemp -d)
-sock=kl-inst-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+TMUX_SOCKET=kl-inst-$$ TMUX_TARGET=t
+. "$(dirname "$0")/../tmux_driver.sh"
 cleanup() {
-  tm kill-server >/dev/null 2>&1
+  tm_stop
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -26,16 +26,6 @@ fail() {
   cat "$dir/home/kl.err" 2>/dev/null
   exit 1
 }
-wait_for() {
-  local limit=$(( $1 * 20 ))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-has() { tm capture-pane -p -t t | grep -qF -- "$1"; }
 
 chmod 755 "$dir"
 cmake --install "$build" --prefix "$dir/prefix" >/dev/null || fail "cmake --install failed"
@@ -60,7 +50,7 @@ SCRIPT
 tm new-session -d -s t -x 80 -y 25 \
   "setpriv --reuid=65534 --regid=65534 --clear-groups sh $dir/run.sh" \; set -s escape-time 10 ||
   fail "tmux did not start"
-wait_for 20 has "F1 Pomoc" || fail "the installed kl did not show its panels to nobody"
+wait_for 20 pane_has_text "F1 Pomoc" || fail "the installed kl did not show its panels to nobody"
 [ -f "$dir/home/.config/kl/klprezri.ext" ] || fail "the shipped klprezri.ext was not copied"
 [ "$(stat -c %u "$dir/home/.config/kl/klprezri.ext")" = 65534 ] || fail "the copy is not the user's"
 grep -q show.sh "$dir/home/.config/kl/kl.ext" || fail "the user's own kl.ext was overwritten"
@@ -73,11 +63,11 @@ done
 tm send-keys -t t Enter
 wait_for 20 test -s "$dir/home/ran.log" || fail "Enter on readme.txt did not run the user's association"
 grep -q "ran with readme.txt" "$dir/home/ran.log" || fail "the association got $(cat "$dir/home/ran.log")"
-wait_for 20 has "F1 Pomoc" || fail "the panels did not come back"
+wait_for 20 pane_has_text "F1 Pomoc" || fail "the panels did not come back"
 tm send-keys -t t F10
-wait_for 20 has "Ukončiť" || fail "no quit window"
+wait_for 20 pane_has_text "Ukončiť" || fail "no quit window"
 tm send-keys -t t Enter
-wait_for 20 has "KL ENDED 0" || fail "kl did not end with status 0"
+wait_for 20 pane_has_text "KL ENDED 0" || fail "kl did not end with status 0"
 [ -z "$(ls -A "$dir/tmp")" ] || fail "the session's TEMP stayed: $(ls -A "$dir/tmp")"
 [ -z "$(find "$dir/prefix" -newer "$dir/run.sh" -print -quit)" ] || fail "kl wrote into the installed prefix"
 echo "ok: installed KL for an unprivileged user"
