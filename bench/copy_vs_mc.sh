@@ -48,7 +48,7 @@ for ((d = 0; d < (files + 999) / 1000; d++)); do
   done
 done
 sync
-now() { date +%s.%N; }
+. "$(dirname "$0")/lib/samples.sh"
 # screen SESSION / has SESSION TEXT: the pane of the kl or the mc session.
 screen() { TMUX_TARGET="=$1:" pane_text; }
 has() { TMUX_TARGET="=$1:" pane_has_text "$2"; }
@@ -113,10 +113,6 @@ mc_copy() {
   end=$(now)
   echo "$end - $begin" | bc
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-minmax() { sort -g | awk -v f="${1:-%.3f}" 'NR == 1 { lo = $1 } { hi = $1 } END { printf f ".." f, lo, hi }'; }
-fmt() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
 
 # measure NAME SRC WHAT
 measure() {

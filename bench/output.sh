@@ -39,7 +39,7 @@ for ((i = 0; i < target / size + 1; i++)); do echo "$lines"; done | xargs cat | 
 sync
 
 keybar='F1 Pomoc  F3 Prezri'
-now() { date +%s.%N; }
+. "$(dirname "$0")/lib/samples.sh"
 
 # The KL pane: kl in C:, waiting with its panels.
 cat > "$root/kl.sh" <<SCRIPT
@@ -97,10 +97,6 @@ sh_once() {
   end=$(now)
   echo "$end - $begin" | bc
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-minmax() { sort -g | awk -v f="${1:-%.3f}" 'NR == 1 { lo = $1 } { hi = $1 } END { printf f ".." f, lo, hi }'; }
-fmt() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
 
 # measure NAME COMMAND
 measure() {
