@@ -6,7 +6,6 @@
 // Usage: dos_alias_bench [ROUNDS] [BIG_ENTRIES]   (defaults 20 and 100000)
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/tool_run.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 
@@ -44,23 +44,9 @@ double Ms(Clock::time_point since) {
 }
 
 double FindToolMs(const std::string& dir, int rounds) {
-  const auto begin = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execlp("find", "find", dir.c_str(), "-printf", "%s %T@\n", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "find failed\n");
-      std::exit(1);
-    }
-  }
-  return Ms(begin) / rounds;
+  double seconds = 0;
+  for (int i = 0; i < rounds; ++i) seconds += kl_bench::Tool({"find", dir, "-printf", "%s %T@\n"});
+  return seconds * 1000 / rounds;
 }
 
 int Walk() {

@@ -6,7 +6,6 @@
 // Usage: dos_find_bench [DIR] [ROUNDS]   (without DIR: a temporary directory of 10,000 entries)
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tool_run.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 
@@ -40,26 +40,9 @@ std::string MakeDirectory(int entries) {
 
 // Milliseconds per run of a command, its output to /dev/null.
 double PeerMs(const std::vector<std::string>& command, int rounds) {
-  std::vector<char*> args;
-  for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto begin = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "%s failed\n", command[0].c_str());
-      std::exit(1);
-    }
-  }
-  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count() / rounds;
+  double seconds = 0;
+  for (int i = 0; i < rounds; ++i) seconds += kl_bench::Tool(command);
+  return seconds * 1000 / rounds;
 }
 
 double FindMs(int rounds, bool fresh, int& found) {

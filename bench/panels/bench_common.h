@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "bench/tool_run.h"
 
 namespace panels_bench {
 
@@ -48,41 +49,13 @@ inline std::string MakeTemp() {
 
 // Runs `ls -f` of the directories once, output to /dev/null.
 inline void Ls(const std::vector<std::string>& dirs) {
-  for (const std::string& dir : dirs) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execlp("ls", "ls", "-f", dir.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "ls -f failed\n");
-      std::exit(1);
-    }
-  }
+  for (const std::string& dir : dirs) kl_bench::Tool({"ls", "-f", dir});
 }
 
 // Runs `find DIR -printf '%s %T@\n'` of the directories once (one stat per entry, as a panel
 // needs), output to /dev/null.
 inline void FindPrintf(const std::vector<std::string>& dirs) {
-  for (const std::string& dir : dirs) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execlp("find", "find", dir.c_str(), "-printf", "%s %T@\\n", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "find -printf failed\n");
-      std::exit(1);
-    }
-  }
+  for (const std::string& dir : dirs) kl_bench::Tool({"find", dir, "-printf", "%s %T@\\n"});
 }
 
 }  // namespace panels_bench
