@@ -22,18 +22,6 @@ namespace fileops {
 namespace dos = pc::dos;
 namespace {
 
-// The other panel read again when it shows the active panel's directory (its cursor kept on the
-// entry it stood on), or the information panel brought up to date.
-void RefreshPassive(panels::ProgramState& s) {
-  panels::Panel& o = s.Passive();
-  if (o.Kind == panels::kInfo) {
-    panels::RefreshInfoPanel(s);
-  } else if (o.Path == s.Active().Path) {
-    if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
-    panels::ReadDirectory(s, o, panels::DrawMode::Passive);
-  }
-}
-
 // The directory a typed new name would land in, as a DOS path.
 std::string TargetParent(const std::string& to) {
   const size_t cut = to.find_last_of("\\:");
@@ -42,6 +30,29 @@ std::string TargetParent(const std::string& to) {
   const bool root = parent == "\\" || (parent.size() == 3 && parent[1] == ':');
   if (!root && parent.size() > 1 && parent.back() == '\\') parent.pop_back();
   return parent;
+}
+
+// The other panel read again when it shows the active panel's directory, or the directory
+// `landedIn` that a move put entries into (its cursor kept on the entry it stood on); or the
+// information panel brought up to date. The active panel's directory stays the current one.
+void RefreshPassive(panels::ProgramState& s, const std::string& landedIn = ".") {
+  panels::Panel& o = s.Passive();
+  panels::Panel& a = s.Active();
+  if (o.Kind == panels::kInfo) {
+    panels::RefreshInfoPanel(s);
+    return;
+  }
+  const bool sameAsActive = o.Path == a.Path;
+  if (!sameAsActive) {
+    auto there = dos::PathIdentity(landedIn);
+    auto shown = dos::PathIdentity(o.Path.Str());
+    if (!there.Ok() || !shown.Ok() || there.Value != shown.Value) return;
+    panels::ChangeToPanelDir(o);
+    panels::DrawFrame(s, o);
+  }
+  if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
+  panels::ReadDirectory(s, o, panels::DrawMode::Passive);
+  if (!sameAsActive) panels::ChangeToPanelDir(a);
 }
 
 // A directory moved to another host file system within one drive: the host cannot rename it.
@@ -147,7 +158,7 @@ void RenameJob::Run() {
   else if (a.Cursor >= 1 && a.Cursor <= a.Count) a.RememberedName = e[a.Cursor].Name;
   panels::DrawFrame(s, a);
   panels::ReadDirectory(s, a, panels::DrawMode::Active);
-  RefreshPassive(s);
+  RefreshPassive(s, TargetParent(newName));
 }
 
 }  // namespace

@@ -232,5 +232,20 @@ TEST_F(RenameCreate, BothPanelsInOneDirectoryShowTheNewEntry) {
   EXPECT_EQ(pc.Active().Cursor, pc.IndexOf("MID"));
 }
 
+// A move into the directory the other panel shows is listed there at once, with that panel's
+// cursor kept on its entry; the active panel's directory stays the current one.
+TEST_F(RenameCreate, AMoveIntoTheOtherPanelsDirectoryIsListedThere) {
+  pc.Root().File("DST/old.txt", 5);
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("a.txt"));
+  Rename("..\\DST\\moved.txt");
+  EXPECT_EQ(ReadAll(pc.Host("DST/moved.txt")), Pattern(10));
+  EXPECT_NE(pc.IndexIn(pc.Passive(), "moved.txt"), 0);
+  EXPECT_EQ(pc.Passive().Cursor, pc.IndexIn(pc.Passive(), ".."));
+  EXPECT_EQ(pc.IndexOf("a.txt"), 0);
+  Create("new", 2);
+  EXPECT_TRUE(fs::exists(pc.Host("SRC/new")));
+}
+
 }  // namespace
 }  // namespace fotest
