@@ -5,9 +5,7 @@
 // host as usual.
 #include "pc/dos/paths.h"
 
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -16,6 +14,7 @@
 
 #include "pc/codepage.h"
 #include "pc/dos/directory_table.h"
+#include "pc/dos/host_volume.h"
 #include "pc/dos/names.h"
 #include "pc/machine.h"
 
@@ -63,12 +62,7 @@ void AppendHost(std::string& dir, std::string_view name) {
 }
 
 // `out` (when given) takes the directory's stat, for the look-up that follows in it.
-bool IsDirectory(const std::string& host, struct stat* out = nullptr) {
-  struct stat st{};
-  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (out) *out = st;
-  return true;
-}
+bool IsDirectory(const std::string& host, struct stat* out = nullptr) { return host::IsDirectory(host, out); }
 
 std::optional<std::string> PinnedHost(uint8_t drive, struct stat* st = nullptr) {
   std::string host;
@@ -168,7 +162,7 @@ std::optional<ReachedDir> ReachedBy(std::unordered_map<std::string, ReachedDir> 
     dir = it->second;
   }
   struct stat st{};
-  if (stat(dir.Host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != dir.Dev || st.st_ino != dir.Ino) {
+  if (!host::IsDirectory(dir.Host, &st) || st.st_dev != dir.Dev || st.st_ino != dir.Ino) {
     return std::nullopt;
   }
   if (out) *out = st;
@@ -253,9 +247,9 @@ std::optional<std::string> DosPathOfComponents(const std::vector<std::string>& p
 }
 
 std::optional<std::vector<std::string>> RealParts(std::string_view hostPath) {
-  char buf[PATH_MAX];
-  if (!realpath(std::string(hostPath).c_str(), buf)) return std::nullopt;
-  return SplitHost(buf);
+  const auto real = host::RealPath(std::string(hostPath));
+  if (!real) return std::nullopt;
+  return SplitHost(*real);
 }
 
 // One component of a path inside a volume: the entry it names in r.Node (a directory of r.Vol),
@@ -354,125 +348,182 @@ std::string DosForm(uint8_t drive, const std::vector<std::string>& components) {
   return out;
 }
 
-Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
-  auto parsed = ParseDosPath(dosPath);
+namespace {
+
+// A resolution under way: the path so far (r), the components still to look up (parts[i..]),
+// and what the steps on the way have learnt.
+struct Walk {
   ResolvedPath r;
-  if (!parsed.Ok()) return {std::move(r), parsed.Err};
-  r.Drive = parsed.Value.Drive;
-  r.Root = DriveRoot(r.Drive);
-  const auto current = CurrentComponents(r.Drive);
-  const auto parts = Normalize(parsed.Value.Absolute ? std::vector<std::string>{} : current,
-                               std::move(parsed.Value.Components));
-  // A path inside the current directory starts from the host directory it stands for.
-  const bool inCurrent = !current.empty() && parts.size() >= current.size() &&
-                         std::equal(current.begin(), current.end(), parts.begin(),
-                                    [](const std::string& a, const std::string& b) { return SameName(a, b); });
-  size_t first = 0;
+  std::vector<std::string> current;  // the drive's current directory
+  std::vector<std::string> parts;    // the whole path from the root, "." and ".." applied
+  bool inCurrent = false;            // the path lies inside the current directory
+  size_t first = 0;                  // the first component still to look up
+  size_t fromCurrent = 0;            // where the start from the current directory left off
   // r.Host's stat where a check on the way has just taken it: the look-up in it needs no other.
   struct stat hostSt{};
   bool hostStKnown = false;
-  if (inCurrent) {
-    if (auto pinned = PinnedHost(r.Drive, &hostSt)) {
+};
+
+bool TooLong(const ResolvedPath& r) { return DosForm(r.Drive, r.Dos).size() > kMaxDosPath; }
+
+// The drive, the components from its root, and where the look-ups start: the host directory
+// the current directory stands for, or the root (a volume's, for a drive of another kind).
+Error StartWalk(Walk& w, std::string_view dosPath) {
+  auto parsed = ParseDosPath(dosPath);
+  if (!parsed.Ok()) return parsed.Err;
+  ResolvedPath& r = w.r;
+  r.Drive = parsed.Value.Drive;
+  r.Root = DriveRoot(r.Drive);
+  w.current = CurrentComponents(r.Drive);
+  w.parts = Normalize(parsed.Value.Absolute ? std::vector<std::string>{} : w.current,
+                      std::move(parsed.Value.Components));
+  // A path inside the current directory starts from the host directory it stands for.
+  w.inCurrent = !w.current.empty() && w.parts.size() >= w.current.size() &&
+                std::equal(w.current.begin(), w.current.end(), w.parts.begin(),
+                           [](const std::string& a, const std::string& b) { return SameName(a, b); });
+  if (w.inCurrent) {
+    if (auto pinned = PinnedHost(r.Drive, &w.hostSt)) {
       r.Host = std::move(*pinned);
-      r.Dos.reserve(parts.size());
-      r.Dos.assign(current.begin(), current.end());
-      first = current.size();
-      hostStKnown = true;
+      r.Dos.reserve(w.parts.size());
+      r.Dos.assign(w.current.begin(), w.current.end());
+      w.first = w.current.size();
+      w.hostStKnown = true;
     }
   }
-  if (first == 0) {
+  if (w.first == 0) {
     r.Host = r.Root;
     // A drive of another kind, or mapped to an archive file.
     if (auto volume = MountedVolume(r.Drive); volume.Ok()) {
       r.Vol = std::move(volume.Value);
     } else if (volume.Err == Error::ReadFault || volume.Err == Error::GeneralFailure) {
-      return {std::move(r), volume.Err};
+      return volume.Err;
     }
   }
-  // A directory on the way reached lately, the whole path or its parent, saves the look-ups.
-  const size_t fromCurrent = first;
-  for (size_t k = parts.size(); k > first && k + 2 > parts.size(); --k) {
+  w.fromCurrent = w.first;
+  return Error::None;
+}
+
+// A directory on the way reached lately, the whole path or its parent, saves the look-ups.
+void SkipReached(Walk& w) {
+  for (size_t k = w.parts.size(); k > w.first && k + 2 > w.parts.size(); --k) {
     struct stat reachedSt{};
-    if (auto reached = ReachedBy(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, parts, k), &reachedSt)) {
-      r.Host = std::move(reached->Host);
-      r.Dos = std::move(reached->Dos);
-      first = k;
-      hostSt = reachedSt;
-      hostStKnown = true;
+    if (auto reached = ReachedBy(&ReachedDirs::ByDos, DosKey(w.r.Drive, w.r.Root, w.parts, k), &reachedSt)) {
+      w.r.Host = std::move(reached->Host);
+      w.r.Dos = std::move(reached->Dos);
+      w.first = k;
+      w.hostSt = reachedSt;
+      w.hostStKnown = true;
       break;
     }
   }
-  r.Dos.reserve(parts.size());
-  std::shared_ptr<const DirectoryTable> table;
-  for (size_t i = first; i < parts.size(); ++i) {
-    const bool isLast = i + 1 == parts.size();
-    if (HasWildcard(parts[i])) return {std::move(r), isLast ? Error::FileNotFound : Error::PathNotFound};
-    if (r.Vol) {
-      bool done = false;
-      if (const Error err = StepInVolume(r, parts[i], isLast, last, done); err != Error::None) return {std::move(r), err};
-      if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {std::move(r), Error::PathNotFound};
-      if (done) return {std::move(r), Error::None};
-      continue;
-    }
-    NameEntry e;
-    NameLookup found = Lookup(r.Host, parts[i], table, false, e, hostStKnown ? &hostSt : nullptr);
-    hostStKnown = false;
-    if (!table && i > 0) {
-      // No directory: a file on the way, which goes on inside when it is an archive.
-      if (const Error err = EnterArchive(r); err != Error::InvalidFunction) {
-        if (err != Error::None) return {std::move(r), err};
-        --i;
-        continue;
-      }
-    }
-    if (isLast && i > fromCurrent && i > first && table) {
-      Remember(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, parts, i), ReachedDir{r.Host, r.Dos, table->Dev, table->Ino});
-    }
-    if (found == NameLookup::Found) {
-      r.Dos.push_back(e.DosName);
-      AppendHost(r.Host, e.HostName);
-      if (inCurrent && i + 1 == current.size() && IsDirectory(r.Host, &hostSt)) {
-        Pin(r.Drive, CurrentDirField(r.Drive), r.Host);
-        hostStKnown = true;
-      }
-      continue;
-    }
-    if (!table || !isLast) return {std::move(r), Error::PathNotFound};
-    if (last == LastComponent::MustExist) return {std::move(r), Error::FileNotFound};
-    if (found == NameLookup::Vanished) {
-      // The alias of a name that is gone still means that name: a file made under it gets it back.
-      r.Dos.push_back(e.DosName);
-      AppendHost(r.Host, e.HostName);
-      if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {std::move(r), Error::PathNotFound};
-      return {std::move(r), Error::None};
-    }
-    const std::string name = FoldName(parts[i]);
-    if (!IsValidDosName(name)) return {std::move(r), Error::PathNotFound};
-    // The host form may already be taken by an entry DOS shows under an alias (a case twin):
-    // that entry is not this new name, and must not be overwritten in its place.
-    const std::string newHost = JoinHost(r.Host, NewHostName(name));
-    struct stat taken{};
-    if (lstat(newHost.c_str(), &taken) == 0) return {std::move(r), Error::AccessDenied};
-    r.Dos.push_back(name);
-    r.Host = newHost;
-    if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {std::move(r), Error::PathNotFound};
-    return {std::move(r), Error::None};
+}
+
+// A last component that names nothing in the host directory r.Host: the entry it would make.
+// The alias of a name that is gone still means that name: a file made under it gets it back.
+Error PlaceNewOnHost(ResolvedPath& r, std::string_view component, NameLookup found, const NameEntry& e) {
+  if (found == NameLookup::Vanished) {
+    r.Dos.push_back(e.DosName);
+    AppendHost(r.Host, e.HostName);
+    return TooLong(r) ? Error::PathNotFound : Error::None;
   }
-  if (DosForm(r.Drive, r.Dos).size() > kMaxDosPath) return {std::move(r), Error::PathNotFound};
-  struct stat st{};
+  const std::string name = FoldName(component);
+  if (!IsValidDosName(name)) return Error::PathNotFound;
+  // The host form may already be taken by an entry DOS shows under an alias (a case twin):
+  // that entry is not this new name, and must not be overwritten in its place.
+  std::string newHost = JoinHost(r.Host, NewHostName(name));
+  if (host::Exists(newHost)) return Error::AccessDenied;
+  r.Dos.push_back(name);
+  r.Host = std::move(newHost);
+  return TooLong(r) ? Error::PathNotFound : Error::None;
+}
+
+// One component w.parts[i] looked up in the host directory r.Host. `again`: it went into an
+// archive on the way, and the same component is to be looked up in it; `done`: a new last
+// component was placed (nothing follows).
+Error StepOnHost(Walk& w, size_t i, LastComponent last, std::shared_ptr<const DirectoryTable>& table,
+                 bool& again, bool& done) {
+  ResolvedPath& r = w.r;
+  const bool isLast = i + 1 == w.parts.size();
+  NameEntry e;
+  const NameLookup found = Lookup(r.Host, w.parts[i], table, false, e, w.hostStKnown ? &w.hostSt : nullptr);
+  w.hostStKnown = false;
+  if (!table && i > 0) {
+    // No directory: a file on the way, which goes on inside when it is an archive.
+    if (const Error err = EnterArchive(r); err != Error::InvalidFunction) {
+      again = err == Error::None;
+      return err;
+    }
+  }
+  if (isLast && i > w.fromCurrent && i > w.first && table) {
+    Remember(&ReachedDirs::ByDos, DosKey(r.Drive, r.Root, w.parts, i), ReachedDir{r.Host, r.Dos, table->Dev, table->Ino});
+  }
+  if (found == NameLookup::Found) {
+    r.Dos.push_back(e.DosName);
+    AppendHost(r.Host, e.HostName);
+    if (w.inCurrent && i + 1 == w.current.size() && IsDirectory(r.Host, &w.hostSt)) {
+      Pin(r.Drive, CurrentDirField(r.Drive), r.Host);
+      w.hostStKnown = true;
+    }
+    return Error::None;
+  }
+  if (!table || !isLast) return Error::PathNotFound;
+  if (last == LastComponent::MustExist) return Error::FileNotFound;
+  done = true;
+  return PlaceNewOnHost(r, w.parts[i], found, e);
+}
+
+// Every component looked up, from w.first on. `done`: a new last component was placed.
+Error WalkComponents(Walk& w, LastComponent last, bool& done) {
+  ResolvedPath& r = w.r;
+  r.Dos.reserve(w.parts.size());
+  std::shared_ptr<const DirectoryTable> table;
+  for (size_t i = w.first; i < w.parts.size(); ++i) {
+    const bool isLast = i + 1 == w.parts.size();
+    if (HasWildcard(w.parts[i])) return isLast ? Error::FileNotFound : Error::PathNotFound;
+    if (r.Vol) {
+      if (const Error err = StepInVolume(r, w.parts[i], isLast, last, done); err != Error::None) return err;
+      if (TooLong(r)) return Error::PathNotFound;
+      if (done) return Error::None;
+      continue;
+    }
+    bool again = false;
+    if (const Error err = StepOnHost(w, i, last, table, again, done); err != Error::None || done) return err;
+    if (again) --i;
+  }
+  return Error::None;
+}
+
+// The whole path looked up: whether it names an entry, and as a directory an archive it names.
+Error FinishWalk(Walk& w, LastComponent last) {
+  ResolvedPath& r = w.r;
+  if (TooLong(r)) return Error::PathNotFound;
   if (r.Vol) {
     r.Exists = true;
-    if (last == LastComponent::Directory && !IsVolumeDirectory(r)) return {std::move(r), Error::PathNotFound};
-    return {std::move(r), Error::None};
+    if (last == LastComponent::Directory && !IsVolumeDirectory(r)) return Error::PathNotFound;
+    return Error::None;
   }
-  r.Exists = parts.empty() ? stat(r.Host.c_str(), &st) == 0 : true;
-  if (!r.Exists && last != LastComponent::MayBeNew) return {std::move(r), Error::PathNotFound};
-  if (last == LastComponent::Directory && !parts.empty() && stat(r.Host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  r.Exists = w.parts.empty() ? host::ExistsFollowed(r.Host) : true;
+  if (!r.Exists && last != LastComponent::MayBeNew) return Error::PathNotFound;
+  if (last == LastComponent::Directory && !w.parts.empty() && host::IsRegularFile(r.Host)) {
     // An archive named by the last component, entered like a directory.
     const Error err = EnterArchive(r);
-    return {std::move(r), err == Error::InvalidFunction ? Error::PathNotFound : err};
+    return err == Error::InvalidFunction ? Error::PathNotFound : err;
   }
-  return {std::move(r), Error::None};
+  return Error::None;
+}
+
+}  // namespace
+
+Result<ResolvedPath> Resolve(std::string_view dosPath, LastComponent last) {
+  Walk w;
+  Error err = StartWalk(w, dosPath);
+  if (err == Error::None) {
+    SkipReached(w);
+    bool done = false;
+    err = WalkComponents(w, last, done);
+    if (err == Error::None && !done) err = FinishWalk(w, last);
+  }
+  return {std::move(w.r), err};
 }
 
 void RefreshCurrentDirectory(uint8_t drive) {
@@ -514,9 +565,8 @@ Status ChangeDirectory(std::string_view dosPath) {
   if (dosPath.empty() || dosPath.find('\0') == 0) return Error::PathNotFound;
   const auto r = Resolve(dosPath, LastComponent::Directory);
   if (!r.Ok()) return Error::PathNotFound;
-  struct stat st{};
-  if (!r.Value.Vol && (stat(r.Value.Host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Error::PathNotFound;
-  if (!r.Value.Vol && access(r.Value.Host.c_str(), X_OK) != 0) return Error::PathNotFound;
+  if (!r.Value.Vol && !host::IsDirectory(r.Value.Host)) return Error::PathNotFound;
+  if (!r.Value.Vol && !host::CanEnter(r.Value.Host)) return Error::PathNotFound;
   const std::string form = DosForm(r.Value.Drive, r.Value.Dos);
   if (form.size() > kMaxCurrentDir) return Error::PathNotFound;
   auto& slot = M().Host().Drives[r.Value.Drive];
@@ -537,8 +587,7 @@ std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
   Activity();
   auto r = Resolve(dosPath, LastComponent::MustExist);
   if (!r.Ok() || !r.Value.Exists || r.Value.Vol) return std::nullopt;  // a volume's entry is no host file
-  struct stat st{};
-  if (lstat(r.Value.Host.c_str(), &st) != 0) return std::nullopt;
+  if (!host::Exists(r.Value.Host)) return std::nullopt;
   return std::move(r.Value.Host);
 }
 
@@ -546,8 +595,7 @@ bool PathExists(std::string_view dosPath) {
   Activity();
   const auto r = Resolve(dosPath, LastComponent::MustExist);
   if (!r.Ok() || !r.Value.Exists) return false;
-  struct stat st{};
-  return r.Value.Vol || lstat(r.Value.Host.c_str(), &st) == 0;
+  return r.Value.Vol || host::Exists(r.Value.Host);
 }
 
 std::string HostDirectoryOf(std::string_view dosPath) {
@@ -558,9 +606,9 @@ std::string HostDirectoryOf(std::string_view dosPath) {
   if (!r.Value.Vol) return r.Value.Host;
   // Inside an archive: the host directory that holds the archive file (the first regular file
   // of the path, from its end; the names after it are the archive's own).
-  for (std::string host = r.Value.Host; host.size() > 1 && host[0] == '/'; host = HostParent(host)) {
+  for (std::string path = r.Value.Host; path.size() > 1 && path[0] == '/'; path = HostParent(path)) {
     struct stat st{};
-    if (stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? HostParent(host) : std::string();
+    if (host::Stat(path, st)) return S_ISREG(st.st_mode) ? HostParent(path) : std::string();
   }
   return {};
 }
@@ -569,16 +617,14 @@ std::optional<std::string> HostNameOf(std::string_view dosPath) {
   Activity();
   auto r = Resolve(dosPath, LastComponent::MustExist);
   if (!r.Ok() || !r.Value.Exists || r.Value.Dos.empty()) return std::nullopt;
-  struct stat st{};
-  if (!r.Value.Vol && lstat(r.Value.Host.c_str(), &st) != 0) return std::nullopt;
+  if (!r.Value.Vol && !host::Exists(r.Value.Host)) return std::nullopt;
   return r.Value.Host.substr(r.Value.Host.rfind('/') + 1);
 }
 
 std::optional<std::string> DosPathOf(std::string_view hostPath) {
   Activity();
   if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
-  struct stat st{};
-  if (lstat(std::string(hostPath).c_str(), &st) != 0) return std::nullopt;
+  if (!host::Exists(std::string(hostPath))) return std::nullopt;
   auto parts = SplitHost(hostPath);
   if (parts) {
     if (auto dos = DosPathOfComponents(*parts)) return dos;
