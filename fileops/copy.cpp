@@ -128,6 +128,16 @@ struct TreeCopied {
   bool AnyFile = false;  // at least one file was copied
 };
 
+// One directory being copied: where its entries come from and go, the DOS path of the copy's
+// directory with a final "\" (for the progress rows), and whether the copy's directory was made
+// by this command (so nothing in it can exist yet).
+struct TreeLevel {
+  const dos::TreeDir& Source;
+  const dos::TreeDir& Target;
+  std::string Inside;
+  bool Fresh = false;
+};
+
 // One F5: the entries chosen in the active panel into one target directory. It holds the
 // overwrite choice, the file being copied (its handles, identity and progress) and the tree being
 // copied; the walk through a tree keeps its directories and paths on the stack.
@@ -161,8 +171,22 @@ class CopyJob : public FileCommand {
   bool CopyFileAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
                   const std::string& targetHost, const std::string& shown, bool fresh);
   bool InsideCopiedTree(const dos::TreeDir& dir) const;
+  bool OpenSourceTree(const dos::TreeDir& from, const std::string& host, bool topLevel,
+                      dos::TreeDir& source);
+  bool NoteTreeRoot(const dos::TreeDir& source, const dos::TreeDir& to);
+  bool MakeTargetTree(const dos::TreeDir& to, const std::string& targetHost, dos::TreeDir& target,
+                      bool& fresh);
+  bool ListTree(const dos::TreeDir& source, std::vector<dos::TreeEntry>& entries);
+  void CopyTreeEntry(const TreeLevel& level, const dos::TreeEntry& e, TreeCopied& result);
+  void CopyTreeEntries(const TreeLevel& level, const std::vector<dos::TreeEntry>& entries,
+                       TreeCopied& result);
   TreeCopied CopyTreeAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
                         const std::string& targetHost, const std::string& targetPath, bool topLevel);
+  std::string AskTarget();
+  bool FindTarget(const std::string& typed, bool oneEntry, CopyTarget& target);
+  bool CopyChosenEntry(int i, const dos::TreeDir& source, const CopyTarget& target);
+  void CopyChosen(const dos::TreeDir& source, const CopyTarget& target);
+  void ShowCopies(const dos::TreeDir& source, const CopyTarget& target);
 
   bool OverwriteAll = false;
   // The file being copied.
@@ -493,52 +517,52 @@ bool CopyJob::InsideCopiedTree(const dos::TreeDir& dir) const {
   return dos::LiesWithin(dir, SourceRootDevice, SourceRootInode);
 }
 
-// Copies the directory `host` of `from` into `to` as targetHost, with everything below it, to
-// any depth. targetPath is the copy's DOS path (without a final "\"), for the progress rows; Name
-// is the directory's name. topLevel: the entry the user chose (a link to a directory is
-// followed); deeper, a linked directory is reported, never entered.
-TreeCopied CopyJob::CopyTreeAt(const dos::TreeDir& from, const std::string& host,
-                               const dos::TreeDir& to, const std::string& targetHost,
-                               const std::string& targetPath, bool topLevel) {
-  bool whole = true, anyFile = false;
-  auto done = [&](bool complete) { return TreeCopied{complete && whole && !Stopped(), anyFile}; };
-
-  dos::TreeDir source;
+// Opens the directory `host` of `from` as `source` for its copy. False when it is left out: the
+// user gave it up, or it is a mount that shows one of its own ancestors again (a copy that would
+// never end), which is reported like a link. topLevel: a link to a directory is followed.
+bool CopyJob::OpenSourceTree(const dos::TreeDir& from, const std::string& host, bool topLevel,
+                             dos::TreeDir& source) {
   for (;;) {
     auto opened = dos::OpenTreeSubdir(from, host, topLevel);
     if (opened.Ok()) {
       source = std::move(opened.Value);
       break;
     }
-    if (!RetryDirectory()) return done(false);
+    if (!RetryDirectory()) return false;
   }
-  // A mount inside the tree is copied as the user sees it, unless it shows one of its own
-  // ancestors again (a copy that would never end): that one is reported like a link.
+  // A mount inside the tree is copied as the user sees it, unless it shows an ancestor again.
   if (dos::MountPlaceOf(from, source) == dos::MountPlace::OwnAncestor) {
     while (RetryDirectory()) {
     }
-    return done(false);
+    return false;
   }
-  if (topLevel) {
-    auto id = dos::DirectoryIdentity(source);
-    SourceRootDevice = id.Ok() ? id.Value.first : 0;
-    SourceRootInode = id.Ok() ? id.Value.second : 0;
-    // Inside a directory made by this command nothing can lead back; elsewhere the target may.
-    if (InsideCopiedTree(to)) {
-      if (AskDirectoryError() == 2) Stop();
-      return done(false);
-    }
-  }
+  return true;
+}
 
-  dos::TreeDir target;
-  bool fresh = false;
+// Keeps the identity of the tree the user chose, so no directory of its copy lies inside it.
+// False when the target directory already does (the other panel inside the tree).
+bool CopyJob::NoteTreeRoot(const dos::TreeDir& source, const dos::TreeDir& to) {
+  auto id = dos::DirectoryIdentity(source);
+  SourceRootDevice = id.Ok() ? id.Value.first : 0;
+  SourceRootInode = id.Ok() ? id.Value.second : 0;
+  // Inside a directory made by this command nothing can lead back; elsewhere the target may.
+  if (!InsideCopiedTree(to)) return true;
+  if (AskDirectoryError() == 2) Stop();
+  return false;
+}
+
+// The copy's directory targetHost in `to`: made now (fresh), or an existing one the user lets
+// the copy merge into. False when the directory is left uncopied.
+bool CopyJob::MakeTargetTree(const dos::TreeDir& to, const std::string& targetHost,
+                             dos::TreeDir& target, bool& fresh) {
+  fresh = false;
   for (;;) {
     if (dos::MakeDirectoryAt(to, targetHost) == dos::Error::None) {
       auto opened = dos::OpenTreeSubdir(to, targetHost, false);
       if (opened.Ok()) {
         target = std::move(opened.Value);
         fresh = true;
-        break;
+        return true;
       }
     }
     // It exists (or cannot be made). An existing one that is the tree itself or lies in it (also
@@ -546,93 +570,120 @@ TreeCopied CopyJob::CopyTreeAt(const dos::TreeDir& from, const std::string& host
     auto existing = dos::OpenTreeSubdir(to, targetHost, true);
     if (existing.Ok() && InsideCopiedTree(existing.Value)) {
       if (AskDirectoryError() == 2) Stop();
-      return done(false);
+      return false;
     }
     const uint8_t choice = AskDirectoryError();
     if (choice == 2) {
       Stop();
-      return done(false);
+      return false;
     }
     if (existing.Ok()) {
       target = std::move(existing.Value);
-      break;
+      dos::CleanStaleCopies(target);
+      return true;
     }
     // Nothing to merge into (a file of that name, no permission): "Opäť" tries again, Esc
     // leaves this directory uncopied.
-    if (choice == 0) return done(false);
+    if (choice == 0) return false;
   }
-  if (!fresh) dos::CleanStaleCopies(target);
+}
 
-  std::vector<dos::TreeEntry> entries;
+// The entries of a directory being copied; false when the user gave its listing up.
+bool CopyJob::ListTree(const dos::TreeDir& source, std::vector<dos::TreeEntry>& entries) {
   for (;;) {
     auto listed = dos::ListTreeDir(source, false, true);
     if (listed.Ok()) {
       entries = std::move(listed.Value);
-      break;
+      return true;
     }
-    if (!RetryDirectory()) return done(false);
+    if (!RetryDirectory()) return false;
   }
-
-  const std::string inside = targetPath + "\\";
-  auto copyOne = [&](const dos::TreeEntry& e) {
-    Name = e.DosName;
-    if (e.Kind == dos::EntryKind::Directory) {
-      const TreeCopied sub = CopyTreeAt(source, e.HostName, target, e.HostName, inside + e.DosName, false);
-      anyFile = anyFile || sub.AnyFile;
-      whole = whole && sub.Whole;
-    } else {
-      // A link is made again as a link, whatever it leads to; a linked directory is never entered.
-      const bool copied =
-          e.Link ? CopyLinkAt(source, e.HostName, target, e.HostName, inside + e.DosName, fresh)
-                 : CopyFileAt(source, e.HostName, target, e.HostName, inside + e.DosName, fresh);
-      anyFile = anyFile || copied;
-      whole = whole && copied;
-    }
-    PollBreakKey();
-  };
-  // Files first, then the subdirectories, each completely before the next. An archive's entries
-  // go in its own order, files and directories together, so it is read in one pass.
-  const bool inOrder = dos::ReadsInListedOrder(source);
-  for (const dos::TreeEntry& e : entries) {
-    if (Stopped()) break;
-    if (inOrder || e.Kind != dos::EntryKind::Directory) copyOne(e);
-  }
-  for (const dos::TreeEntry& e : entries) {
-    if (Stopped() || inOrder) break;
-    if (e.Kind == dos::EntryKind::Directory) copyOne(e);
-  }
-  return done(true);
 }
 
-void CopyJob::Run() {
-  panels::ProgramState& s = State;
-  panels::Panel& a = s.Active();
-  panels::Panel& o = s.Passive();
-  if (!DescribeChosen(a)) return;
-  const panels::EntryArray& e = a.Items;
-  // One entry (the cursor entry, or the one selected entry): the typed target may name its copy.
+// One entry of a directory being copied: a subdirectory as a whole tree, a link as a link
+// (whatever it leads to; a linked directory is never entered), a file.
+void CopyJob::CopyTreeEntry(const TreeLevel& level, const dos::TreeEntry& e, TreeCopied& result) {
+  Name = e.DosName;
+  const std::string shown = level.Inside + e.DosName;
+  bool whole = false, anyFile = false;
+  if (e.Kind == dos::EntryKind::Directory) {
+    const TreeCopied sub = CopyTreeAt(level.Source, e.HostName, level.Target, e.HostName, shown, false);
+    whole = sub.Whole;
+    anyFile = sub.AnyFile;
+  } else {
+    whole = e.Link ? CopyLinkAt(level.Source, e.HostName, level.Target, e.HostName, shown, level.Fresh)
+                   : CopyFileAt(level.Source, e.HostName, level.Target, e.HostName, shown, level.Fresh);
+    anyFile = whole;
+  }
+  result.AnyFile = result.AnyFile || anyFile;
+  result.Whole = result.Whole && whole;
+  PollBreakKey();
+}
+
+// Every entry of a directory being copied: files first, then the subdirectories, each
+// completely before the next. An archive's entries go in its own order, files and directories
+// together, so it is read in one pass.
+void CopyJob::CopyTreeEntries(const TreeLevel& level, const std::vector<dos::TreeEntry>& entries,
+                              TreeCopied& result) {
+  const bool inOrder = dos::ReadsInListedOrder(level.Source);
+  for (const dos::TreeEntry& e : entries) {
+    if (Stopped()) return;
+    if (inOrder || e.Kind != dos::EntryKind::Directory) CopyTreeEntry(level, e, result);
+  }
+  for (const dos::TreeEntry& e : entries) {
+    if (Stopped() || inOrder) return;
+    if (e.Kind == dos::EntryKind::Directory) CopyTreeEntry(level, e, result);
+  }
+}
+
+// Copies the directory `host` of `from` into `to` as targetHost, with everything below it, to
+// any depth. targetPath is the copy's DOS path (without a final "\"), for the progress rows; Name
+// is the directory's name. topLevel: the entry the user chose (a link to a directory is
+// followed); deeper, a linked directory is reported, never entered.
+TreeCopied CopyJob::CopyTreeAt(const dos::TreeDir& from, const std::string& host,
+                               const dos::TreeDir& to, const std::string& targetHost,
+                               const std::string& targetPath, bool topLevel) {
+  TreeCopied result{true, false};
+  dos::TreeDir source, target;
+  bool fresh = false;
+  std::vector<dos::TreeEntry> entries;
+  if (!OpenSourceTree(from, host, topLevel, source) || (topLevel && !NoteTreeRoot(source, to)) ||
+      !MakeTargetTree(to, targetHost, target, fresh) || !ListTree(source, entries))
+    return {false, false};
+  CopyTreeEntries({source, target, targetPath + "\\", fresh}, entries, result);
+  result.Whole = result.Whole && !Stopped();
+  return result;
+}
+
+// The entry the typed target may rename: the cursor entry, or the one selected entry; 0 when
+// several are selected.
+int SingleChosen(const panels::Panel& a) {
   int single = a.SelCount == 0 ? a.Cursor : 0;
   if (a.SelCount == 1)
     for (int i = 1; i <= a.Count && single == 0; ++i)
-      if (e[i].Selected) single = i;
-  const bool oneEntry = single >= 1 && single <= a.Count;
+      if (a.Items[i].Selected) single = i;
+  return single >= 1 && single <= a.Count ? single : 0;
+}
 
-  auto& dlg = s.CommandDialog;
+// The copy's question: what and where to. The typed field; empty when the user cancelled (an
+// emptied field cancels, as "Zrušiť" does).
+std::string CopyJob::AskTarget() {
+  auto& dlg = State.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Kopírovanie"));
   toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Kopírujem ") + Name + panels::Cp(" do :"));
-  toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, o.Path.View());
+  toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, State.Passive().Path.View());
   toolkit::DlgButton(dlg, toolkit::kPushButton, 26, 12, panels::Cp("Kopírovať"));
   toolkit::DlgButton(dlg, toolkit::kPushButton, 41, 12, panels::Cp("Zrušiť"));
   std::string typed;
-  uint8_t choice = toolkit::DlgRun(dlg, 1, typed);
+  const uint8_t choice = toolkit::DlgRun(dlg, 1, typed);
   toolkit::DlgClose(dlg);
-  // An emptied field cancels, as "Zrušiť" does.
-  if (choice != 1 || typed.empty()) return;
+  return choice == 1 ? typed : std::string();
+}
 
-  // The target: the other panel's directory as the field offered it, or what was typed there,
-  // relative to the active panel's directory.
-  panels::ChangeToPanelDir(a);
-  CopyTarget target;
+// The target: the other panel's directory as the field offered it, or what was typed there,
+// relative to the active panel's directory. False when the user gave up a target that is none.
+bool CopyJob::FindTarget(const std::string& typed, bool oneEntry, CopyTarget& target) {
+  const panels::Panel& o = State.Passive();
   for (;;) {
     bool ok = false;
     if (typed == o.Path.View()) {
@@ -645,12 +696,87 @@ void CopyJob::Run() {
     } else {
       ok = ResolveTypedTarget(typed, oneEntry, target);
     }
-    if (ok) break;
+    if (ok) return true;
     Name = typed;
-    if (AskCreateError() != 1) {
-      panels::DrawActive(s);
-      return;
+    if (AskCreateError() != 1) return false;
+  }
+}
+
+// One entry the user chose (panel entry i of the source directory): true when it was copied
+// whole.
+bool CopyJob::CopyChosenEntry(int i, const dos::TreeDir& source, const CopyTarget& target) {
+  const panels::Panel& a = State.Active();
+  Name = panels::DisplayName(a.Items[i].Name.View());
+  const std::string host = HostNameOf(a.Path.Str() + Name);
+  const std::string targetHost = target.HostName.empty() ? host : target.HostName;
+  const std::string shown = target.Path + (target.HostName.empty() ? Name : target.HostName);
+  if (host.empty()) {
+    while (AskOpenError() == 1) {
     }
+    return false;
+  }
+  // A chosen link is copied as the link, as inside a tree.
+  if (dos::IsLink(a.Path.Str() + Name).Value)
+    return CopyLinkAt(source, host, target.Dir, targetHost, shown, false);
+  if (a.Items[i].Attr & dos::kDirectory) {
+    const TreeCopied tree = CopyTreeAt(source, host, target.Dir, targetHost, shown, true);
+    return tree.Whole && tree.AnyFile;
+  }
+  return CopyFileAt(source, host, target.Dir, targetHost, shown, false);
+}
+
+// The progress window while every chosen entry is copied, in reading order. Only an entry copied
+// whole loses its mark; one given up or stopped keeps it.
+void CopyJob::CopyChosen(const dos::TreeDir& source, const CopyTarget& target) {
+  panels::Panel& a = State.Active();
+  auto& dlg = State.CommandDialog;
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 20, 8, 60, 16, panels::Cp("Kopírovanie"));
+  toolkit::DlgText(dlg, 26, 10, 7, 0, panels::Cp("Kopírujem súbor alebo adresár"));
+  toolkit::DlgText(dlg, 39, 12, 7, 0, panels::Cp("do"));
+  toolkit::DlgShow(dlg);
+  // A copy that crashed in this directory before left its temporary files: they go now.
+  dos::CleanStaleCopies(target.Dir);
+  screen::HideCursor();
+  const bool marked = a.SelCount != 0;
+  for (const int i : ChosenInReadingOrder(a, source)) {
+    const bool copied = CopyChosenEntry(i, source, target);
+    if (copied && marked) panels::UnselectEntry(a, i);
+    if (Stopped()) break;
+  }
+  toolkit::DlgClose(dlg);
+}
+
+// Both panels after the copy: the other one read again; the active one too when the copy went
+// into its own directory (one file under a new name), its marks and cursor kept on their entries.
+void CopyJob::ShowCopies(const dos::TreeDir& source, const CopyTarget& target) {
+  panels::ProgramState& s = State;
+  panels::Panel& a = s.Active();
+  panels::Panel& o = s.Passive();
+  panels::ChangeToPanelDir(o);
+  panels::DrawFrame(s, o);
+  if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
+  panels::ReadDirectory(s, o, panels::DrawMode::Passive);
+  panels::ChangeToPanelDir(a);
+  auto here = dos::DirectoryIdentity(source);
+  auto there = dos::DirectoryIdentity(target.Dir);
+  if (here.Ok() && there.Ok() && here.Value == there.Value) RereadKeepingMarks(s, a);
+  if (a.SelCount == 0) panels::ClearStatusLine(a);
+  panels::DrawActive(s);
+  panels::DrawPathLine(s, a);
+}
+
+void CopyJob::Run() {
+  panels::ProgramState& s = State;
+  panels::Panel& a = s.Active();
+  if (!DescribeChosen(a)) return;
+  const bool oneEntry = SingleChosen(a) != 0;
+  const std::string typed = AskTarget();
+  if (typed.empty()) return;
+  panels::ChangeToPanelDir(a);
+  CopyTarget target;
+  if (!FindTarget(typed, oneEntry, target)) {
+    panels::DrawActive(s);
+    return;
   }
   // Nothing is copied into an archive: said once, before anything starts.
   if (NoticeWriteProtected(s.ErrorDialog, target.Path, panels::ShortenPath(target.Path, 36))) {
@@ -659,54 +785,8 @@ void CopyJob::Run() {
   }
   auto source = dos::OpenTreeDir(a.Path.Str());
   if (!source.Ok()) return;
-
-  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 20, 8, 60, 16, panels::Cp("Kopírovanie"));
-  toolkit::DlgText(dlg, 26, 10, 7, 0, panels::Cp("Kopírujem súbor alebo adresár"));
-  toolkit::DlgText(dlg, 39, 12, 7, 0, panels::Cp("do"));
-  toolkit::DlgShow(dlg);
-
-  // A copy that crashed in this directory before left its temporary files: they go now.
-  dos::CleanStaleCopies(target.Dir);
-  screen::HideCursor();
-  const bool marked = a.SelCount != 0;
-  for (const int i : ChosenInReadingOrder(a, source.Value)) {
-    Name = panels::DisplayName(e[i].Name.View());
-    const std::string host = HostNameOf(a.Path.Str() + Name);
-    const std::string targetHost = target.HostName.empty() ? host : target.HostName;
-    const std::string shown = target.Path + (target.HostName.empty() ? Name : target.HostName);
-    bool copied = false;
-    if (host.empty()) {
-      while (AskOpenError() == 1) {
-      }
-    } else if (dos::IsLink(a.Path.Str() + Name).Value) {
-      // A chosen link is copied as the link, as inside a tree.
-      copied = CopyLinkAt(source.Value, host, target.Dir, targetHost, shown, false);
-    } else if (e[i].Attr & dos::kDirectory) {
-      const TreeCopied tree = CopyTreeAt(source.Value, host, target.Dir, targetHost, shown, true);
-      copied = tree.Whole && tree.AnyFile;
-    } else {
-      copied = CopyFileAt(source.Value, host, target.Dir, targetHost, shown, false);
-    }
-    // Only an entry copied whole loses its mark; one given up or stopped keeps it.
-    if (copied && marked) panels::UnselectEntry(a, i);
-    if (Stopped()) break;
-  }
-
-  toolkit::DlgClose(dlg);
-
-  panels::ChangeToPanelDir(o);
-  panels::DrawFrame(s, o);
-  if (o.Cursor >= 1 && o.Cursor <= o.Count) o.RememberedName = o.Items[o.Cursor].Name;
-  panels::ReadDirectory(s, o, panels::DrawMode::Passive);
-  panels::ChangeToPanelDir(a);
-  // A copy typed into the active panel's own directory (one file under a new name) is shown
-  // there too; the marks and the cursor stay on their entries.
-  auto here = dos::DirectoryIdentity(source.Value);
-  auto there = dos::DirectoryIdentity(target.Dir);
-  if (here.Ok() && there.Ok() && here.Value == there.Value) RereadKeepingMarks(s, a);
-  if (a.SelCount == 0) panels::ClearStatusLine(a);
-  panels::DrawActive(s);
-  panels::DrawPathLine(s, a);
+  CopyChosen(source.Value, target);
+  ShowCopies(source.Value, target);
 }
 
 }  // namespace
