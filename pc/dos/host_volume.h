@@ -6,8 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pc/dos/dos.h"
 
 namespace pc::dos::host {
 
@@ -24,5 +30,34 @@ bool IsDirectory(const std::string& path, struct stat* out = nullptr);
 bool CanEnter(const std::string& path);
 // The real path (links and ".." resolved) of an existing entry.
 std::optional<std::string> RealPath(const std::string& path);
+
+// ---- tree walks (host_tree.cpp): the host side of the TreeDir calls of dos.h ----
+// tree_walk.cpp checks the names, notes the activity and hands a host directory's calls here.
+void CloseDescriptor(int fd);
+// A walk holds one descriptor per level (two in a copy): the soft limit of open files is raised
+// to the hard one (at most 65,536), once per process.
+void RaiseDescriptorLimit();
+Result<int> OpenDirectory(const std::string& path);  // a descriptor of a host directory
+// The host path of an open directory, when the host can still reach it by one (it is no deeper
+// than the host's own path limit and has not moved).
+std::optional<std::string> PathOfOpen(int fd);
+// The entries in host order without their DOS names ("." and ".." and the copy's temporary
+// files left out); sizes: a file's size, which takes a status of each file.
+Result<std::vector<TreeEntry>> ListDir(const TreeDir& dir, bool sizes);
+Result<TreeDir> OpenTreeSubdir(const TreeDir& dir, std::string_view hostName, bool followLinks);
+Result<OpenedFile> OpenFileAt(const TreeDir& dir, std::string_view hostName);
+MountPlace MountPlaceOf(const TreeDir& dir, const TreeDir& sub);
+Result<std::pair<uint64_t, uint64_t>> DirectoryIdentity(const TreeDir& dir);
+bool LiesWithin(const TreeDir& dir, uint64_t device, uint64_t inode);
+Result<EntryStatus> StatusAt(const TreeDir& dir, std::string_view hostName, bool followLinks);
+Result<std::string> ReadLinkAt(const TreeDir& dir, std::string_view hostName);
+Status MakeLinkAt(const TreeDir& dir, std::string_view hostName, std::string_view linkTarget, bool replace);
+Status DeleteAt(const TreeDir& dir, std::string_view hostName);
+Status RemoveDirectoryAt(const TreeDir& dir, std::string_view hostName);
+Status MakeDirectoryAt(const TreeDir& dir, std::string_view hostName);
+Result<uint16_t> CreatePendingAt(const TreeDir& dir, uint32_t fileMode);
+Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hostName, bool replace);
+void DiscardPending(uint16_t handle);
+void CleanStaleCopies(const TreeDir& dir);
 
 }  // namespace pc::dos::host
