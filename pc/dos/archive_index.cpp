@@ -467,6 +467,7 @@ bool ArchiveStream::Seek(int64_t entry, uint64_t size, uint64_t entryKey) {
       }
       ++entry_;
       unsized_ = !reader_->Lib->archive_entry_size_is_set(header);
+      sparse_ = reader_->Lib->archive_entry_sparse_count(header) > 0;
       atEnd_ = false;
       const char* utf8 = reader_->Lib->archive_entry_pathname_utf8(header);
       const char* raw = utf8 ? utf8 : reader_->Lib->archive_entry_pathname(header);
@@ -502,7 +503,12 @@ int64_t ArchiveStream::Read(void* buffer, size_t count) {
       const int rc = reader_->Lib->archive_read_data_block(reader_->A, &data, &size, &offset);
       if (rc == ARCHIVE_EOF) {
         atEnd_ = true;
-      } else if (rc < ARCHIVE_WARN) {
+        // Data that ends short of the size is no hole unless the entry keeps holes.
+        if (position_ < size_ && !sparse_) {
+          failed_ = true;
+          return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+      } else if (rc != ARCHIVE_OK) {  // a warning here is damaged data (checksum, sizes)
         failed_ = true;
         return done > 0 ? static_cast<int64_t>(done) : -1;
       } else {

@@ -89,7 +89,9 @@ BuiltIndex BuildArchiveIndex(std::shared_ptr<const ArchiveSource> source, const 
 struct ArchiveReader;  // one libarchive reader over a source
 
 // Reading entries' data: one pass in archive order, forward from entry to entry; a header behind
-// the current one opens the archive again. Holes of sparse entries read as zeros.
+// the current one opens the archive again. Holes of sparse entries read as zeros. Data that the
+// library finds damaged (a bad checksum, sizes that disagree), or that ends before the entry's
+// size where the entry keeps no holes, is a read error: the size is never made up with zeros.
 class ArchiveStream {
  public:
   explicit ArchiveStream(std::shared_ptr<const ArchiveSource> source);
@@ -118,6 +120,7 @@ class ArchiveStream {
   uint64_t blockOffset_ = 0;
   bool atEnd_ = false;
   bool unsized_ = false;  // the current entry's header gave no size
+  bool sparse_ = false;   // the current entry keeps holes (its data may end before its size)
   bool failed_ = false;
 };
 

@@ -23,7 +23,8 @@ namespace pc::dos {
   X(archive_entry_filetype) X(archive_entry_size) X(archive_entry_size_is_set)                 \
   X(archive_entry_mtime) X(archive_entry_mtime_is_set) X(archive_entry_perm)                   \
   X(archive_entry_symlink) X(archive_entry_symlink_utf8) X(archive_entry_hardlink)             \
-  X(archive_entry_hardlink_utf8) X(archive_entry_is_encrypted) X(archive_format)
+  X(archive_entry_hardlink_utf8) X(archive_entry_is_encrypted) X(archive_entry_sparse_count)          \
+  X(archive_format)
 
 struct ArchiveLibrary {
 #define KL_ARCHIVE_POINTER(name) decltype(&::name) name = nullptr;

@@ -179,6 +179,21 @@ TEST_F(ArchiveDriveTest, ADamagedArchiveIsAReadFaultAndAPlainFileNoDirectory) {
   EXPECT_EQ(ChangeDirectory("D:\\PLAIN.TXT"), Error::PathNotFound);
 }
 
+TEST_F(ArchiveDriveTest, AnEntryShorterThanItsSizeReadsAsAReadFault) {
+  ASSERT_TRUE(MakeArchive(root_, kFormats[0]));
+  ASSERT_TRUE(GrowZipEntrySize(Host("x.zip"), "src/a.txt", 10));
+  const auto h = Open("D:\\X.ZIP\\SRC\\A.TXT", kOpenRead);
+  ASSERT_TRUE(h.Ok());
+  EXPECT_EQ(FileSize(h.Value).Value, 16u);
+  char buf[4];
+  uint64_t total = 0;
+  Result<uint16_t> n{0, Error::None};
+  while ((n = Read(h.Value, buf, sizeof buf)).Ok() && n.Value > 0) total += n.Value;
+  EXPECT_EQ(n.Err, Error::ReadFault);
+  EXPECT_LE(total, 6u);
+  Close(h.Value);
+}
+
 TEST_F(ArchiveDriveTest, TheSessionsOtherProgramsTakeTheIndexFromTemp) {
   ASSERT_TRUE(MakeArchive(root_, kFormats[1]));
   MakeDir("tmp");

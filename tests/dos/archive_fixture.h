@@ -5,10 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,33 @@ inline constexpr int64_t kATxtTime = 1583298368;  // 2020-03-04 05:06:08 UTC
 // bsdtar makes dir/x.<extension> of src.
 inline bool MakeArchive(const std::filesystem::path& dir, const ArchiveFormat& f) {
   return RunIn(dir, std::string("bsdtar -cf x.") + f.Extension + " " + f.Options + " src");
+}
+
+// Makes an entry of a zip bsdtar wrote claim `more` bytes beyond its data: its uncompressed
+// size in the central directory (and in the local header, where bsdtar put one there) grows.
+// Its data then ends before its size, as in an archive cut short where the format cannot tell.
+inline bool GrowZipEntrySize(const std::filesystem::path& zip, const std::string& name, uint32_t more) {
+  std::ifstream in(zip, std::ios::binary);
+  std::vector<char> d((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8); };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const auto grow = [&](size_t at) {
+    const uint32_t v = u32(at) + more;
+    for (int i = 0; i < 4; ++i) d[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bool grown = false;
+  for (size_t at = 0; at + 46 <= d.size(); ++at) {
+    if (std::memcmp(&d[at], "PK\x01\x02", 4) != 0) continue;
+    const size_t nameLength = u16(at + 28);
+    if (at + 46 + nameLength > d.size() || std::string(&d[at + 46], nameLength) != name) continue;
+    grow(at + 24);
+    const size_t local = u32(at + 42);
+    if (local + 26 <= d.size() && u32(local + 22) != 0) grow(local + 22);
+    grown = true;
+  }
+  std::ofstream(zip, std::ios::binary | std::ios::trunc).write(d.data(), static_cast<std::streamsize>(d.size()));
+  return grown;
 }
 
 }  // namespace kl_archive_test

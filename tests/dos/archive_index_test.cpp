@@ -251,6 +251,71 @@ TEST_F(ArchiveIndexTest, ASparseEntryOver4GiBHasItsSizeAndReadsNearItsEnd) {
   EXPECT_EQ(last, "tail");
 }
 
+std::vector<uint8_t> Bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Reads an entry to its end: the bytes read, and whether it ended in a read error.
+std::pair<uint64_t, bool> ReadToEnd(ArchiveStream& stream, const ArchiveNode& n) {
+  if (!stream.Seek(n.Entry, n.Size, n.EntryKey)) return {0, true};
+  std::vector<char> buf(65536);
+  uint64_t total = 0;
+  for (;;) {
+    const int64_t got = stream.Read(buf.data(), buf.size());
+    if (got < 0) return {total, true};
+    if (got == 0) return {total, false};
+    total += static_cast<uint64_t>(got);
+  }
+}
+
+// An entry whose data ends before its size (the archive cut short after it was indexed, or sizes
+// that say more than the data holds) is a read error, never zeros to make up the size; a sparse
+// entry's hole at its end is no such end.
+TEST_F(ArchiveIndexTest, AnEntryWhoseDataEndsBeforeItsSizeIsAReadError) {
+  {
+    std::mt19937 random(3);  // bytes that do not compress: half the archive cuts into them
+    std::ofstream out(dir_.Path() / "src/sub/big.bin", std::ios::binary);
+    for (int i = 0; i < 300000; ++i) out.put(static_cast<char>(random()));
+  }
+  ASSERT_TRUE(RunIn(dir_.Path(), "bsdtar -czf cut.tgz src && bsdtar -cf cut.zip --format zip src && "
+                                 "bsdtar -cf grown.zip --format zip src && "
+                                 "bsdtar -cf grown-stored.zip --format zip --options zip:compression=store src"));
+  ASSERT_TRUE(GrowZipEntrySize(dir_.Path() / "grown.zip", "src/sub/big.bin", 1000));
+  ASSERT_TRUE(GrowZipEntrySize(dir_.Path() / "grown-stored.zip", "src/sub/big.bin", 1000));
+  struct Case {
+    const char* Name;
+    bool Cut;  // the stream reads the archive's first half, the index was made of all of it
+  };
+  for (const Case c : {Case{"cut.tgz", true}, Case{"cut.zip", true}, Case{"grown.zip", false},
+                       Case{"grown-stored.zip", false}}) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<uint8_t> whole = Bytes(dir_.Path() / c.Name);
+    const BuiltIndex built = BuildArchiveIndex(ArchiveBytesSource(whole));
+    ASSERT_EQ(built.Err, ArchiveError::None) << built.Message;
+    const int64_t big = NodeAt(built.Index, "src/sub/big.bin");
+    ASSERT_GT(big, 0);
+    const std::vector<uint8_t> read = c.Cut ? std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2) : whole;
+    ArchiveStream stream(ArchiveBytesSource(read));
+    const auto [bytes, failed] = ReadToEnd(stream, built.Index.Nodes[static_cast<size_t>(big)]);
+    EXPECT_TRUE(failed) << bytes << " bytes read";
+    EXPECT_LE(bytes, 300000u);
+  }
+  // A sparse file ending in a hole: bsdtar keeps only its data, the hole is read as zeros.
+  {
+    std::ofstream(dir_.Path() / "holes") << "head";
+  }
+  std::filesystem::resize_file(dir_.Path() / "holes", 3 << 20);
+  ASSERT_TRUE(RunIn(dir_.Path(), "bsdtar -cf holes.tar holes"));
+  const auto source = Open(dir_.Path() / "holes.tar");
+  const BuiltIndex built = BuildArchiveIndex(source);
+  ASSERT_EQ(built.Err, ArchiveError::None);
+  ArchiveStream stream(source);
+  const auto [bytes, failed] = ReadToEnd(stream, built.Index.Nodes[static_cast<size_t>(NodeAt(built.Index, "holes"))]);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(bytes, 3u << 20);
+}
+
 TEST_F(ArchiveIndexTest, AnIndexGoesToBytesAndBackAndDamagedBytesAreRefused) {
   ASSERT_TRUE(MakeArchive(dir_.Path(), kFormats[0]));
   BuiltIndex built = BuildArchiveIndex(Open(dir_.Path() / "x.zip"));

@@ -114,5 +114,21 @@ TEST_F(Archives, ADamagedArchiveIsSaidAndThePanelStays) {
   EXPECT_EQ(pc.Active().Cursor, pc.IndexOf("xtar~1.gz"));
 }
 
+// An entry whose data ends before its size is a failed read: the copy's read-error window, and
+// no copy of it made up with zeros.
+TEST_F(Archives, AnEntryShorterThanItsSizeIsAReadErrorOnF5) {
+  ASSERT_TRUE(RunIn(pc.Root().Path(), "bsdtar -cf x.zip --format zip src"));
+  ASSERT_TRUE(GrowZipEntrySize(pc.Host("x.zip"), "src/sub/deeper/big.bin", 1000));
+  pc.Root().Dir("dst");
+  ASSERT_TRUE(pc.Start("C:\\X.ZIP\\SRC\\SUB\\DEEPER\\", "C:\\DST\\"));
+  ASSERT_TRUE(pc.CursorTo("big.bin"));
+  pc.Keys({kF5, kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(pc.ScreenHas("Chyba pri citani zo suboru"));
+  pc.Keys({kEsc});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_FALSE(fs::exists(pc.Host("dst/big.bin")));
+}
+
 }  // namespace
 }  // namespace fotest
