@@ -6,12 +6,11 @@
 
 #include "pc/bios.h"
 #include "pc/cell_text.h"
+#include "pc/program_parts.h"
 
 namespace pc::console {
 
 namespace {
-
-ConsoleState state;
 
 uint8_t ScreenRows() { return static_cast<uint8_t>(M().BdaByte(bda::kRowsMinusOne) + 1); }
 uint8_t ScreenColumns() {
@@ -32,8 +31,8 @@ void FillRow(int row0, int fromColumn0, int toColumn0, uint8_t attr) {
 // Moves the window's rows up by one and blanks its last row.
 void ScrollUp() {
   Machine& m = M();
-  const int left = state.WindowLeft - 1, right = state.WindowRight - 1;
-  const int top = state.WindowTop - 1, bottom = state.WindowBottom - 1;
+  const int left = State().WindowLeft - 1, right = State().WindowRight - 1;
+  const int top = State().WindowTop - 1, bottom = State().WindowBottom - 1;
   const uint32_t bytes = 2u * static_cast<uint32_t>(right - left + 1);
   for (int r = top; r < bottom; ++r) {
     uint8_t line[160];
@@ -41,18 +40,18 @@ void ScrollUp() {
     m.Write(kVideoPage + 2u * (80u * r + left), line, bytes);
   }
   ScrollCellTextsUp(m, top, bottom, left, right);  // what host programs wrote moves with its cells
-  FillRow(bottom, left, right, state.TextAttr);
+  FillRow(bottom, left, right, State().TextAttr);
 }
 
 }  // namespace
 
-ConsoleState& State() { return state; }
+ConsoleState& State() { return Program().Console; }
 
 void ResetConsole() {
-  state = ConsoleState{};
-  state.WindowRight = ScreenColumns();
-  state.WindowBottom = ScreenRows();
-  state.LastMode = CurrentModeWord();
+  State() = ConsoleState{};
+  State().WindowRight = ScreenColumns();
+  State().WindowBottom = ScreenRows();
+  State().LastMode = CurrentModeWord();
 }
 
 void Window(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
@@ -60,51 +59,51 @@ void Window(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
       bottom > ScreenRows()) {
     return;  // an impossible window is ignored, as Crt does
   }
-  state.WindowLeft = left;
-  state.WindowTop = top;
-  state.WindowRight = right;
-  state.WindowBottom = bottom;
+  State().WindowLeft = left;
+  State().WindowTop = top;
+  State().WindowRight = right;
+  State().WindowBottom = bottom;
   GotoXY(1, 1);
 }
 
 void GotoXY(uint8_t column, uint8_t row) {
-  int x = state.WindowLeft + column - 1, y = state.WindowTop + row - 1;
-  if (column < 1 || row < 1 || x > state.WindowRight || y > state.WindowBottom) return;
+  int x = State().WindowLeft + column - 1, y = State().WindowTop + row - 1;
+  if (column < 1 || row < 1 || x > State().WindowRight || y > State().WindowBottom) return;
   SetCursorPosition(static_cast<uint8_t>(x - 1), static_cast<uint8_t>(y - 1));
 }
 
-uint8_t WhereX() { return static_cast<uint8_t>(CursorColumn() + 1 - (state.WindowLeft - 1)); }
-uint8_t WhereY() { return static_cast<uint8_t>(CursorRow() + 1 - (state.WindowTop - 1)); }
+uint8_t WhereX() { return static_cast<uint8_t>(CursorColumn() + 1 - (State().WindowLeft - 1)); }
+uint8_t WhereY() { return static_cast<uint8_t>(CursorRow() + 1 - (State().WindowTop - 1)); }
 
 void TextColor(uint8_t foreground) {
   uint8_t blink = (foreground & 0xF0) != 0 ? 0x80 : 0;
-  state.TextAttr = static_cast<uint8_t>((state.TextAttr & 0x70) | (foreground & 0x0F) | blink);
+  State().TextAttr = static_cast<uint8_t>((State().TextAttr & 0x70) | (foreground & 0x0F) | blink);
 }
 
 void TextBackground(uint8_t background) {
-  state.TextAttr = static_cast<uint8_t>((state.TextAttr & 0x8F) | ((background & 7) << 4));
+  State().TextAttr = static_cast<uint8_t>((State().TextAttr & 0x8F) | ((background & 7) << 4));
 }
 
-uint8_t TextAttr() { return state.TextAttr; }
-void SetTextAttr(uint8_t attr) { state.TextAttr = attr; }
+uint8_t TextAttr() { return State().TextAttr; }
+void SetTextAttr(uint8_t attr) { State().TextAttr = attr; }
 
 void ClrScr() {
-  for (int r = state.WindowTop - 1; r < state.WindowBottom; ++r) {
-    FillRow(r, state.WindowLeft - 1, state.WindowRight - 1, state.TextAttr);
+  for (int r = State().WindowTop - 1; r < State().WindowBottom; ++r) {
+    FillRow(r, State().WindowLeft - 1, State().WindowRight - 1, State().TextAttr);
   }
   GotoXY(1, 1);
 }
 
 void ClrEol() {
   int column = CursorColumn(), row = CursorRow();
-  if (row < state.WindowTop - 1 || row > state.WindowBottom - 1) return;
-  if (column < state.WindowLeft - 1) column = state.WindowLeft - 1;
-  FillRow(row, column, state.WindowRight - 1, state.TextAttr);
+  if (row < State().WindowTop - 1 || row > State().WindowBottom - 1) return;
+  if (column < State().WindowLeft - 1) column = State().WindowLeft - 1;
+  FillRow(row, column, State().WindowRight - 1, State().TextAttr);
 }
 
 void Write(std::string_view bytes) {
-  const int left = state.WindowLeft - 1, right = state.WindowRight - 1;
-  const int top = state.WindowTop - 1, bottom = state.WindowBottom - 1;
+  const int left = State().WindowLeft - 1, right = State().WindowRight - 1;
+  const int top = State().WindowTop - 1, bottom = State().WindowBottom - 1;
   int column = CursorColumn(), row = CursorRow();
   // A cursor put outside the window (through the BIOS) comes back into it.
   if (column < left || column > right) column = left;
@@ -131,7 +130,7 @@ void Write(std::string_view bytes) {
         column = left;
         break;
       default:
-        PutCell(column, row, ch, state.TextAttr);
+        PutCell(column, row, ch, State().TextAttr);
         if (++column > right) {
           column = left;
           lineFeed();
@@ -160,19 +159,19 @@ void WriteNumber(int64_t value, int width) {
   Write(digits);
 }
 
-bool KeyPressed() { return state.HasPendingScan || PeekKey().has_value(); }
+bool KeyPressed() { return State().HasPendingScan || PeekKey().has_value(); }
 
 uint8_t ReadKey() {
-  if (state.HasPendingScan) {
-    state.HasPendingScan = false;
-    return state.PendingScan;
+  if (State().HasPendingScan) {
+    State().HasPendingScan = false;
+    return State().PendingScan;
   }
   uint16_t key = pc::ReadKey();
   uint8_t ch = static_cast<uint8_t>(key), scan = static_cast<uint8_t>(key >> 8);
   // Extended keys: character 0, or E0h from the grey keys (E0h with scan 0 is the character).
   if (ch == 0 || (ch == 0xE0 && scan != 0)) {
-    state.PendingScan = scan;
-    state.HasPendingScan = true;
+    State().PendingScan = scan;
+    State().HasPendingScan = true;
     return 0;
   }
   return ch;
@@ -180,15 +179,15 @@ uint8_t ReadKey() {
 
 void TextMode(uint16_t modeWord) {
   SetVideoMode(modeWord);
-  const ConsoleState kept = state;
+  const ConsoleState kept = State();
   ResetConsole();
-  state.CheckBreak = kept.CheckBreak;
-  state.PendingScan = kept.PendingScan;
-  state.HasPendingScan = kept.HasPendingScan;
+  State().CheckBreak = kept.CheckBreak;
+  State().PendingScan = kept.PendingScan;
+  State().HasPendingScan = kept.HasPendingScan;
 }
 
-uint16_t LastMode() { return state.LastMode; }
+uint16_t LastMode() { return State().LastMode; }
 
-void SetCheckBreak(bool on) { state.CheckBreak = on; }
+void SetCheckBreak(bool on) { State().CheckBreak = on; }
 
 }  // namespace pc::console

@@ -16,15 +16,13 @@
 #include "pc/keyboard_ring.h"
 #include "pc/mouse_driver.h"
 #include "pc/program.h"
+#include "pc/program_parts.h"
 
 namespace pc {
 
 std::atomic<bool> StopRequested{false};
 
 namespace {
-
-BiosState biosState;
-IdleWaiter* idleWaiter = nullptr;
 
 void CheckStop() {
   if (StopRequested.load(std::memory_order_acquire)) ExitProgram(-1);
@@ -53,47 +51,47 @@ int MsToNextTick() {
 // The decision of one poll. Takes the InputSeq value the sleep will wait on before the last
 // look for input, so nothing that arrives after that look can be missed.
 bool ShouldSleep(bool nothingWaiting) {
-  bool active = biosState.Activity.exchange(false, std::memory_order_relaxed);
+  bool active = Bios().Activity.exchange(false, std::memory_order_relaxed);
   if (!nothingWaiting) {
     // The program has input to handle: its next poll does not sleep either.
-    biosState.Activity.store(true, std::memory_order_relaxed);
+    Bios().Activity.store(true, std::memory_order_relaxed);
     return false;
   }
   if (active) return false;
   HostArea& h = M().Host();
-  biosState.SleepSeq = h.InputSeq.load(std::memory_order_acquire);
+  Bios().SleepSeq = h.InputSeq.load(std::memory_order_acquire);
   if (ring::Pending(M()) > 0) return false;  // a key came in since the caller looked
-  if (biosState.MousePolledSinceSleep) {
+  if (Bios().MousePolledSinceSleep) {
     // A loop that polls the mouse gets to see a report that came in since its mouse poll.
-    biosState.MousePolledSinceSleep = false;
-    if (h.MouseSeq.load(std::memory_order_acquire) != biosState.MousePollSeq) return false;
+    Bios().MousePolledSinceSleep = false;
+    if (h.MouseSeq.load(std::memory_order_acquire) != Bios().MousePollSeq) return false;
   }
   return true;
 }
 
 }  // namespace
 
-BiosState& Bios() { return biosState; }
+BiosState& Bios() { return Program().Bios; }
 
 void ResetBiosState() {
-  biosState.Activity.store(false, std::memory_order_relaxed);
-  biosState.TicksStarted = false;
-  biosState.LastTick = 0;
-  biosState.InTickDelivery = false;
-  biosState.MousePollSeq = HasMachine() ? M().Host().MouseSeq.load() : 0;
-  biosState.MousePolledSinceSleep = false;
-  biosState.SnapshotValid = false;
-  biosState.LastPublishMs = INT64_MIN / 2;
+  Bios().Activity.store(false, std::memory_order_relaxed);
+  Bios().TicksStarted = false;
+  Bios().LastTick = 0;
+  Bios().InTickDelivery = false;
+  Bios().MousePollSeq = HasMachine() ? M().Host().MouseSeq.load() : 0;
+  Bios().MousePolledSinceSleep = false;
+  Bios().SnapshotValid = false;
+  Bios().LastPublishMs = INT64_MIN / 2;
 }
 
-void NoteActivity() { biosState.Activity.store(true, std::memory_order_relaxed); }
+void NoteActivity() { Bios().Activity.store(true, std::memory_order_relaxed); }
 
 void NoteMousePoll() {
-  biosState.MousePollSeq = M().Host().MouseSeq.load(std::memory_order_acquire);
-  biosState.MousePolledSinceSleep = true;
+  Bios().MousePollSeq = M().Host().MouseSeq.load(std::memory_order_acquire);
+  Bios().MousePolledSinceSleep = true;
 }
 
-void SetIdleWaiter(IdleWaiter* waiter) { idleWaiter = waiter; }
+void SetIdleWaiter(IdleWaiter* waiter) { Program().Waiter = waiter; }
 
 void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
   CheckStop();
@@ -103,12 +101,12 @@ void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
     h.IdleSeq.fetch_add(1, std::memory_order_acq_rel);
     FutexWakeAll(h.IdleSeq);
   }
-  if (idleWaiter != nullptr) {
-    idleWaiter->Wait(maxMs);
+  if (Program().Waiter != nullptr) {
+    Program().Waiter->Wait(maxMs);
   } else if (endOnInput) {
     // SleepSeq was read before the poll's last look for input: the futex returns at once when
     // the word moved on since.
-    FutexWait(h.InputSeq, biosState.SleepSeq, maxMs);
+    FutexWait(h.InputSeq, Bios().SleepSeq, maxMs);
   } else {
     timespec ts{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
@@ -124,13 +122,13 @@ void PollPoint(bool nothingWaiting) {
   // A busy program (a copy loop polling between files) looks for page changes at most every
   // few ms; one about to sleep always publishes first.
   int64_t now = MonotonicMs();
-  if (sleep || now - biosState.LastPublishMs >= kBusyPublishMs || now < biosState.LastPublishMs) {
-    biosState.LastPublishMs = now;
+  if (sleep || now - Bios().LastPublishMs >= kBusyPublishMs || now < Bios().LastPublishMs) {
+    Bios().LastPublishMs = now;
     PublishPage();
   }
   if (!sleep) {
     // A busy program's own frontend still gets to read the terminal (it limits how often).
-    if (idleWaiter != nullptr) idleWaiter->Wait(0);
+    if (Program().Waiter != nullptr) Program().Waiter->Wait(0);
     return;
   }
   IdleSleep(MsToNextTick(), true, true);
@@ -151,7 +149,7 @@ void PublishPage() {
       0,
       0,
   };
-  BiosState& b = biosState;
+  BiosState& b = Program().Bios;
   if (b.SnapshotValid && std::memcmp(state, b.StateSnapshot, sizeof state) == 0 &&
       std::memcmp(m.Page(), b.PageSnapshot, kScreenBufferBytes) == 0) {
     return;
@@ -162,7 +160,7 @@ void PublishPage() {
   h.RenderSeq.fetch_add(1, std::memory_order_release);
   FutexWakeAll(h.RenderSeq);
   m.SignalWake();
-  if (idleWaiter != nullptr) idleWaiter->Publish();
+  if (Program().Waiter != nullptr) Program().Waiter->Publish();
 }
 
 }  // namespace pc

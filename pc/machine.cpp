@@ -22,12 +22,11 @@
 #include "pc/adapter_font.h"
 #include "pc/bios_state.h"
 #include "pc/fatal.h"
+#include "pc/program_parts.h"
 
 namespace pc {
 
 namespace {
-
-Machine* currentMachine = nullptr;
 
 int64_t MonotonicMs() {
   timespec ts{};
@@ -65,7 +64,7 @@ Machine::Machine(int fd, uint8_t* base)
     : fd_(fd), base_(base), host_(reinterpret_cast<HostArea*>(base + kConventionalBytes)) {}
 
 Machine::~Machine() {
-  if (currentMachine == this) currentMachine = nullptr;
+  if (Program().CurrentMachine == this) Program().CurrentMachine = nullptr;
   if (base_ != nullptr) munmap(base_, kMachineBytes);
   if (fd_ >= 0) close(fd_);
   if (wakeFd_ >= 0) close(wakeFd_);
@@ -235,15 +234,15 @@ void Machine::Write(uint32_t linear, const void* src, size_t n) {
 }
 
 Machine& M() {
-  if (currentMachine == nullptr) Fatal("no machine is current in this process");
-  return *currentMachine;
+  if (Program().CurrentMachine == nullptr) Fatal("no machine is current in this process");
+  return *Program().CurrentMachine;
 }
 
-bool HasMachine() { return currentMachine != nullptr; }
+bool HasMachine() { return Program().CurrentMachine != nullptr; }
 
 void SetCurrentMachine(Machine* machine) {
-  if (machine == currentMachine) return;
-  currentMachine = machine;
+  if (machine == Program().CurrentMachine) return;
+  Program().CurrentMachine = machine;
   ResetBiosState();
 }
 
