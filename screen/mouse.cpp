@@ -10,11 +10,9 @@ namespace screen {
 
 namespace {
 
-MouseDriverCall driverOverride;
-
 void Driver(pc::MouseRegs& r) {
-  if (driverOverride) {
-    driverOverride(r);
+  if (const MouseDriverCall& driver = State().MouseDriver) {
+    driver(r);
   } else {
     pc::MouseInterrupt(r);
   }
@@ -31,7 +29,7 @@ pc::MouseRegs Call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
 
 }  // namespace
 
-void SetMouseDriver(MouseDriverCall driver) { driverOverride = std::move(driver); }
+void SetMouseDriver(MouseDriverCall driver) { State().MouseDriver = std::move(driver); }
 
 bool MouseDetect() {
   pc::MouseRegs soft = Call(0x21);

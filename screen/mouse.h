@@ -32,7 +32,8 @@ bool MousePresent();
 // every MouseState reports (and clears) the notches turned since the previous one.
 bool MouseWheelEnable();
 
-// The driver the layer calls: the machine's (null, the default) or a stand-in (tests).
+// The driver the layer calls: the machine's (null, the default) or a stand-in (tests), kept with
+// the program's screen state (a fresh one calls the machine's).
 using MouseDriverCall = std::function<void(pc::MouseRegs&)>;
 void SetMouseDriver(MouseDriverCall driver);
 

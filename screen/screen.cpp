@@ -10,24 +10,19 @@
 #include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/program_parts.h"
 #include "screen/screen_state.h"
 
 namespace screen {
 
-namespace {
+ScreenState& State() { return pc::RecordIn<ScreenState>(pc::Program().Screen); }
+ScreenSizes& Sizes() { return State().Sizes; }
 
-ScreenState state;
-
-}  // namespace
-
-ScreenState& State() { return state; }
-ScreenSizes& Sizes() { return state.Sizes; }
-
-void ResetScreenState() { state = ScreenState{}; }
+void ResetScreenState() { State() = ScreenState{}; }
 
 void ReadScreenSize() {
   pc::Machine& m = pc::M();
-  ScreenSizes& s = state.Sizes;
+  ScreenSizes& s = State().Sizes;
   s.ScreenColumns = static_cast<uint8_t>(m.BdaWord(pc::bda::kColumns));
   s.ScreenRows = static_cast<uint8_t>(m.BdaByte(pc::bda::kRowsMinusOne) + 1);
   s.PanelTop = 3;
@@ -43,7 +38,7 @@ std::vector<uint8_t> DeriveGlyphRows(const uint8_t* font16, int height) {
 }
 
 void LoadFont() {
-  const int rows = state.Sizes.ScreenRows;
+  const int rows = State().Sizes.ScreenRows;
   if (rows != 25 && rows != 50) return;  // 43 rows (EGA) keep the adapter's glyphs
   const int height = 400 / rows;
   std::vector<uint8_t> buffer = DeriveGlyphRows(ProgramFont, height);

@@ -1,4 +1,4 @@
-// The screen layer's per-program state (the screen-size variables, the mouse layer's readings,
+// The screen layer's per-program state (the screen-size variables, the mouse layer's readings and driver,
 // the clock's and the saver's variables: one record, one reset) and LoadFont's row derivation,
 // apart so tests can check it on any font. Internal to screen/.
 #pragma once
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/clock.h"
+#include "screen/mouse.h"
 #include "screen/saver.h"
 #include "screen/screen.h"
 
@@ -18,6 +19,7 @@ struct ScreenState {
   uint16_t MouseLastButtons = 0;  // the buttons the last reading reported
   bool MousePressForgotten = false;  // report no button until every button is up
   int MouseWheelKept = 0;  // notches read while forgetting a press, for the next reading
+  MouseDriverCall MouseDriver;  // a test's stand-in for the mouse driver (SetMouseDriver)
   ClockState Clock;
   SaverState Saver;
 };

@@ -10,6 +10,7 @@
 
 #include "pc/machine.h"
 #include "pc/memory_map.h"
+#include "pc/program_parts.h"
 
 namespace toolkit {
 namespace {
@@ -28,10 +29,7 @@ constexpr uint8_t kUpperHalf = 223;    // ▀
 constexpr uint8_t kFieldAttr = 3 * 16 + 0;  // black on cyan
 constexpr uint8_t kShadowAttr = 0x07;       // light grey on black
 
-ToolkitState& TheState() {
-  static ToolkitState state;
-  return state;
-}
+ToolkitState& TheState() { return pc::RecordIn<ToolkitState>(pc::Program().Toolkit); }
 
 // Byte offset of cell (x, y) in a page; cells simply follow each other, so a column past 79 is a
 // cell of the next row. Negative or past the 25 rows: no cell.

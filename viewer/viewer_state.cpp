@@ -1,17 +1,12 @@
-// The one ViewerState of the process.
+// The running program's ViewerState, kept in the program's record (pc/program_parts.h).
 #include "viewer/viewer_state.h"
+
+#include "pc/program_parts.h"
 
 namespace viewer {
 
-namespace {
-ViewerState& Storage() {
-  static ViewerState state;
-  return state;
-}
-}  // namespace
+ViewerState& Viewer() { return pc::RecordIn<ViewerState>(pc::Program().Viewer); }
 
-ViewerState& Viewer() { return Storage(); }
-
-void ResetViewer() { Storage() = ViewerState{}; }
+void ResetViewer() { Viewer() = ViewerState{}; }
 
 }  // namespace viewer
