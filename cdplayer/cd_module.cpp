@@ -8,6 +8,7 @@
 #include "modules/cd_module_abi.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "pc/program_parts.h"
 
 namespace cdplayer {
 namespace {
@@ -25,10 +26,19 @@ bool CallModule(uint16_t entry, uint16_t ax = 0, uint16_t cx = 0) {
 
 }  // namespace
 
-CdModuleState& Module() {
-  static CdModuleState state;
-  return state;
-}
+namespace {
+
+// The module's part of the program's record; dropping it closes the bound entry table.
+struct ModulePart : pc::ProgramPart {
+  CdModuleState State;
+  ~ModulePart() override {
+    if (State.Library) dlclose(State.Library);
+  }
+};
+
+}  // namespace
+
+CdModuleState& Module() { return pc::PartIn<ModulePart>(pc::Program().CdModule).State; }
 
 bool CdLoadModule(const std::string& homeDir) {
   namespace dos = pc::dos;

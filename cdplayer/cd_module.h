@@ -1,7 +1,8 @@
 // The CD-audio driver module of the panel program: loading "trakcd.com" from the home directory
 // into a DOS memory block of the machine, binding its entry table, the calls at its fixed entry
-// offsets, and releasing it. The module's state lives as long as the panel process (a hand-off
-// ends the process; the next start loads it again).
+// offsets, and releasing it. The module's state is the CD part of the program's record
+// (pc/program_parts.h): a program start forgets it and closes the entry table (a hand-off ends the
+// process; the next start loads it again).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
 // The CD player panel and its two error windows; see cd_panel.h.
 #include "cdplayer/cd_panel.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "cdplayer/cd_module.h"
@@ -80,12 +78,6 @@ void CdPlayerCommand(const std::string& homeDir, toolkit::DialogVar& dlg,
     }
   } while (result != 0);
   toolkit::DlgClose(dlg);
-}
-
-void ForgetModule() {
-  auto& m = Module();
-  if (m.Library) dlclose(m.Library);
-  m = CdModuleState{};
 }
 
 }  // namespace cdplayer

@@ -21,8 +21,5 @@ struct TrackChoice {
   bool FromField = false;
 };
 TrackChoice TrackFromField(const std::string& field);
-// A new program start: whatever module a previous run in this process had bound is forgotten
-// (its memory went with that run, as DOS frees an ended program's blocks).
-void ForgetModule();
 
 }  // namespace cdplayer

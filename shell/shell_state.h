@@ -1,8 +1,9 @@
 // The program's state, owned here. The shell's own state: what only the shell writes (the keys it
 // read, the launcher's parameters, the home directory, the user screen, the command line,
 // History); Shell() reaches it. The panels' state (panels::ProgramState: the two sides, the
-// hidden panels, the dialog variables, the fixed heap); Panels() reaches it. ResetShell() gives a
-// fresh program start of both (tests run many in-process). The layers below never reach for
+// hidden panels, the dialog variables, the fixed heap); Panels() reaches it. Both are the shell's
+// part of the program's record (pc/program_parts.h); ResetShell() gives fresh ones of both (tests
+// run many in-process). The layers below never reach for
 // either: the shell hands them the panels' state, or the part of it they need.
 #pragma once
 
@@ -45,6 +46,8 @@ ShellState& Shell();
 // The panels' state of this program, which the shell hands to the panels, the file commands and
 // the CD panel.
 panels::ProgramState& Panels();
+// The toolkit takes dialog records from the panels' fixed heap.
+void TakeDialogsFromPanelHeap();
 // A fresh panels' state, the toolkit's too, with dialog records taken from the panels' fixed heap.
 void ResetPanels();
 // A fresh program: the panels' state (ResetPanels) and the shell's at their initial values.

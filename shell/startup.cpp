@@ -1,6 +1,5 @@
 // Startup and MainLoop. The idle pass polls the keyboard through the machine's idling polls, so
 // waiting for a key costs no processor time.
-#include "cdplayer/cd_panel.h"
 #include "shell/startup.h"
 
 #include "panels/drawing.h"
@@ -11,6 +10,7 @@
 #include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/dos/dos.h"
+#include "pc/program_parts.h"
 #include "screen/clock.h"
 #include "screen/mouse.h"
 #include "screen/saver.h"
@@ -26,9 +26,10 @@
 namespace shell {
 
 void ResetForStart() {
-  ResetShell();
-  pc::console::ResetConsole();
-  screen::ResetScreenState();
+  // Nothing of a previous run in this process is kept: its CD module is forgotten too, as DOS
+  // frees an ended program's blocks.
+  pc::ResetProgram();
+  TakeDialogsFromPanelHeap();
 }
 
 void StartupError() {
@@ -109,7 +110,6 @@ void Startup(const pc::ProgramArgs& args) {
     screen::MouseWheelEnable();
     screen::MouseShow();
   }
-  cdplayer::ForgetModule();
 }
 
 void HandleKey(uint16_t code) {

@@ -24,7 +24,8 @@ void ReadRestoredPanels(panels::ProgramState& s);
 void HandleKey(uint16_t code);
 // The error window for a start without the launcher, then the end with 255.
 [[noreturn]] void StartupError();
-// A fresh program state for an in-process start (also resets the screen, clock and saver state).
+// A fresh program for an in-process start (pc::ResetProgram: every layer's part afresh), with the
+// toolkit taking dialog records from the panels' heap.
 void ResetForStart();
 
 }  // namespace shell
