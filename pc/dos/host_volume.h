@@ -31,6 +31,23 @@ bool CanEnter(const std::string& path);
 // The real path (links and ".." resolved) of an existing entry.
 std::optional<std::string> RealPath(const std::string& path);
 
+// ---- entries by host path, for the DOS calls on paths (host_entries.cpp) ----
+// The entry's status, following a link, or the link itself when it leads nowhere.
+Error StatEntry(const std::string& path, struct stat& st);
+bool IsLink(const std::string& path);  // a symbolic link (not followed)
+// The attribute byte of the entry at path, whose status (StatEntry's) is st.
+uint8_t AttributesAt(const struct stat& st, const std::string& path);
+// Removes a file or a link (as the link); `missing` is what a missing entry gives.
+Status Remove(const std::string& path, Error missing = Error::FileNotFound);
+// Renames without replacing an entry; across host file systems a file is copied (holes kept,
+// mode and times kept, named only when whole and, on an rclone drive, on the server) and then
+// removed, a link made again as the link.
+Status Rename(const std::string& from, const std::string& to);
+// The owner's write bit off (readOnly) or on; AccessDenied when it stays unwritable to this user.
+Status SetReadOnly(const std::string& path, bool readOnly);
+Status MakeDirectory(const std::string& path);
+Status RemoveDirectory(const std::string& path);  // an empty one
+
 // ---- tree walks (host_tree.cpp): the host side of the TreeDir calls of dos.h ----
 // tree_walk.cpp checks the names, notes the activity and hands a host directory's calls here.
 void CloseDescriptor(int fd);
