@@ -480,13 +480,17 @@ std::vector<std::string> EngineCommand(const RemoteDrive& drive, const std::stri
   // lives in the user's cache directory, not in TEMP, so what could not be sent yet is sent at
   // the next mount. Listings are trusted for two seconds only, since other machines change them.
   // The remote control, on a port of the loopback that rclone picks, needs the user and password
-  // kl gives it in the environment (RCLONE_RC_USER, RCLONE_RC_PASS).
+  // kl gives it in the environment (RCLONE_RC_USER, RCLONE_RC_PASS). The log says when a file
+  // was sent (INFO), which is when a copy waiting for it asks the remote control. An SFTP remote
+  // is not asked to read every file sent back for its checksum (a third of a second for 200 MB):
+  // SSH checks every packet on the way, and rclone still compares the size after the upload.
   return {"rclone",           "mount",   drive.Remote + ":" + drive.Path, mountPoint,
           "--vfs-cache-mode", "writes",  "--vfs-write-back",              "10ms",
           "--cache-dir",      RcloneCacheDir(),
           "--dir-cache-time", "2s",      "--contimeout",                  timeout + "s",
           "--timeout",        "15s",     "--retries",                     "1",
-          "--low-level-retries", "2",    "--log-level",                   "NOTICE",
+          "--low-level-retries", "2",    "--log-level",                   "INFO",
+          "--sftp-disable-hashcheck",
           "--rc",             "--rc-addr", "127.0.0.1:0",                 "--rc-no-auth=false"};
 }
 
