@@ -491,31 +491,44 @@ bool ArchiveStream::Seek(int64_t entry, uint64_t size, uint64_t entryKey) {
   return true;
 }
 
+// The entry's next data block into block_, or atEnd_ at its end; false on a read error.
+bool ArchiveStream::NextBlock() {
+  const void* data = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  const int rc = reader_->Lib->archive_read_data_block(reader_->A, &data, &size, &offset);
+  if (rc == ARCHIVE_EOF) {
+    atEnd_ = true;
+    // Data that ends short of the size is no hole unless the entry keeps holes.
+    if (position_ < size_ && !sparse_) failed_ = true;
+    return !failed_;
+  }
+  if (rc != ARCHIVE_OK) {  // a warning here is damaged data (checksum, sizes)
+    failed_ = true;
+    return false;
+  }
+  block_ = static_cast<const uint8_t*>(data);
+  blockLeft_ = size;
+  blockOffset_ = static_cast<uint64_t>(std::max<la_int64_t>(offset, 0));
+  return true;
+}
+
+int64_t ArchiveStream::HoleAhead() {
+  if (failed_ || !reader_ || entry_ < 0) return -1;
+  if (blockLeft_ == 0 && !atEnd_ && !NextBlock()) return -1;
+  const uint64_t holeEnd = blockLeft_ > 0 ? blockOffset_ : size_;
+  return holeEnd > position_ ? static_cast<int64_t>(holeEnd - position_) : 0;
+}
+
+void ArchiveStream::SkipHole(uint64_t count) { position_ += count; }
+
 int64_t ArchiveStream::Read(void* buffer, size_t count) {
   if (failed_ || !reader_ || entry_ < 0) return -1;
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
     if (blockLeft_ == 0 && !atEnd_) {
-      const void* data = nullptr;
-      size_t size = 0;
-      la_int64_t offset = 0;
-      const int rc = reader_->Lib->archive_read_data_block(reader_->A, &data, &size, &offset);
-      if (rc == ARCHIVE_EOF) {
-        atEnd_ = true;
-        // Data that ends short of the size is no hole unless the entry keeps holes.
-        if (position_ < size_ && !sparse_) {
-          failed_ = true;
-          return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-      } else if (rc != ARCHIVE_OK) {  // a warning here is damaged data (checksum, sizes)
-        failed_ = true;
-        return done > 0 ? static_cast<int64_t>(done) : -1;
-      } else {
-        block_ = static_cast<const uint8_t*>(data);
-        blockLeft_ = size;
-        blockOffset_ = static_cast<uint64_t>(std::max<la_int64_t>(offset, 0));
-      }
+      if (!NextBlock()) return done > 0 ? static_cast<int64_t>(done) : -1;
       continue;
     }
     if (blockLeft_ > 0 && position_ >= blockOffset_) {

@@ -106,10 +106,16 @@ class ArchiveStream {
   uint64_t Position() const { return position_; }
   // Up to count bytes from the position on; 0 at the entry's end; -1 on an error.
   int64_t Read(void* buffer, size_t count);
+  // Bytes from the position on that hold no data (a hole of a sparse entry), up to its next data
+  // or its end; 0 where data comes next; -1 on a read error.
+  int64_t HoleAhead();
+  // Moves the position on over `count` bytes of a hole (at most HoleAhead()).
+  void SkipHole(uint64_t count);
   std::string Error() const;
 
  private:
   bool Reopen();
+  bool NextBlock();
   std::shared_ptr<const ArchiveSource> source_;
   std::unique_ptr<ArchiveReader> reader_;
   int64_t entry_ = -1;       // the header read last (-1: none yet)

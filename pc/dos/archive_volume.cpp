@@ -190,14 +190,20 @@ class ArchiveFile final : public VolumeFile {
     return true;
   }
   uint64_t Position() const override { return position_; }
+  uint64_t HoleAhead() override {
+    if (position_ >= size_ || position_ < spooled_ || !Reach(position_)) return 0;
+    const int64_t hole = stream_->HoleAhead();
+    if (hole < 0) failed_ = true;
+    return hole > 0 ? std::min<uint64_t>(static_cast<uint64_t>(hole), size_ - position_) : 0;
+  }
   uint64_t Size() const override { return size_; }
   int64_t MTime() const override { return mtime_; }
   uint32_t Mode() const override { return mode_; }
   std::pair<uint64_t, uint64_t> Identity() const override { return identity_; }
 
  private:
-  // The stream at `target` of the entry: forward by reading on (kept in the spool), back by
-  // reading the entry again.
+  // The stream at `target` of the entry: forward by reading on (kept in the spool) and passing
+  // over holes, back by reading the entry again.
   bool Reach(uint64_t target) {
     if (failed_) {  // tried again from the entry's start on a fresh stream
       stream_.reset();
@@ -212,6 +218,19 @@ class ArchiveFile final : public VolumeFile {
     }
     std::array<char, 65536> skip;
     while (stream_->Position() < target) {
+      const int64_t hole = stream_->HoleAhead();
+      if (hole < 0) {
+        failed_ = true;
+        return false;
+      }
+      if (hole > 0) {
+        const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(hole), target - stream_->Position());
+        // The spool grows by the hole without writing it.
+        if (spool_ >= 0 && stream_->Position() == spooled_ && ftruncate(spool_, static_cast<off_t>(spooled_ + n)) == 0)
+          spooled_ += n;
+        stream_->SkipHole(n);
+        continue;
+      }
       const size_t n = static_cast<size_t>(std::min<uint64_t>(skip.size(), target - stream_->Position()));
       const int64_t got = stream_->Read(skip.data(), n);
       if (got <= 0) {

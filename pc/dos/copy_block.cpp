@@ -51,12 +51,30 @@ char* Buffer() {
   return buffer.get();
 }
 
+// Whether a hole can be passed over in the target: a regular file that ends at its position, so
+// growing it leaves zeros there, never old bytes.
+bool EndsAtPosition(int out) {
+  struct stat st{};
+  const off_t at = lseek(out, 0, SEEK_CUR);
+  return at >= 0 && fstat(out, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= at;
+}
+
 // Bytes out of a volume's file (an archive's entry) into a host file, read and then written,
-// block by block. What was read but not written is read again by the retry.
+// block by block; the holes of a sparse entry passed over as a host copy passes them. What was
+// read but not written is read again by the retry.
 Result<uint64_t> CopyFromVolume(VolumeFile& in, int out, uint64_t count) {
   static thread_local std::array<char, 65536> buffer;
   uint64_t done = 0;
   while (done < count) {
+    if (const uint64_t hole = in.HoleAhead(); hole > 0 && EndsAtPosition(out)) {
+      const uint64_t skip = std::min(hole, count - done);
+      const off_t at = lseek(out, 0, SEEK_CUR);
+      if (ftruncate(out, at + static_cast<off_t>(skip)) != 0) return {done, WriteFull(errno) ? Error::DiskFull : Error::WriteFault};
+      lseek(out, at + static_cast<off_t>(skip), SEEK_SET);
+      in.Seek(in.Position() + skip);
+      done += skip;
+      continue;
+    }
     const int64_t r = in.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), count - done)));
     if (r < 0) return {done, Error::ReadFault};
     if (r == 0) break;

@@ -41,6 +41,9 @@ class VolumeFile {
   // Moves the position (past the end is allowed: reads there give nothing). False on an error.
   virtual bool Seek(uint64_t position) = 0;
   virtual uint64_t Position() const = 0;
+  // Bytes from the position on that are a hole of a sparse file (they read as zeros and hold no
+  // data), so that a copy passes over them; 0 where data comes next or the kind cannot tell.
+  virtual uint64_t HoleAhead() { return 0; }
   virtual uint64_t Size() const = 0;
   virtual int64_t MTime() const = 0;
   virtual uint32_t Mode() const = 0;

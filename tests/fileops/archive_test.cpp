@@ -2,9 +2,12 @@
 // copies a tree out as bsdtar extracts it (links as links, nothing outside the target); writing
 // into an archive is refused in one window; a damaged archive is said in a window and the panel
 // stays.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "pc/dos/dos.h"
 #include "tests/dos/archive_fixture.h"
@@ -128,6 +131,51 @@ TEST_F(Archives, AnEntryShorterThanItsSizeIsAReadErrorOnF5) {
   pc.Keys({kEsc});
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(fs::exists(pc.Host("dst/big.bin")));
+}
+
+// Bytes of a host file that take room on its disk (stat's %b blocks of 512).
+uint64_t BytesOnDisk(const fs::path& p) {
+  struct stat st{};
+  return stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : UINT64_MAX;
+}
+
+// A sparse file archived with its holes (bsdtar's pax sparse entries, GNU tar's -S) is copied
+// out with its holes, as a host copy keeps them: its data only takes room, its size is whole.
+TEST(ArchivesOfEveryFormat, ASparseEntryIsCopiedOutWithItsHoles) {
+  if (!HaveBsdtar()) GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed";
+  struct Case {
+    const char* Archive;
+    const char* Make;
+    const char* DosName;
+  };
+  const Case cases[] = {
+      {"s.tar", "bsdtar -cf s.tar src", "S.TAR"},
+      {"s.tgz", "bsdtar -czf s.tgz src", "S.TGZ"},
+      {"g.tar", "tar -cSf g.tar src", "G.TAR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Archive);
+    FileOpsPc pc;
+    constexpr uint64_t kSize = 24 << 20;
+    {
+      std::ofstream(pc.Root().Dir("src") / "sparse.img") << "head";
+      fs::resize_file(pc.Host("src/sparse.img"), kSize);
+      std::fstream mid(pc.Host("src/sparse.img"), std::ios::in | std::ios::out | std::ios::binary);
+      mid.seekp(8 << 20);
+      mid << "middle";
+    }
+    if (BytesOnDisk(pc.Host("src/sparse.img")) > (1 << 20)) GTEST_SKIP() << "the scratch disk keeps no holes";
+    if (c.Archive[0] == 'g' && std::system("tar --version 2>/dev/null | grep -q GNU") != 0) continue;
+    ASSERT_TRUE(RunIn(pc.Root().Path(), c.Make));
+    pc.Root().Dir("dst");
+    ASSERT_TRUE(pc.Start(std::string("C:\\") + c.DosName + "\\SRC\\", "C:\\DST\\"));
+    ASSERT_TRUE(pc.CursorTo("sparse.img"));
+    pc.Keys({kF5, kEnter});
+    ASSERT_TRUE(pc.Idle());
+    EXPECT_EQ(fs::file_size(pc.Host("dst/sparse.img")), kSize);
+    EXPECT_TRUE(RunIn(pc.Root().Path(), "cmp src/sparse.img dst/sparse.img")) << "the copy differs";
+    EXPECT_LE(BytesOnDisk(pc.Host("dst/sparse.img")), 1u << 20) << "the holes were written as zeros";
+  }
 }
 
 }  // namespace
