@@ -1,10 +1,15 @@
 // Process-local state of the BIOS layer (not in the shared mapping): the idle policy's activity
 // flag, the tick delivery baseline, what the polls last saw of the mouse, the page snapshot of
-// PublishPage and the stop request of a test harness. Internal to pc/.
+// PublishPage and the stop request of a test harness; the host interrupt handlers. Internal to pc/.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -29,14 +34,23 @@ struct BiosState {
   int64_t LastPublishMs = INT64_MIN / 2;   // monotonic time a poll last called PublishPage
   uint8_t PageSnapshot[kScreenBufferBytes] = {};
   uint32_t StateSnapshot[8] = {};          // cursor, shape, mode, glyphs, pointer ...
+  // Set by a harness to end the running program: its next poll calls ExitProgram(-1). Kept by
+  // ResetBiosState (a harness clears it before it starts a program).
+  std::atomic<bool> StopRequested{false};
+};
+
+// The host functions the program hooked into interrupt vectors, by their offset in the ROM
+// segment (RegisterHostHandler). Other threads raise interrupts too, hence the lock. They last
+// until the program ends (UnhookHostHandlers).
+struct HostHandlers {
+  using Handler = std::shared_ptr<const std::function<void()>>;
+  std::mutex Lock;
+  std::vector<std::pair<uint16_t, Handler>> Table;
 };
 
 BiosState& Bios();
 // A fresh state (a new current machine, a program start).
 void ResetBiosState();
-
-// Set by a harness to end the running program: its next poll calls ExitProgram(-1).
-extern std::atomic<bool> StopRequested;
 
 // True when the address belongs to a registered host handler of this process.
 bool IsHostHandler(FarPtr address);

@@ -20,12 +20,10 @@
 
 namespace pc {
 
-std::atomic<bool> StopRequested{false};
-
 namespace {
 
 void CheckStop() {
-  if (StopRequested.load(std::memory_order_acquire)) ExitProgram(-1);
+  if (Bios().StopRequested.load(std::memory_order_acquire)) ExitProgram(-1);
 }
 
 constexpr int64_t kBusyPublishMs = 10;

@@ -2,7 +2,6 @@
 // given an address in the BIOS segment (F000h); storing that address in a vector makes raising
 // the interrupt call the function. The tick counter at 0040:006C follows the machine clock, and
 // DeliverTicks raises INT 1Ch once per tick that passed since its previous call.
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -10,6 +9,7 @@
 #include "pc/bios_state.h"
 #include "pc/clock.h"
 #include "pc/fatal.h"
+#include "pc/program_parts.h"
 
 namespace pc {
 
@@ -20,10 +20,17 @@ constexpr uint16_t kHandlerFirst = 0x1000;
 constexpr uint16_t kHandlerStep = 4;
 constexpr uint16_t kHandlerLast = 0xEFFC;
 
-using Handler = std::shared_ptr<const std::function<void()>>;
+using Handler = HostHandlers::Handler;
 
-std::mutex handlersMutex;
-std::map<uint16_t, Handler> handlers;
+HostHandlers& Handlers() { return Program().Handlers; }
+
+// The entry for offset in a locked table, or null.
+Handler* Find(HostHandlers& hosts, uint16_t offset) {
+  for (auto& [at, handler] : hosts.Table) {
+    if (at == offset) return &handler;
+  }
+  return nullptr;
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -43,27 +50,30 @@ void SetVector(uint8_t number, FarPtr handler) {
 }
 
 FarPtr RegisterHostHandler(std::function<void()> handler) {
-  std::lock_guard lock(handlersMutex);
+  HostHandlers& hosts = Handlers();
+  std::lock_guard lock(hosts.Lock);
   uint16_t offset = kHandlerFirst;
-  while (handlers.count(offset) != 0) {
+  while (Find(hosts, offset) != nullptr) {
     if (offset >= kHandlerLast) Fatal("every host handler slot is taken: handlers leak");
     offset += kHandlerStep;
   }
-  handlers[offset] = std::make_shared<const std::function<void()>>(std::move(handler));
+  hosts.Table.emplace_back(offset, std::make_shared<const std::function<void()>>(std::move(handler)));
   if (HasMachine()) M().WriteByte(Linear(kRomSeg, offset), 0xCF);  // an IRET stands there
   return {offset, kRomSeg};
 }
 
 void UnregisterHostHandler(FarPtr address) {
   if (address.Segment != kRomSeg) return;
-  std::lock_guard lock(handlersMutex);
-  handlers.erase(address.Offset);
+  HostHandlers& hosts = Handlers();
+  std::lock_guard lock(hosts.Lock);
+  std::erase_if(hosts.Table, [&](const auto& entry) { return entry.first == address.Offset; });
 }
 
 bool IsHostHandler(FarPtr address) {
   if (address.Segment != kRomSeg) return false;
-  std::lock_guard lock(handlersMutex);
-  return handlers.count(address.Offset) != 0;
+  HostHandlers& hosts = Handlers();
+  std::lock_guard lock(hosts.Lock);
+  return Find(hosts, address.Offset) != nullptr;
 }
 
 void UnhookHostHandlers() {
@@ -71,8 +81,9 @@ void UnhookHostHandlers() {
     FarPtr v = GetVector(static_cast<uint8_t>(i));
     if (IsHostHandler(v)) SetVector(static_cast<uint8_t>(i), i < 0x80 ? FarPtr{kBiosIretOffset, kRomSeg} : FarPtr{});
   }
-  std::lock_guard lock(handlersMutex);
-  handlers.clear();
+  HostHandlers& hosts = Handlers();
+  std::lock_guard lock(hosts.Lock);
+  hosts.Table.clear();
 }
 
 void RaiseInterrupt(uint8_t number) {
@@ -80,10 +91,11 @@ void RaiseInterrupt(uint8_t number) {
   if (v.Segment != kRomSeg) return;
   Handler h;
   {
-    std::lock_guard lock(handlersMutex);
-    auto it = handlers.find(v.Offset);
-    if (it == handlers.end()) return;
-    h = it->second;  // the handler may unregister itself or others while it runs
+    HostHandlers& hosts = Handlers();
+    std::lock_guard lock(hosts.Lock);
+    const Handler* found = Find(hosts, v.Offset);
+    if (found == nullptr) return;
+    h = *found;  // the handler may unregister itself or others while it runs
   }
   (*h)();
 }

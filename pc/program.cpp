@@ -17,11 +17,11 @@ namespace pc {
 void ExitProgram(int code) { throw ProgramExit{code}; }
 
 void RequestProgramEnd() {
-  StopRequested.store(true, std::memory_order_release);
+  Bios().StopRequested.store(true, std::memory_order_release);
   if (HasMachine()) WakeProgram();
 }
 
-void ClearProgramEndRequest() { StopRequested.store(false, std::memory_order_release); }
+void ClearProgramEndRequest() { Bios().StopRequested.store(false, std::memory_order_release); }
 
 int RunProgram(const ProgramMain& main, const ProgramArgs& args) {
   Machine& m = M();

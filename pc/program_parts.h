@@ -1,5 +1,5 @@
 // The program running in this process, as one record: the machine it works on, the frontend's
-// idle waiter, its BIOS and console state, and a slot for what each layer above pc keeps for it
+// idle waiter, its BIOS and console state, the host functions hooked into its vectors, and a slot for what each layer above pc keeps for it
 // (screen, toolkit, the shell with its panels, the CD module, the viewer). Program() reaches it;
 // ResetProgram() gives a fresh program on the same machine and frontend, as a program start
 // does (tests start many programs in one process).
@@ -31,6 +31,7 @@ struct ProgramParts {
   Machine* CurrentMachine = nullptr;  // see SetCurrentMachine
   IdleWaiter* Waiter = nullptr;       // the frontend's (SetIdleWaiter); null: futex wait
   BiosState Bios;
+  HostHandlers Handlers;
   console::ConsoleState Console;
   std::unique_ptr<ProgramPart> Screen;    // screen::ScreenState (with the clock and the saver)
   std::unique_ptr<ProgramPart> Toolkit;   // toolkit::ToolkitState
@@ -57,7 +58,8 @@ Record& RecordIn(std::unique_ptr<ProgramPart>& slot) {
 }
 
 // A fresh program on the current machine and frontend: a fresh BIOS state and console (window
-// the whole screen), and every layer's part dropped, to be made afresh when next used.
+// the whole screen), and every layer's part dropped, to be made afresh when next used. The host
+// handlers are not touched: the vectors may still name them until the program ends.
 void ResetProgram();
 
 }  // namespace pc
