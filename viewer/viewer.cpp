@@ -16,6 +16,7 @@
 #include "pc/console.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "pc/program_parts.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "toolkit/dialog.h"
@@ -457,6 +458,7 @@ void RunViewerLoop() {
 }
 
 void ViewerMain(const pc::ProgramArgs& args) {
+  pc::ResetProgram();  // nothing of a previous program in this process is kept
   const std::string_view name =
       !args.empty() && !args[0].empty() ? std::string_view(args[0]) : std::string_view("pokus.txt");
   if (const uint16_t error = OpenViewer(name); error != 0) {
