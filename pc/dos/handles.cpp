@@ -1,19 +1,14 @@
 // File handles (functions 3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h, 57h, 5Bh): a bounded per-process table
 // over host descriptors. Handles 0-2 stand for the process's standard streams; 3 and 4 are kept
 // free as on DOS; a program's files get 5 and up until the table is full (error 4).
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <ctime>
 #include <mutex>
 
 #include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/handles.h"
 #include "pc/dos/host_files.h"
+#include "pc/dos/host_volume.h"
 #include "pc/dos/paths.h"
 #include "pc/dos/volume_calls.h"
 
@@ -37,7 +32,7 @@ struct HandleTable {
   HandleTable() { Reset(); }
   void Reset() {
     for (auto& s : Slots) {
-      if (s.Open && s.Owned) ::close(s.Fd);
+      if (s.Open && s.Owned) host::CloseDescriptor(s.Fd);
       s = HandleSlot{};
     }
     Slots[0] = {true, false, 0, kOpenRead, false, nullptr};
@@ -115,44 +110,17 @@ Result<uint16_t> OpenInVolume(const ResolvedPath& r, uint8_t mode, bool create, 
   return InstallVolumeFile(std::move(file), mode);
 }
 
-// Only regular files and character devices are opened: a fifo or socket would hang or fail a
-// program that takes it for a file.
-bool OpenableType(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
-
 // Opens the host file; the value is the descriptor. `create`: make it when missing and empty
-// it when not; `exclusive`: fail when it exists.
-Result<int> OpenResolved(const std::string& host, uint8_t mode, bool create, bool exclusive, uint8_t attr) {
-  struct stat st{};
-  const bool exists = stat(host.c_str(), &st) == 0;
-  if (exists) {
-    if (exclusive) return {0, Error::FileExists};
-    if (!OpenableType(st.st_mode)) return {0, Error::AccessDenied};
-    if (mode != kOpenRead && IsReadOnly(st, host.c_str())) return {0, Error::AccessDenied};
-  } else if (!create) {
-    return {0, Error::FileNotFound};  // gone since the listing, or a link to nothing
-  }
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  flags |= mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
-  // A file that was not there a moment ago is made with O_EXCL: one that appeared meanwhile (or
-  // a link pointing elsewhere) is not truncated unchecked.
-  if (create) flags |= O_CREAT | O_TRUNC | (exclusive || !exists ? O_EXCL : 0);
-  const mode_t perms = (attr & kReadOnly) ? 0444 : 0666;
-  const std::string parent = HostParent(host);
-  const DirectoryTable* before = create && !exists ? TableOf(parent).get() : nullptr;
-  const int fd = ::open(host.c_str(), flags, perms);
-  if (fd < 0) {
-    if (errno == EEXIST) return {0, exclusive ? Error::FileExists : Error::AccessDenied};
-    return {0, ErrorOf(errno, Error::FileNotFound)};
-  }
-  if (create && !exists) NoteCreated(parent, before, host.substr(host.rfind('/') + 1));
-  struct stat opened{};
-  if (fstat(fd, &opened) != 0 || !OpenableType(opened.st_mode)) {
-    ::close(fd);
-    return {0, Error::AccessDenied};
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (create && exists && (attr & kReadOnly)) fchmod(fd, opened.st_mode & ~0222);
-  return {fd, Error::None};
+// it when not; `exclusive`: fail when it exists. A file made here takes its DOS name at once.
+Result<int> OpenResolved(const std::string& path, uint8_t mode, bool create, bool exclusive, uint8_t attr) {
+  const auto exists = host::CheckOpenable(path, mode, create, exclusive);
+  if (!exists.Ok()) return {0, exists.Err};
+  const std::string parent = HostParent(path);
+  const DirectoryTable* before = create && !exists.Value ? TableOf(parent).get() : nullptr;
+  bool created = false;
+  auto fd = host::OpenFile(path, mode, create, exclusive, exists.Value, attr, created);
+  if (created) NoteCreated(parent, before, path.substr(path.rfind('/') + 1));
+  return fd;
 }
 
 // Opens or creates the file of a DOS path into a handle taken first.
@@ -203,8 +171,7 @@ Result<uint16_t> CreateIn(std::string_view dosDir, std::string_view hostName, ui
     dir.Value.NewName = std::string(hostName);
     return OpenInVolume(dir.Value, kOpenReadWrite, true, exclusive, attr);
   }
-  struct stat st{};
-  if (stat(dir.Value.Host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {0, Error::PathNotFound};
+  if (!host::IsDirectory(dir.Value.Host)) return {0, Error::PathNotFound};
   const auto slot = Reserve();
   if (!slot.Ok()) return slot;
   std::string host = dir.Value.Host;
@@ -235,20 +202,7 @@ Result<uint16_t> Read(uint16_t handle, void* buffer, uint16_t count) {
     if (n < 0) return {0, Error::ReadFault};
     return {static_cast<uint16_t>(n), Error::None};
   }
-  auto* out = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (done > 0) break;
-      return {0, errno == EISDIR ? Error::AccessDenied : Error::ReadFault};
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-    if (handle == 0) break;  // the console gives what it has
-  }
-  return {static_cast<uint16_t>(done), Error::None};
+  return host::ReadDescriptor(fd, buffer, count, handle == 0);  // the console gives what it has
 }
 
 Result<uint16_t> Write(uint16_t handle, const void* buffer, uint16_t count) {
@@ -268,25 +222,7 @@ Result<uint16_t> Write(uint16_t handle, const void* buffer, uint16_t count) {
     if (n < 0) return {0, Error::WriteFault};
     return {static_cast<uint16_t>(n), Error::None};
   }
-  if (count == 0) {
-    // A write of nothing sets the file's end at the current position.
-    const off_t pos = lseek(fd, 0, SEEK_CUR);
-    if (pos >= 0 && ftruncate(fd, pos) != 0 && errno != EINVAL) return {0, ErrorOf(errno)};
-    return {0, Error::None};
-  }
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A full disk (or a file-size limit) ends the write short, as DOS reports it.
-      if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG || done > 0) break;
-      return {0, Error::WriteFault};
-    }
-    done += static_cast<size_t>(n);
-  }
-  return {static_cast<uint16_t>(done), Error::None};
+  return host::WriteDescriptor(fd, buffer, count);
 }
 
 Status Close(uint16_t handle) {
@@ -294,9 +230,9 @@ Status Close(uint16_t handle) {
   std::lock_guard lock(Table().Lock);
   HandleSlot* s = SlotOf(handle);
   if (!s) return Error::InvalidHandle;
-  const int rc = s->Owned && !s->File ? ::close(s->Fd) : 0;
+  const Status closed = s->Owned && !s->File ? host::CloseWritten(s->Fd) : Error::None;
   *s = HandleSlot{};
-  return rc == 0 || errno == EINTR ? Error::None : Error::WriteFault;
+  return closed;
 }
 
 namespace {
@@ -326,7 +262,7 @@ std::shared_ptr<VolumeFile> VolumeFileOf(uint16_t handle) {
 Result<uint16_t> InstallDescriptor(int fd, uint8_t mode) {
   const auto slot = Reserve();
   if (!slot.Ok()) {
-    ::close(fd);
+    host::CloseDescriptor(fd);
     return slot;
   }
   return Install(slot.Value, fd, mode);
@@ -337,18 +273,14 @@ Result<uint64_t> FileSize(uint16_t handle) {
   if (const auto file = VolumeFileOf(handle)) return {file->Size(), Error::None};
   const int fd = FdOf(handle);
   if (fd < 0) return {0, Error::InvalidHandle};
-  struct stat st{};
-  if (fstat(fd, &st) != 0) return {0, ErrorOf(errno)};
-  return {static_cast<uint64_t>(st.st_size), Error::None};
+  return host::SizeOf(fd);
 }
 
 Result<bool> IsDevice(uint16_t handle) {
   Activity();
   const int fd = FdOf(handle);
   if (fd < 0) return {false, Error::InvalidHandle};
-  struct stat st{};
-  if (fstat(fd, &st) != 0) return {false, ErrorOf(errno)};
-  return {!S_ISREG(st.st_mode), Error::None};
+  return host::IsDevice(fd);
 }
 
 Result<uint64_t> Seek(uint16_t handle, int64_t offset, uint8_t origin) {
@@ -363,10 +295,7 @@ Result<uint64_t> Seek(uint16_t handle, int64_t offset, uint8_t origin) {
   const int fd = FdOf(handle);
   if (fd < 0) return {0, Error::InvalidHandle};
   if (origin > 2) return {0, Error::InvalidFunction};
-  const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-  const off_t pos = lseek(fd, offset, whence);
-  if (pos < 0) return {0, errno == ESPIPE ? Error::None : Error::InvalidFunction};
-  return {static_cast<uint64_t>(pos), Error::None};
+  return host::SeekDescriptor(fd, offset, origin);
 }
 
 Result<uint32_t> GetFileTime(uint16_t handle) {
@@ -374,9 +303,9 @@ Result<uint32_t> GetFileTime(uint16_t handle) {
   if (const auto file = VolumeFileOf(handle)) return {PackDateTime(file->MTime()), Error::None};
   const int fd = FdOf(handle);
   if (fd < 0) return {0, Error::InvalidHandle};
-  struct stat st{};
-  if (fstat(fd, &st) != 0) return {0, ErrorOf(errno)};
-  return {PackDateTime(st.st_mtime), Error::None};
+  const auto mtime = host::MTimeOf(fd);
+  if (!mtime.Ok()) return {0, mtime.Err};
+  return {PackDateTime(mtime.Value), Error::None};
 }
 
 Status SetFileTime(uint16_t handle, uint32_t dateTime) {
@@ -384,9 +313,7 @@ Status SetFileTime(uint16_t handle, uint32_t dateTime) {
   if (VolumeFileOf(handle)) return Error::WriteProtected;
   const int fd = FdOf(handle);
   if (fd < 0) return Error::InvalidHandle;
-  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(UnpackDateTime(dateTime)), 0}};
-  if (futimens(fd, times) != 0) return ErrorOf(errno);
-  return Error::None;
+  return host::SetMTime(fd, UnpackDateTime(dateTime));
 }
 
 Result<std::pair<uint64_t, uint64_t>> FileIdentity(uint16_t handle) {
@@ -394,9 +321,7 @@ Result<std::pair<uint64_t, uint64_t>> FileIdentity(uint16_t handle) {
   if (const auto file = VolumeFileOf(handle)) return {file->Identity(), Error::None};
   const int fd = FdOf(handle);
   if (fd < 0) return {{}, Error::InvalidHandle};
-  struct stat st{};
-  if (fstat(fd, &st) != 0) return {{}, ErrorOf(errno)};
-  return {{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, Error::None};
+  return host::IdentityOf(fd);
 }
 
 Result<std::pair<uint64_t, uint64_t>> PathIdentity(std::string_view dosPath) {
@@ -404,9 +329,7 @@ Result<std::pair<uint64_t, uint64_t>> PathIdentity(std::string_view dosPath) {
   const auto r = Resolve(dosPath, LastComponent::MustExist);
   if (!r.Ok()) return {{}, r.Err};
   if (r.Value.Vol) return {r.Value.Vol->Identity(r.Value.Node), Error::None};
-  struct stat st{};
-  if (stat(r.Value.Host.c_str(), &st) != 0) return {{}, ErrorOf(errno)};
-  return {{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, Error::None};
+  return host::IdentityOfPath(r.Value.Host);
 }
 
 void ResetHandles() {

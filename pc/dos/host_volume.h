@@ -48,6 +48,29 @@ Status SetReadOnly(const std::string& path, bool readOnly);
 Status MakeDirectory(const std::string& path);
 Status RemoveDirectory(const std::string& path);  // an empty one
 
+// ---- files and descriptors, for the handles (host_handles.cpp) ----
+// Whether a file may be opened so: the value is whether it exists (links followed). Errors:
+// FileExists (exclusive), AccessDenied (no file or device, or read-only for writing),
+// FileNotFound (missing and not to be made).
+Result<bool> CheckOpenable(const std::string& path, uint8_t mode, bool create, bool exclusive);
+// Opens (or makes, or empties) the file CheckOpenable passed; the value is the descriptor.
+// `created`: the file was made (also when it then turns out unopenable).
+Result<int> OpenFile(const std::string& path, uint8_t mode, bool create, bool exclusive, bool exists,
+                     uint8_t attr, bool& created);
+// Up to count bytes (a signal does not cut it short); whatItHas: one read, as a console gives.
+Result<uint16_t> ReadDescriptor(int fd, void* buffer, uint16_t count, bool whatItHas);
+// count bytes (fewer on a full disk or at a size limit); 0 sets the file's end at the position.
+Result<uint16_t> WriteDescriptor(int fd, const void* buffer, uint16_t count);
+Status CloseWritten(int fd);  // WriteFault when the close reports the data lost
+Result<uint64_t> SizeOf(int fd);
+Result<bool> IsDevice(int fd);  // anything but a regular file
+// origin 0 start, 1 position, 2 end; a pipe's position is 0.
+Result<uint64_t> SeekDescriptor(int fd, int64_t offset, uint8_t origin);
+Result<int64_t> MTimeOf(int fd);
+Status SetMTime(int fd, int64_t seconds);
+Result<std::pair<uint64_t, uint64_t>> IdentityOf(int fd);                    // device, inode
+Result<std::pair<uint64_t, uint64_t>> IdentityOfPath(const std::string& path);  // links followed
+
 // ---- tree walks (host_tree.cpp): the host side of the TreeDir calls of dos.h ----
 // tree_walk.cpp checks the names, notes the activity and hands a host directory's calls here.
 void CloseDescriptor(int fd);
