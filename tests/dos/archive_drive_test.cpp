@@ -3,6 +3,7 @@
 // walks, every write refused with WriteProtected, damaged archives reported.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,31 @@ TEST_F(ArchiveDriveTest, AnEntryShorterThanItsSizeReadsAsAReadFault) {
   EXPECT_EQ(n.Err, Error::ReadFault);
   EXPECT_LE(total, 6u);
   Close(h.Value);
+}
+
+// A zip64 over 4 GiB, its entries stored: made of a sparse file and written sparse, so it takes
+// no room, yet its directory and its last entry lie past 4 GiB. (Some seconds: bsdtar reads the
+// 4.1 GiB through.)
+TEST_F(ArchiveDriveTest, AnArchiveOver4GiBIsListedAndReadNearItsEnd) {
+  constexpr uint64_t kBig = (4ull << 30) + (100ull << 20);
+  struct statvfs disk{};
+  if (statvfs(root_.c_str(), &disk) != 0 || static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < kBig + (1ull << 30))
+    GTEST_SKIP() << "the scratch disk has less than 5.1 GiB free for an archive of 4.1 GiB";
+  WriteFile("big", "");
+  std::filesystem::resize_file(Host("big"), kBig);
+  struct stat st{};
+  if (stat(Host("big").c_str(), &st) != 0 || st.st_blocks > 64) GTEST_SKIP() << "the scratch disk keeps no holes";
+  WriteFile("end.txt", "the end\n");
+  ASSERT_TRUE(RunIn(root_, "bsdtar -cf - --format zip --options zip:compression=store big end.txt | "
+                           "dd of=huge.zip bs=1M conv=sparse status=none"));
+  ASSERT_GT(std::filesystem::file_size(Host("huge.zip")), kBig);
+  const auto listed = List("D:\\HUGE.ZIP\\*.*");
+  ASSERT_EQ(listed.count("BIG"), 1u);
+  EXPECT_EQ(listed.at("BIG").Size, kBig);
+  EXPECT_EQ(listed.at("END.TXT").Size, 8u);
+  EXPECT_EQ(ReadWhole("D:\\HUGE.ZIP\\END.TXT"), "the end\n") << "read past 4 GiB";
+  ASSERT_EQ(ChangeDirectory("D:\\HUGE.ZIP"), Error::None);
+  EXPECT_EQ(DiskTotalBytes(0), static_cast<int64_t>(kBig + 8));
 }
 
 TEST_F(ArchiveDriveTest, TheSessionsOtherProgramsTakeTheIndexFromTemp) {
