@@ -88,6 +88,140 @@ std::string HostWord(const ResolvedName& name, std::string_view hostCwd, bool co
   return ShellQuote(path);
 }
 
+// Where a word of the line stands, so the separators around it stay as typed.
+struct Word {
+  size_t Begin = 0, End = 0;
+};
+
+std::string_view WordText(std::string_view text, const Word& w) {
+  return text.substr(w.Begin, w.End - w.Begin);
+}
+
+// The commands kl does itself: "X:" alone selects a drive; cd / chdir, also written "cd.." or
+// "cd\" as DOS allows, when the line is that one command.
+std::optional<Command> OwnCommand(std::string_view text) {
+  Command command;
+  if (text.size() == 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    command.Kind = CommandKind::SelectDrive;
+    command.Argument = std::string(1, static_cast<char>(std::toupper(
+                                          static_cast<unsigned char>(text[0]))));
+    return command;
+  }
+  for (std::string_view name : {std::string_view("chdir"), std::string_view("cd")}) {
+    if (text.size() < name.size() || Lower(text.substr(0, name.size())) != name) continue;
+    std::string_view rest = text.substr(name.size());
+    if (!rest.empty() && !IsBlank(rest[0]) && rest[0] != '\\' && rest[0] != '.') continue;
+    rest = Trim(rest);
+    if (HasShellSyntax(rest)) break;
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+      rest = rest.substr(1, rest.size() - 2);
+    command.Kind = rest.empty() ? CommandKind::ShowDirectory : CommandKind::ChangeDirectory;
+    command.Argument = std::string(rest);
+    return command;
+  }
+  return std::nullopt;
+}
+
+// The line's blank-separated words (there is at least one).
+std::vector<Word> SplitWords(std::string_view text) {
+  std::vector<Word> words;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i >= text.size()) break;
+    size_t begin = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    words.push_back({begin, i});
+  }
+  return words;
+}
+
+// A first word naming an executable .EXE or .COM file is a PC program, its words the arguments.
+std::optional<Command> PcProgramCommand(std::string_view text, const std::vector<Word>& words,
+                                        const NameResolver& resolve) {
+  std::string_view first = WordText(text, words[0]);
+  if (!EndsWithProgramExtension(first) || !LooksLikeDosPath(first)) return std::nullopt;
+  std::optional<ResolvedName> program = resolve(first);
+  if (!program || program->Directory || !program->Executable) return std::nullopt;
+  Command command;
+  command.Kind = CommandKind::PcProgram;
+  command.ProgramHostPath = program->HostPath;
+  for (const Word& w : words) command.Args.emplace_back(WordText(text, w));
+  return command;
+}
+
+// Which characters stand inside quotes the user typed ('...' or "..."). A name there stays as
+// typed: its quoted host form would end those quotes, or be expanded inside double ones.
+std::vector<bool> QuotedCharacters(std::string_view text) {
+  std::vector<bool> quoted(text.size(), false);
+  char open = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    quoted[i] = open != 0;
+    if (open == '\'') {
+      if (c == '\'') open = 0;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      quoted[++i] = open != 0;  // the escaped character is taken as it is
+    } else if (open == '"') {
+      if (c == '"') open = 0;
+    } else if (c == '\'' || c == '"') {
+      open = c;
+    }
+  }
+  return quoted;
+}
+
+// Shell operators typed against a word (`a.txt;ls`, `>out`, `x&&y`) stand apart from it, so
+// the name next to them is still found and the word after them starts a command.
+std::vector<Word> SplitAtOperators(std::string_view text, const std::vector<Word>& words,
+                                   const std::vector<bool>& quoted) {
+  auto isOperator = [&](size_t i) {
+    return !quoted[i] && std::string_view(";&|<>()").find(text[i]) != std::string_view::npos;
+  };
+  std::vector<Word> pieces;
+  for (const Word& w : words) {
+    size_t i = w.Begin;
+    while (i < w.End) {
+      const size_t begin = i;
+      const bool op = isOperator(i);
+      while (i < w.End && isOperator(i) == op) ++i;
+      pieces.push_back({begin, i});
+    }
+  }
+  return pieces;
+}
+
+// What stands in the shell line for one piece: a name of an existing file or directory becomes
+// its host path (a batch file in command position runs through /bin/sh); anything else is kept
+// as typed.
+std::string SubstitutedPiece(std::string_view word, bool quoted, bool commandPosition,
+                             const NameResolver& resolve, std::string_view hostCwd) {
+  std::optional<ResolvedName> name;
+  if (LooksLikeDosPath(word) && !quoted && !(commandPosition && IsBareCommandName(word)))
+    name = resolve(word);
+  if (!name) return TypedToHost(word);
+  // A batch file runs through the command interpreter, as on DOS, executable or not.
+  if (commandPosition && !name->Directory && !name->Executable && Extension(word) == "bat")
+    return "/bin/sh " + ShellQuote(name->HostPath);
+  return HostWord(*name, hostCwd, commandPosition);
+}
+
+// The shell line: every piece substituted, the separators between them as typed.
+std::string SubstituteNames(std::string_view text, const std::vector<Word>& pieces,
+                            const std::vector<bool>& quoted, const NameResolver& resolve,
+                            std::string_view hostCwd) {
+  std::string line;
+  size_t copied = 0;
+  bool commandPosition = true;
+  for (const Word& w : pieces) {
+    std::string_view word = WordText(text, w);
+    line += TypedToHost(text.substr(copied, w.Begin - copied));
+    line += SubstitutedPiece(word, quoted[w.Begin], commandPosition, resolve, hostCwd);
+    copied = w.End;
+    commandPosition = StartsCommand(word);
+  }
+  return line;
+}
+
 }  // namespace
 
 bool LooksLikeDosPath(std::string_view word) {
@@ -135,114 +269,16 @@ std::string TypedToHost(std::string_view codePage) {
 
 Command InterpretCommand(std::string_view line, const NameResolver& resolve,
                          std::string_view hostCwd) {
-  Command command;
   std::string_view text = Trim(line);
-  if (text.empty()) return command;
-
-  // "X:" alone selects a drive.
-  if (text.size() == 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    command.Kind = CommandKind::SelectDrive;
-    command.Argument = std::string(1, static_cast<char>(std::toupper(
-                                          static_cast<unsigned char>(text[0]))));
-    return command;
-  }
-
-  // cd / chdir, also written "cd.." or "cd\" as DOS allows, when the line is that one command.
-  for (std::string_view name : {std::string_view("chdir"), std::string_view("cd")}) {
-    if (text.size() < name.size() || Lower(text.substr(0, name.size())) != name) continue;
-    std::string_view rest = text.substr(name.size());
-    if (!rest.empty() && !IsBlank(rest[0]) && rest[0] != '\\' && rest[0] != '.') continue;
-    rest = Trim(rest);
-    if (HasShellSyntax(rest)) break;
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
-      rest = rest.substr(1, rest.size() - 2);
-    command.Kind = rest.empty() ? CommandKind::ShowDirectory : CommandKind::ChangeDirectory;
-    command.Argument = std::string(rest);
-    return command;
-  }
-
-  // Split into words, remembering where each one stands so the separators stay as typed.
-  struct Word {
-    size_t Begin = 0, End = 0;
-  };
-  std::vector<Word> words;
-  for (size_t i = 0; i < text.size();) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (i >= text.size()) break;
-    size_t begin = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    words.push_back({begin, i});
-  }
-
-  // A first word naming an executable .EXE or .COM file is a PC program.
-  std::string_view first = text.substr(words[0].Begin, words[0].End - words[0].Begin);
-  if (EndsWithProgramExtension(first) && LooksLikeDosPath(first)) {
-    std::optional<ResolvedName> program = resolve(first);
-    if (program && !program->Directory && program->Executable) {
-      command.Kind = CommandKind::PcProgram;
-      command.ProgramHostPath = program->HostPath;
-      command.Args.emplace_back(first);
-      for (size_t w = 1; w < words.size(); ++w)
-        command.Args.emplace_back(text.substr(words[w].Begin, words[w].End - words[w].Begin));
-      return command;
-    }
-  }
-
-  // Which characters stand inside quotes the user typed ('...' or "..."). A name there stays as
-  // typed: its quoted host form would end those quotes, or be expanded inside double ones.
-  std::vector<bool> quoted(text.size(), false);
-  {
-    char open = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      quoted[i] = open != 0;
-      if (open == '\'') {
-        if (c == '\'') open = 0;
-      } else if (c == '\\' && i + 1 < text.size()) {
-        quoted[++i] = open != 0;  // the escaped character is taken as it is
-      } else if (open == '"') {
-        if (c == '"') open = 0;
-      } else if (c == '\'' || c == '"') {
-        open = c;
-      }
-    }
-  }
-
-  // Shell operators typed against a word (`a.txt;ls`, `>out`, `x&&y`) stand apart from it, so
-  // the name next to them is still found and the word after them starts a command.
-  auto isOperator = [](char c) { return std::string_view(";&|<>()").find(c) != std::string_view::npos; };
-  std::vector<Word> pieces;
-  for (const Word& w : words) {
-    size_t i = w.Begin;
-    while (i < w.End) {
-      const size_t begin = i;
-      const bool op = isOperator(text[i]) && !quoted[i];
-      while (i < w.End && (isOperator(text[i]) && !quoted[i]) == op) ++i;
-      pieces.push_back({begin, i});
-    }
-  }
-
+  if (text.empty()) return Command{};
+  if (std::optional<Command> own = OwnCommand(text)) return *own;
+  const std::vector<Word> words = SplitWords(text);
+  if (std::optional<Command> program = PcProgramCommand(text, words, resolve)) return *program;
+  const std::vector<bool> quoted = QuotedCharacters(text);
+  Command command;
   command.Kind = CommandKind::Shell;
-  size_t copied = 0;
-  bool commandPosition = true;
-  for (const Word& w : pieces) {
-    std::string_view word = text.substr(w.Begin, w.End - w.Begin);
-    command.ShellLine += TypedToHost(text.substr(copied, w.Begin - copied));
-    std::optional<ResolvedName> name;
-    if (LooksLikeDosPath(word) && !quoted[w.Begin] &&
-        !(commandPosition && IsBareCommandName(word)))
-      name = resolve(word);
-    // A batch file runs through the command interpreter, as on DOS, executable or not.
-    if (name && commandPosition && !name->Directory && !name->Executable &&
-        Extension(word) == "bat")
-      command.ShellLine += "/bin/sh " + ShellQuote(name->HostPath);
-    else if (name)
-      command.ShellLine += HostWord(*name, hostCwd, commandPosition);
-    else
-      command.ShellLine += TypedToHost(word);
-    copied = w.End;
-    commandPosition = StartsCommand(word);
-  }
+  command.ShellLine = SubstituteNames(text, SplitAtOperators(text, words, quoted), quoted, resolve,
+                                      hostCwd);
   return command;
 }
 
