@@ -54,7 +54,7 @@ TEST(Formatting, FittedSizeKeepsTheRulesWhileTheyFit) {
   EXPECT_EQ(FittedSize(1048576, 7, 10), "1,048,576 ");
 }
 
-TEST(Formatting, ShortenPathPad2DateAndTime) {
+TEST(Formatting, ShortenPathKeepsTheDriveAndTheEnd) {
   EXPECT_EQ(ShortenPath("C:\\SHORT\\", 34), "C:\\SHORT\\");
   std::string fifty = "C:\\" + std::string(46, 'A') + "\\";
   std::string shortened = ShortenPath(fifty, 34);
@@ -63,8 +63,14 @@ TEST(Formatting, ShortenPathPad2DateAndTime) {
   std::string seventy = "C:\\" + std::string(66, 'B') + "\\";
   EXPECT_EQ(ShortenPath(seventy, 60).size(), 62u);
   EXPECT_EQ(ShortenPath(std::string(36, 'x'), 34).size(), 36u);  // length - 2 = w: unchanged
+}
+
+TEST(Formatting, Pad2GivesTwoDigits) {
   EXPECT_EQ(Pad2(5), "05");
   EXPECT_EQ(Pad2(12), "12");
+}
+
+TEST(Formatting, DateTextAndTimeTextOfAPackedStamp) {
   uint32_t packed = (uint32_t{(1997 - 1980) * 512 + 3 * 32 + 5} << 16) | (9 * 2048 + 7 * 32);
   EXPECT_EQ(DateText(packed), " 5.03.97");
   EXPECT_EQ(TimeText(packed), " 9:07");

@@ -35,10 +35,13 @@ TEST(Names, CaseMappingLeavesAccentedLettersAlone) {
   EXPECT_EQ(UpperName("abz\xA7"), "ABZ\xA7");
 }
 
-TEST(Names, StripLastAndCenterStart) {
+TEST(Names, StripLastDropsTheLastCharacter) {
   EXPECT_EQ(StripLast("C:\\WORK\\"), "C:\\WORK");
   EXPECT_EQ(StripLast("C:\\"), "C:");
   EXPECT_EQ(StripLast(""), "");
+}
+
+TEST(Names, CenterStartCentresTextBetweenTwoColumns) {
   EXPECT_EQ(CenterStart(10, 30, "abcd"), 18);
   EXPECT_EQ(CenterStart(10, 31, "abcd"), 18);
 }

@@ -60,8 +60,9 @@ TEST(Sorting, EqualKeysEndInTheQuicksortsOrder) {
   EXPECT_EQ(SortedNames(kBySize, {{"A", 5}, {"B", 9}, {"C", 5}}), (Names{"b", "c", "a"}));
 }
 
-TEST(Sorting, OneFileIsNotSortedAndDatesFrom2044OnAreNewest) {
-  EXPECT_EQ(SortedNames(kByName, {{"Z"}}), (Names{"z"}));
+TEST(Sorting, OneFileIsNotSorted) { EXPECT_EQ(SortedNames(kByName, {{"Z"}}), (Names{"z"})); }
+
+TEST(Sorting, DatesFrom2044OnAreNewest) {
   // A date from 2044 on sets the top bit of the packed date; it is still the newest.
   auto year = [](int y) { return uint32_t{static_cast<uint32_t>((y - 1980) * 512 + 33)} << 16; };
   EXPECT_EQ(SortedNames(kByTime, {{"OLD", 0, year(2000)}, {"Y2050", 0, year(2050)},
