@@ -1,5 +1,6 @@
-// Inside the DOS layer: bytes moved from one host descriptor to another, shared by the DOS
-// block copy, the host-side copy and a move across host file systems.
+// The host drive's copies (host_copy.cpp): bytes moved from one host descriptor to another,
+// shared by the DOS block copy, the host-side copy and a move across host file systems; and the
+// bytes of a volume's file written into a host file.
 #pragma once
 
 #include <cstdint>
@@ -13,4 +14,9 @@ namespace pc::dos {
 // bytes now in the target; both positions advance by exactly that. Fewer than count with no
 // error: the source ended. Errors: ReadFault, DiskFull (full or at a size limit), WriteFault.
 Result<uint64_t> MoveBytes(int in, int out, uint64_t count);
+// Up to count bytes of a volume's file (an archive's entry) from its position into a host file at
+// its position, read and then written, block by block; the holes of a sparse entry passed over
+// as MoveBytes passes them. What was read but not written is read again by a retry.
+class VolumeFile;
+Result<uint64_t> CopyFromVolume(VolumeFile& in, int out, uint64_t count);
 }  // namespace pc::dos
