@@ -59,8 +59,34 @@ mounts() {
         point = best[order[i]]
         print i "\t" point "\t" (point in shown ? shown[point] : point)
       }
-    }' /proc/self/mounts
+    }' "${KL_SYSINFO_MOUNTS:-/proc/self/mounts}"
 }
+# width TEXT: the columns TEXT takes on the screen (printf pads by bytes, and accented letters
+# take two bytes, CJK characters two columns).
+width() { printf '%s' "$1" | wc -L; }
+# disk_line NAME SIZE USED FREE USE: one row of the table. A name wider than its 24 columns gets
+# a row of its own (its end kept when even 76 columns are too few), the figures the row below,
+# so no row runs past 80 columns.
+disk_line() {
+  name=$1
+  shift
+  columns=$(width "$name")
+  if [ "$columns" -le 24 ]; then
+    printf '  %s%*s %8s %8s %8s %5s\n' "$name" $((24 - columns)) '' "$@"
+    return
+  fi
+  if [ "$columns" -gt 76 ]; then
+    name=$(printf '%s' "$name" | sed 's/^.*\(.\{73\}\)$/\1/')
+    while [ "$(width "...$name")" -gt 76 ]; do name=$(printf '%s' "$name" | sed 's/^.//'); done
+    name="...$name"
+  fi
+  printf '  %s\n  %24s %8s %8s %8s %5s\n' "$name" '' "$@"
+}
+# As many disks as the screen holds below the facts above (14 rows with the key line).
+rows=$(stty size 2>/dev/null </dev/tty | cut -d ' ' -f 1)
+[ -n "$rows" ] && [ "$rows" -gt 0 ] 2>/dev/null || rows=25
+disk_rows=$((rows - 14))
+[ "$disk_rows" -ge 3 ] || disk_rows=3
 # Every mount is asked at the same time, and what has not answered after two seconds shows
 # question marks: a call to a mount whose server does not answer cannot even be killed, so the
 # page never waits for it (the question ends by itself, later, in the background).
@@ -78,11 +104,17 @@ while [ "$tries" -lt 20 ] && [ "$(find "$answers" -name '[0-9]*' ! -name '*.part
   tries=$((tries + 1))
 done
 set -f
+used=0
 while IFS="$tab" read -r n point name; do
   figures=$(cat "$answers/$n" 2>/dev/null)
   set -- ${figures:-? ? ? ?}
-  [ "$1" = 0 ] || printf '  %-24s %8s %8s %8s %5s\n' "$name" "$1" "$2" "$3" "$4"
-done < "$answers/mounts" | head -n 11
+  [ "$1" != 0 ] || continue
+  need=1
+  [ "$(width "$name")" -le 24 ] || need=2
+  [ $((used + need)) -le "$disk_rows" ] || break
+  used=$((used + need))
+  disk_line "$name" "$1" "$2" "$3" "$4"
+done < "$answers/mounts"
 set +f
 rm -rf "$answers"
 echo

@@ -4,6 +4,11 @@
 // tests run in parallel; names are found on the page, never assumed from aliases.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wchar.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -647,6 +652,65 @@ TEST(Launching, SysInfoShowsTheComputerAndWaitsForAKey) {
   s.kl.Key(pc::testing::KeyFor('x'));
   s.WaitNext();
   s.Quit();
+}
+
+// The disk table keeps to the screen's 80 columns whatever the mount points are called: a name
+// too wide for its column gets a row of its own with the figures under the column heads, a name
+// too wide even for that keeps its end, and accented, Cyrillic, CJK and emoji names are padded by
+// the columns they take, not by their bytes.
+TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
+  Scratch scratch;
+  std::string longName = scratch.Make(std::string(70, 'L') + "/end");
+  std::string wideName = scratch.Make("Žltý кир 中文 😀");
+  std::string shortName = scratch.Make("kôň");
+  std::string mounts = scratch.Path() + "/mounts";
+  auto escaped = [](std::string point) {  // as the kernel writes blanks in its mount table
+    for (size_t at = 0; (at = point.find(' ', at)) != std::string::npos;) point.replace(at, 1, "\\040");
+    return point;
+  };
+  std::ofstream(mounts) << "/dev/qa1 " << escaped(longName) << " ext4 rw 0 0\n/dev/qa2 " << escaped(wideName)
+                        << " ext4 rw 0 0\n/dev/qa3 " << escaped(shortName) << " ext4 rw 0 0\n";
+  std::string command = "KL_SYSINFO_KEY=machine KL_SYSINFO_MOUNTS='" + mounts + "' sh '" +
+                        KL_TEST_HOME_FILES "/sysinfo.sh' </dev/null 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::vector<std::string> rows;
+  for (char line[1024]; fgets(line, sizeof line, out);) rows.emplace_back(line, strcspn(line, "\n"));
+  pclose(out);
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  ASSERT_NE(utf8, nullptr);
+  locale_t old = uselocale(utf8);
+  auto columns = [](const std::string& row) {
+    std::wstring wide(row.size() + 1, L'\0');
+    size_t n = mbstowcs(wide.data(), row.c_str(), wide.size());
+    return n == static_cast<size_t>(-1) ? -1 : wcswidth(wide.c_str(), n);
+  };
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  size_t header = 0;
+  while (header < rows.size() && rows[header].find("Pripojenie") == std::string::npos) ++header;
+  ASSERT_LT(header, rows.size()) << text;
+  int tableEnd = columns(rows[header]);
+  std::vector<std::string> names;
+  for (size_t r = header + 1; r < rows.size() && !rows[r].empty(); ++r) {
+    EXPECT_LE(columns(rows[r]), 79) << rows[r] << "\n" << text;
+    if (rows[r].find('%') == std::string::npos) {
+      names.push_back(rows[r].substr(2));  // a name on its own row, then its figures
+      continue;
+    }
+    EXPECT_EQ(columns(rows[r]), tableEnd) << rows[r] << "\n" << text;
+    if (rows[r].compare(0, 27, std::string(27, ' ')) != 0) names.push_back(rows[r].substr(2, rows[r].find("  ", 2) - 2));
+  }
+  uselocale(old);
+  freelocale(utf8);
+  auto shown = [&](const std::string& name) {
+    for (const std::string& n : names)
+      if (n == name || (n.compare(0, 3, "...") == 0 && name.size() > n.size() - 3 &&
+                        name.compare(name.size() - (n.size() - 3), std::string::npos, n, 3) == 0))
+        return true;
+    return false;
+  };
+  for (const std::string& name : {longName, wideName, shortName}) EXPECT_TRUE(shown(name)) << name << "\n" << text;
 }
 
 }  // namespace
