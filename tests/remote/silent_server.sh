@@ -24,11 +24,12 @@ j_keys Tab
 j_wait_row 3 "║data     bin│"
 
 r_server_signal STOP
-# The system information does not wait for the silent drive: its figures are question marks.
+# The system information does not wait for the silent drive: its figures (on its row, or the
+# next one when the name is too wide for its column) are question marks.
 j_keys M-F5
 j_wait "Stlač ľubovoľný kláves" 10
 j_has "R: ssh://kltest$share" || j_fail "the system information does not name R:"
-j_screen | grep -F "R: ssh://kltest$share" | grep -qF "?" || j_fail "R: has figures while its server is silent"
+j_screen | grep -A 1 -F "R: ssh://kltest$share" | grep -qF "?" || j_fail "R: has figures while its server is silent"
 j_keys Enter
 j_wait_keybar
 j_keys F5
