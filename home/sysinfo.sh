@@ -82,10 +82,11 @@ disk_line() {
   fi
   printf '  %s\n  %24s %8s %8s %8s %5s\n' "$name" '' "$@"
 }
-# As many disks as the screen holds below the facts above (14 rows with the key line).
+# As many disk rows as the screen holds under the title and the facts, with the key line and the
+# new line after it (15 rows; the blank first line may scroll away).
 rows=$(stty size 2>/dev/null </dev/tty | cut -d ' ' -f 1)
 [ -n "$rows" ] && [ "$rows" -gt 0 ] 2>/dev/null || rows=25
-disk_rows=$((rows - 14))
+disk_rows=$((rows - 15))
 [ "$disk_rows" -ge 3 ] || disk_rows=3
 # Every mount is asked at the same time, and what has not answered after two seconds shows
 # question marks: a call to a mount whose server does not answer cannot even be killed, so the

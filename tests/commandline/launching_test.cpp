@@ -670,6 +670,8 @@ TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
   };
   std::ofstream(mounts) << "/dev/qa1 " << escaped(longName) << " ext4 rw 0 0\n/dev/qa2 " << escaped(wideName)
                         << " ext4 rw 0 0\n/dev/qa3 " << escaped(shortName) << " ext4 rw 0 0\n";
+  // More disks than 25 rows hold: the title must not scroll away.
+  for (int i = 0; i < 12; ++i) std::ofstream(mounts, std::ios::app) << "/dev/more" << i << " " << scratch.Path() << " ext4 rw 0 0\n";
   std::string command = "KL_SYSINFO_KEY=machine KL_SYSINFO_MOUNTS='" + mounts + "' sh '" +
                         KL_TEST_HOME_FILES "/sysinfo.sh' </dev/null 2>&1";
   FILE* out = popen(command.c_str(), "r");
@@ -690,6 +692,9 @@ TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
   size_t header = 0;
   while (header < rows.size() && rows[header].find("Pripojenie") == std::string::npos) ++header;
   ASSERT_LT(header, rows.size()) << text;
+  size_t title = 0;
+  while (title < rows.size() && rows[title] != "Informácie o systéme") ++title;
+  EXPECT_LE(rows.size() - title + 1, 25u) << text;  // the title still on a page of 25 rows (+1: the cursor's)
   int tableEnd = columns(rows[header]);
   std::vector<std::string> names;
   for (size_t r = header + 1; r < rows.size() && !rows[r].empty(); ++r) {
