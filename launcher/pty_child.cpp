@@ -18,6 +18,8 @@
 #include <optional>
 #include <cstring>
 
+#include "pc/launcher_block_layout.h"
+
 namespace launcher {
 namespace {
 
@@ -103,9 +105,46 @@ PtyChild::~PtyChild() {
   }
   CloseMaster();
   if (pidfd_ >= 0) close(pidfd_);
+  if (goFd_ >= 0) close(goFd_);
 }
 
-bool PtyChild::Start(const ChildSetup& setup, std::string& error) {
+bool PtyChild::Start(const ChildSetup& given, std::string& error) {
+  // A child that waits for its start signal reads it from a pipe it inherits; its end of the
+  // pipe is closed here once it runs, kl's end (close-on-exec, so no other child holds it) says
+  // go, or ends the child unstarted when it is closed without a word.
+  ChildSetup setup = given;
+  int pipeFds[2] = {-1, -1};
+  if (setup.WaitForGo) {
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+      error = std::string("cannot make a pipe: ") + strerror(errno);
+      return false;
+    }
+    setup.InheritFds.push_back(pipeFds[0]);
+    setup.Env.push_back(std::string(pc::kStartSignalVariable) + "=" + std::to_string(pipeFds[0]));
+  }
+  auto closeSignal = [&pipeFds](bool started) {
+    if (pipeFds[0] >= 0) close(pipeFds[0]);
+    if (!started && pipeFds[1] >= 0) close(pipeFds[1]);
+  };
+  const bool started = StartOnPty(setup, error);
+  closeSignal(started);
+  if (started && setup.WaitForGo) goFd_ = pipeFds[1];
+  return started;
+}
+
+bool PtyChild::Waiting() { return goFd_ >= 0 && !Reap(); }
+
+bool PtyChild::Go(const std::string& workingDir) {
+  if (goFd_ < 0) return false;
+  const std::string message = "G" + workingDir;
+  const bool sent = write(goFd_, message.data(), message.size()) ==
+                    static_cast<ssize_t>(message.size());
+  close(goFd_);
+  goFd_ = -1;
+  return sent;
+}
+
+bool PtyChild::StartOnPty(const ChildSetup& setup, std::string& error) {
   // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
   std::vector<char*> argv;
   for (const std::string& a : setup.Argv) argv.push_back(const_cast<char*>(a.c_str()));

@@ -22,6 +22,9 @@ struct ChildSetup {
   // A shell that does job control runs on it: the suspend key (Ctrl-Z) stops its jobs. Otherwise
   // nothing could continue a stopped command, and the key is an ordinary byte.
   bool JobControl = false;
+  // Started ahead of its time: the program waits, before it begins, until Go lets it (the
+  // descriptor of the start signal is in the environment variable pc::kStartSignalVariable).
+  bool WaitForGo = false;
 };
 
 // How a child ended.
@@ -41,6 +44,11 @@ class PtyChild {
   // Starts the child. False (and a reason) when no pty or process could be made; a program that
   // cannot be executed is reported by the child on the pty and ends with 127.
   bool Start(const ChildSetup& setup, std::string& error);
+  // A child started with WaitForGo that has not been let go yet, and has not ended.
+  bool Waiting();
+  // Lets a waiting child begin, in workingDir (it stays where it was started when that cannot be
+  // entered). False when it was not waiting.
+  bool Go(const std::string& workingDir);
   pid_t Pid() const { return pid_; }
   int Master() const { return master_; }
   // Readable when the child has ended (a pidfd); -1 when the kernel has none (poll with Reap).
@@ -58,11 +66,13 @@ class PtyChild {
   std::string TakeUnreadInput();
 
  private:
+  bool StartOnPty(const ChildSetup& setup, std::string& error);
   void Started(pid_t pid, int master);
 
   pid_t pid_ = -1;
   int master_ = -1;
   int pidfd_ = -1;
+  int goFd_ = -1;  // the start signal's writing end while the child waits for it
   std::optional<ChildEnd> end_;
 };
 

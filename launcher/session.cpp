@@ -346,7 +346,9 @@ class Session::ChildRun {
  public:
   // With a shell, the child is the session's shell, already running, and the run is one command
   // in it: it ends when the shell reports (or ends).
-  ChildRun(Session& session, bool pcProgram, bool panelProgram, Subshell* shell = nullptr);
+  // With `ready`, the child is a program started ahead that waits to be let go.
+  ChildRun(Session& session, bool pcProgram, bool panelProgram, Subshell* shell = nullptr,
+           std::unique_ptr<PtyChild> ready = nullptr);
   // Starts the child in workingDir; false, said to the user, when it cannot start.
   bool Start(const std::string& path, const std::vector<std::string>& argv,
              const std::string& workingDir);
@@ -381,11 +383,12 @@ class Session::ChildRun {
   const bool pcProgram_;
   const bool panelProgram_;
   Subshell* shell_;
-  PtyChild own_;
+  std::unique_ptr<PtyChild> own_;
   PtyChild& child_;
   MarkerFilter markers_;
   bool commandEnded_ = false;
   bool startupTimedOut_ = false;
+  bool startedAhead_ = false;  // the next panel program was started while this one waited
   int64_t reportedMs_ = -1;    // when the shell's report came
   // Since when the shell's start-up files are waited for: the start of the run (the shell may
   // have waited for its output to be read), or the last key typed into them.
@@ -413,31 +416,29 @@ class Session::ChildRun {
   std::optional<ChildEnd> end_;
 };
 
-Session::ChildRun::ChildRun(Session& session, bool pcProgram, bool panelProgram, Subshell* shell)
+Session::ChildRun::ChildRun(Session& session, bool pcProgram, bool panelProgram, Subshell* shell,
+                            std::unique_ptr<PtyChild> ready)
     : session_(session),
       host_(session.machine_.Host()),
       pcProgram_(pcProgram),
       panelProgram_(panelProgram),
       shell_(shell),
-      child_(shell ? shell->Child() : own_),
+      own_(ready ? std::move(ready) : std::make_unique<PtyChild>()),
+      child_(shell ? shell->Child() : *own_),
       page_(session.machine_, [this](const char* bytes, size_t n) {
         WriteAll(child_.Master(), std::string_view(bytes, n));
       }) {}
 
 bool Session::ChildRun::Start(const std::string& path, const std::vector<std::string>& argv,
                               const std::string& workingDir) {
-  ChildSetup setup;
-  setup.Path = path;
-  setup.Argv = argv;
-  setup.Env = session_.ChildEnvironment();
-  setup.WorkingDir = workingDir;
-  setup.InheritFds = {session_.machine_.Fd(), session_.machine_.WakeFd()};
+  ChildSetup setup = session_.SetupOf(path, argv, workingDir);
   setup.Rows = page_.Rows();
   setup.Columns = page_.Columns();
   host_.AttachedPid.store(0);
   std::string error;
-  if (shell_) {
+  if (shell_ || child_.Waiting()) {
     child_.Resize(setup.Rows, setup.Columns);
+    if (!shell_) child_.Go(workingDir);
   } else if (!child_.Start(setup, error)) {
     session_.Say("kl: " + error);
     return false;
@@ -643,6 +644,12 @@ bool Session::ChildRun::Pass() {
   if (framePending_ && !handingOff() &&
       (MonotonicMs() >= nextFrameMs_ || (attached && host_.IdleNow.load() == 1)))
     ShowFrame();
+  // The panel program waits for the user with its panels shown: the one for after its command
+  // starts now and waits, ready to begin as soon as the command has ended.
+  if (panelProgram_ && !startedAhead_ && !framePending_ && host_.IdleNow.load() == 1) {
+    startedAhead_ = true;
+    if (!session_.readyPanel_) session_.StartPanelAhead();
+  }
   // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
   if (frontendTimeout >= 0) frontend->OnTimeout();
   if (ready == 0 && filter_.HasPending()) WriteAll(child_.Master(), filter_.TakePending());
@@ -843,12 +850,7 @@ void Session::RunCommandLine(std::string_view line) {
 }
 
 bool Session::StartShell(bool startupFiles) {
-  ChildSetup setup;
-  setup.Env = ChildEnvironment();
-  setup.WorkingDir = HostCwd();
-  setup.InheritFds = {machine_.Fd(), machine_.WakeFd()};
-  setup.Rows = machine_.BdaByte(pc::bda::kRowsMinusOne) + 1;
-  setup.Columns = 80;
+  ChildSetup setup = SetupOf({}, {}, HostCwd());
   std::string error;
   if (shell_->Start(temp_.HostPath() + "/shell", setup, startupFiles, error)) return true;
   Say("kl: cannot start " + shell_->Program().Name + " (" + error +
@@ -947,6 +949,54 @@ void Session::FollowShell(const std::string& hostDir, const std::string& cwd) {
     pc::dos::SelectDrive(static_cast<uint8_t>((*dos)[0] - 'A'));
 }
 
+ChildSetup Session::SetupOf(const std::string& path, const std::vector<std::string>& argv,
+                           const std::string& workingDir) const {
+  ChildSetup setup;
+  setup.Path = path;
+  setup.Argv = argv;
+  setup.Env = ChildEnvironment();
+  setup.WorkingDir = workingDir;
+  setup.InheritFds = {machine_.Fd(), machine_.WakeFd()};
+  setup.Rows = machine_.BdaByte(pc::bda::kRowsMinusOne) + 1;
+  setup.Columns = 80;
+  return setup;
+}
+
+ChildSetup Session::PanelSetup(uint8_t mode) const {
+  const pc::FarPtr address = block_->Address();
+  return SetupOf(config_.HomeHostDir + "/" + config_.PanelProgram,
+                 {homeDos_ + config_.PanelProgram, std::to_string(mode),
+                  std::to_string(address.Segment), std::to_string(address.Offset)},
+                 HostCwd());
+}
+
+void Session::StartPanelAhead() {
+  readyPanel_.reset();
+  readyPanelSetup_ = PanelSetup(2);
+  ChildSetup setup = readyPanelSetup_;
+  setup.WaitForGo = true;
+  auto child = std::make_unique<PtyChild>();
+  std::string error;
+  // When it cannot start now, it starts the usual way after the command.
+  if (child->Start(setup, error)) readyPanel_ = std::move(child);
+}
+
+std::optional<ChildEnd> Session::RunPanelProgram(uint8_t mode) {
+  const ChildSetup setup = PanelSetup(mode);
+  // The program started ahead begins in the directory of now; anything else it was started with
+  // must be what a start now would give it (the mode, the environment with the remote drives).
+  std::unique_ptr<PtyChild> ready = std::move(readyPanel_);
+  const bool same = ready && setup.Path == readyPanelSetup_.Path &&
+                    setup.Argv == readyPanelSetup_.Argv && setup.Env == readyPanelSetup_.Env &&
+                    setup.InheritFds == readyPanelSetup_.InheritFds;
+  if (ready && !(same && ready->Waiting())) ready.reset();
+  ChildRun run(*this, true, true, nullptr, std::move(ready));
+  if (!run.Start(setup.Path, setup.Argv, setup.WorkingDir)) return std::nullopt;
+  while (run.Pass()) {
+  }
+  return run.Finish();
+}
+
 void Session::RecordCommandLine(std::string_view line) {
   int fd =
       open(config_.RecordCommandsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -981,24 +1031,19 @@ int Session::Run() {
       StartShell(true);
     }
   }
-  std::string panelHost = config_.HomeHostDir + "/" + config_.PanelProgram;
-  std::string panelDos = homeDos_ + config_.PanelProgram;
   uint8_t mode = 1;
   int failures = 0;
   for (;;) {
     if (int sig = gStopSignal.load()) return 128 + sig;
     block_->PrepareStart(homeDos_);
     KeepUserScreen();
-    pc::FarPtr address = block_->Address();
-    std::optional<ChildEnd> end =
-        RunChild(panelHost,
-                 {panelDos, std::to_string(mode), std::to_string(address.Segment),
-                  std::to_string(address.Offset)},
-                 true, HostCwd(), true);
+    std::optional<ChildEnd> end = RunPanelProgram(mode);
     if (int sig = gStopSignal.load()) return 128 + sig;
     if (!end) return 1;
     uint8_t request = block_->Request();
     if (end->Exited && end->ExitCode == 0 && request == pc::kLauncherRunCommand) {
+      // Handed over before it ever waited for a key: the next one starts now.
+      if (!readyPanel_) StartPanelAhead();
       failures = 0;
       lastFailure_.clear();
       if (config_.RecordCommandsFile.empty())

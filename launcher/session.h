@@ -82,6 +82,18 @@ class Session {
   std::optional<ChildEnd> RunChild(const std::string& path, const std::vector<std::string>& argv,
                                    bool pcProgram, const std::string& workingDir,
                                    bool panelProgram = false);
+  // The panel program in `mode`: the one started ahead when it was started for the same, else a
+  // new one.
+  std::optional<ChildEnd> RunPanelProgram(uint8_t mode);
+  // Starts the panel program of the next start (mode 2) ahead, to wait for its turn while the
+  // command runs.
+  void StartPanelAhead();
+  // What a child is started with: the session's environment and the machine's descriptors, on a
+  // pty of the page's size.
+  ChildSetup SetupOf(const std::string& path, const std::vector<std::string>& argv,
+                     const std::string& workingDir) const;
+  // What the panel program in `mode` is started with.
+  ChildSetup PanelSetup(uint8_t mode) const;
   // Runs a shell line in the session's shell; false when there is none to run it in (then it
   // runs with /bin/sh -c). `end` is how the command (or the shell) ended.
   bool RunInShell(const std::string& line, const std::string& cwd, std::optional<ChildEnd>& end);
@@ -116,6 +128,9 @@ class Session {
   std::vector<std::string> messages_;
   std::vector<std::string> remoteNotes_;
   std::unique_ptr<Subshell> shell_;
+  // The next panel program, started ahead and waiting to begin, with what it was started with.
+  std::unique_ptr<PtyChild> readyPanel_;
+  ChildSetup readyPanelSetup_;
   bool noShell_ = false;  // no shell can be kept: /bin/sh -c for the rest of the session
   // The user screen as the panel program found it when it started (page, mode, cursor): put back
   // when it ends without a hand-off, which is its own job otherwise.

@@ -50,6 +50,25 @@ bool WriteFile(const std::string& path, std::string_view text) {
   return close(fd) == 0 && ok;
 }
 
+// A file kl writes again for every command, held open for the session.
+int FreshFile(const std::string& path) {
+  unlink(path.c_str());
+  return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Puts `text` in the place of what the file held. It is written over and cut to its length,
+// never emptied first: on ext4 a file emptied and written again starts its write-back at close.
+bool Rewrite(int fd, std::string_view text) {
+  off_t at = 0;
+  while (at < static_cast<off_t>(text.size())) {
+    const ssize_t n = pwrite(fd, text.data() + at, text.size() - static_cast<size_t>(at), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+  }
+  return ftruncate(fd, at) == 0;
+}
+
 // A FIFO made anew and held open read-write (never blocking, never at end of file).
 int FreshFifo(const std::string& path) {
   unlink(path.c_str());
@@ -79,10 +98,12 @@ __kl_next() {
   @HOOKS@
   @B@ printf '\033]5379\007' > /dev/tty
   @B@ printf 'L%s\0%s\0%s\0' "$__kl_seq" "$1" "$PWD" > "$__kl_dir/out"
-  # The number in seq says which command is new; a wake-up on the FIFO says when to look, so
-  # a wake-up lost to Ctrl-C or one too many changes nothing.
-  while __kl_slurp __kl_new "$__kl_dir/seq"; [ "$__kl_new" = "$__kl_seq" ]; do
-    IFS= @B@ read -r __kl_go < "$__kl_dir/in" || return 1
+  # kl writes the number of each new command to the FIFO, after its directory and command. A
+  # number taken from the FIFO but lost to Ctrl-C before it counted is sent again once the shell
+  # is back in the loop, so one the shell has seen already is passed over.
+  __kl_new=$__kl_seq
+  while [ "$__kl_new" -le "$__kl_seq" ]; do
+    IFS= @B@ read -r __kl_new < "$__kl_dir/in" || return 1
   done
   __kl_seq=$__kl_new
   __kl_slurp __kl_d "$__kl_dir/dir"
@@ -334,7 +355,9 @@ bool Subshell::Start(const std::string& dir, ChildSetup setup, bool startupFiles
     Stop();
     return false;
   }
-  if (!WriteFile(dir_ + "/seq", "0")) {
+  dirFd_ = FreshFile(dir_ + "/dir");
+  cmdFd_ = FreshFile(dir_ + "/cmd");
+  if (dirFd_ < 0 || cmdFd_ < 0) {
     error = "cannot write in " + dir_ + ": " + strerror(errno);
     Stop();
     return false;
@@ -386,6 +409,7 @@ bool Subshell::Start(const std::string& dir, ChildSetup setup, bool startupFiles
   haveModes_ = false;
   startedMs_ = NowMs();
   number_ = 0;
+  promptNumber_ = 0;
   pending_.clear();
   early_.clear();
   ended_.reset();
@@ -399,19 +423,20 @@ bool Subshell::Submit(std::string_view shellLine, std::string_view hostCwd) {
   ended_.reset();
   leftEarly_ = false;
   markers_ = reports_ = 0;
-  // The number goes last, whole (renamed into place): the shell reads the directory and the
-  // command once it sees a new number.
-  if (!WriteFile(dir_ + "/dir", hostCwd) || !WriteFile(dir_ + "/cmd", shellLine) ||
-      !WriteFile(dir_ + "/seq.new", std::to_string(number_ + 1)) ||
-      rename((dir_ + "/seq.new").c_str(), (dir_ + "/seq").c_str()) != 0)
-    return false;
+  // The number goes last: the shell reads the directory and the command once it has it.
+  if (!Rewrite(dirFd_, hostCwd) || !Rewrite(cmdFd_, shellLine)) return false;
   ++number_;
   if (haveModes_) {
     struct termios modes {};
     std::memcpy(&modes, modes_.data(), sizeof modes);
     tcsetattr(child_->Master(), TCSANOW, &modes);
   }
-  return write(commandFd_, "\n", 1) == 1;
+  return SendNumber();
+}
+
+bool Subshell::SendNumber() {
+  const std::string line = std::to_string(number_) + "\n";
+  return write(commandFd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 
 void Subshell::ReadReports() {
@@ -444,6 +469,7 @@ void Subshell::Parse() {
     pending_.erase(0, third + 1);
     ++reports_;
     lastAtPrompt_ = report.AtPrompt;
+    if (report.AtPrompt) promptNumber_ = report.Number;
     if (!report.AtPrompt) {
       ready_ = true;
       if (!haveModes_) {
@@ -468,6 +494,9 @@ bool Subshell::Reenter(int timeoutMs) {
   if (write(child_->Master(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
       write(resumeFd_, "\n", 1) != 1)
     return false;
+  // The shell left the loop before the last command counted (it may have taken its number from
+  // the FIFO): the number again, which the loop passes over if it is still there.
+  if (number_ > 0 && promptNumber_ < number_ && !SendNumber()) return false;
   leftEarly_ = false;
   const int64_t deadline = NowMs() + timeoutMs;
   // What the shell shows now (its prompt, the typed line) is thrown away up to the loop's report
@@ -524,6 +553,8 @@ void Subshell::Stop() {
   CloseFd(reportFd_);
   CloseFd(commandFd_);
   CloseFd(resumeFd_);
+  CloseFd(dirFd_);
+  CloseFd(cmdFd_);
 }
 
 }  // namespace launcher

@@ -110,6 +110,8 @@ class Subshell {
  private:
   std::string StartupFile(bool startupFiles) const;
   void Parse();
+  // Writes the number of the last command handed over to the FIFO the loop waits on.
+  bool SendNumber();
 
   ShellProgram program_;
   std::unique_ptr<PtyChild> child_;
@@ -121,12 +123,14 @@ class Subshell {
   int reportFd_ = -1;   // the shell's reports (read end, held open read-write)
   int commandFd_ = -1;  // the numbers of the commands (held open read-write)
   int resumeFd_ = -1;   // lets the prompt go on once kl has typed the loop's line
+  int dirFd_ = -1, cmdFd_ = -1;  // the files the loop reads the next directory and command from
   uint64_t number_ = 0;
   std::string pending_;  // report bytes not yet a whole report
   std::string early_;
   std::optional<Report> ended_;
   bool leftEarly_ = false;
   bool lastAtPrompt_ = false;  // the last report came from the shell's prompt
+  uint64_t promptNumber_ = 0;  // the last command the loop had taken when it left for the prompt
   int markers_ = 0, reports_ = 0;
   bool haveModes_ = false;
   std::vector<unsigned char> modes_;  // the pty's termios when the shell first reported

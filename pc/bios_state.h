@@ -32,6 +32,7 @@ struct BiosState {
   uint32_t SleepSeq = 0;                   // InputSeq taken before a poll's last look for input
   bool SnapshotValid = false;              // PublishPage's copy below is meaningful
   int64_t LastPublishMs = INT64_MIN / 2;   // monotonic time a poll last called PublishPage
+  bool PublishedSinceIdle = false;         // a change was published since the program last idled
   uint8_t PageSnapshot[kScreenBufferBytes] = {};
   uint32_t StateSnapshot[8] = {};          // cursor, shape, mode, glyphs, pointer ...
   // Set by a harness to end the running program: its next poll calls ExitProgram(-1). Kept by

@@ -80,6 +80,7 @@ void ResetBiosState() {
   Bios().MousePolledSinceSleep = false;
   Bios().SnapshotValid = false;
   Bios().LastPublishMs = INT64_MIN / 2;
+  Bios().PublishedSinceIdle = false;
 }
 
 void NoteActivity() { Bios().Activity.store(true, std::memory_order_relaxed); }
@@ -98,6 +99,12 @@ void IdleSleep(int maxMs, bool endOnInput, bool markIdle) {
     h.IdleNow.store(1, std::memory_order_release);
     h.IdleSeq.fetch_add(1, std::memory_order_acq_rel);
     FutexWakeAll(h.IdleSeq);
+    // The launcher shows a program's page once the program waits: the wake-up of the change it
+    // published just before may have found it not yet idle, so the launcher is woken again.
+    if (Bios().PublishedSinceIdle) {
+      Bios().PublishedSinceIdle = false;
+      M().SignalWake();
+    }
   }
   if (Program().Waiter != nullptr) {
     Program().Waiter->Wait(maxMs);
@@ -158,6 +165,7 @@ void PublishPage() {
   h.RenderSeq.fetch_add(1, std::memory_order_release);
   FutexWakeAll(h.RenderSeq);
   m.SignalWake();
+  b.PublishedSinceIdle = true;
   if (Program().Waiter != nullptr) Program().Waiter->Publish();
 }
 

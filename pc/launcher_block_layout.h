@@ -25,4 +25,9 @@ inline constexpr uint16_t kLauncherReportOffset = 351;
 inline constexpr size_t kLauncherReportMax = 80;
 inline constexpr uint32_t kLauncherBlockBytes = 512;  // every field above (the report ends at 431)
 
+// kl starts the next panel program ahead, while the panels wait for the user: that program finds
+// in this variable the descriptor of a pipe on which it waits, before it begins, for "G" and the
+// host directory to begin in. A pipe closed without it means it is not needed: it ends at once.
+inline constexpr const char* kStartSignalVariable = "KL_START_SIGNAL_FD";
+
 }  // namespace pc

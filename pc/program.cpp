@@ -11,6 +11,7 @@
 #include "pc/futex.h"
 #include "pc/host_input.h"
 #include "pc/machine.h"
+#include "pc/start_signal.h"
 
 namespace pc {
 
@@ -24,6 +25,8 @@ void RequestProgramEnd() {
 void ClearProgramEndRequest() { Bios().StopRequested.store(false, std::memory_order_release); }
 
 int RunProgram(const ProgramMain& main, const ProgramArgs& args) {
+  // A program kl started ahead begins when kl lets it, before it touches the machine.
+  WaitForStartSignal();
   Machine& m = M();
   HostArea& h = m.Host();
   h.ProgramDone.store(0, std::memory_order_release);

@@ -132,7 +132,11 @@ void SaveState() {
       p.RememberedName = p.Items[p.Cursor].Name;
   }
   StateBytes b = EncodeState();
-  auto handle = pc::dos::Create(StateFilePath(), 0);
+  // The file of the last hand-off is written over and cut at the end rather than created empty:
+  // on ext4 a file emptied and written again starts its write-back when it is closed, which on a
+  // busy disk holds the hand-off for milliseconds. The content is the same either way.
+  auto handle = pc::dos::Open(StateFilePath(), pc::dos::kOpenWrite);
+  if (!handle.Ok()) handle = pc::dos::Create(StateFilePath(), 0);
   if (!handle.Ok()) return;
   // Four blocks, each in one write.
   static constexpr size_t kBlocks[][2] = {
@@ -141,6 +145,7 @@ void SaveState() {
     auto w = pc::dos::Write(handle.Value, &b[block[0]], static_cast<uint16_t>(block[1]));
     if (!w.Ok() || w.Value != block[1]) break;
   }
+  pc::dos::Write(handle.Value, nullptr, 0);  // a write of nothing ends the file here
   pc::dos::Close(handle.Value);
 }
 
