@@ -6,13 +6,15 @@
 # whole on the server too. Everything (sshd, tmux and KL, scp, rsync) runs on the same
 # processors (bench_cpus); the pane is looked at every ms. Five interleaved samples of each; the
 # median is printed with min..max, and the machine's load.
-# Usage: bench/remote.sh [BUILD_DIR]   (KL_BENCH_REMOTE_MB: size of the big file, default 200)
+# Usage: bench/remote.sh [BUILD_DIR]   (KL_BENCH_REMOTE_MB: size of the big file, default 200;
+# KL_BENCH_REMOTE_ONLY=ssh or rclone: only that drive's rows)
 # Prints RESULT lines for bench/run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 kl=$build/kl
 mb=${KL_BENCH_REMOTE_MB:-200}
+only=${KL_BENCH_REMOTE_ONLY:-}
 samples=5
 [ -x "$kl" ] || { echo "bench/remote.sh: no kl in $build" >&2; exit 2; }
 [ -c /dev/fuse ] || { echo "SKIPPED: /dev/fuse is missing on this machine"; exit 0; }
@@ -64,6 +66,7 @@ wait_gone() {  # TEXT: until off the screen (300 s)
 
 have_rclone=1
 command -v rclone >/dev/null || have_rclone=0
+[ "$only" = ssh ] && have_rclone=0
 cat > "$work/rclone.conf" <<CONF
 [kltest]
 type = sftp
@@ -123,7 +126,7 @@ clean_share() { rm -rf "$share"/* "$share"/.[!.]* 2>/dev/null; sync; sleep 2.5; 
 
 whole_on_server() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$(stat -c %s "$work/c/src/big.bin")" ]; }
 declare -a kb ks sb ss rb rs qb qs
-for i in $(seq 1 $samples); do
+[ "$only" = rclone ] || for i in $(seq 1 $samples); do
   clean_share; kb+=("$(kl_copy big.bin)")
   cmp -s "$work/c/src/big.bin" "$share/big.bin" || { echo "bench/remote.sh: KL's copy of big.bin differs" >&2; exit 2; }
   clean_share; sb+=("$(timed scp -F "$cfg" -q "$work/c/src/big.bin" "kltest:$share/")")
@@ -148,24 +151,26 @@ if [ $have_rclone = 1 ]; then
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-kbm=$(median_of "${kb[@]}"); ksm=$(median_of "${ks[@]}"); sbm=$(median_of "${sb[@]}"); ssm=$(median_of "${ss[@]}")
-echo "KL F5 to R: (sshfs), ${mb} MB file: median ${kbm} s ($(range "${kb[@]}")); scp ${sbm} s ($(range "${sb[@]}"))"
-echo "KL F5 to R: (sshfs), 2000 small files: median ${ksm} s ($(range "${ks[@]}")); scp -r ${ssm} s ($(range "${ss[@]}"))"
-echo "RESULT F5 of a ${mb} MB file to an SSH drive (s) | $kbm ($(range "${kb[@]}")) | scp | $sbm ($(range "${sb[@]}")) | $(ratio "$kbm" "$sbm")"
-echo "RESULT F5 of 2000 small files to an SSH drive (s) | $ksm ($(range "${ks[@]}")) | scp -r | $ssm ($(range "${ss[@]}")) | $(ratio "$ksm" "$ssm")"
-if [ $have_rsync = 1 ]; then
-  rbm=$(median_of "${rb[@]}"); rsm=$(median_of "${rs[@]}")
-  echo "rsync: ${rbm} s ($(range "${rb[@]}")) and ${rsm} s ($(range "${rs[@]}"))"
-  echo "RESULT F5 of a ${mb} MB file to an SSH drive (s) | $kbm ($(range "${kb[@]}")) | rsync -a | $rbm ($(range "${rb[@]}")) | $(ratio "$kbm" "$rbm")"
-  echo "RESULT F5 of 2000 small files to an SSH drive (s) | $ksm ($(range "${ks[@]}")) | rsync -a | $rsm ($(range "${rs[@]}")) | $(ratio "$ksm" "$rsm")"
-else
-  echo "rsync rows skipped: rsync is not installed"
+if [ "$only" != rclone ]; then
+  kbm=$(median_of "${kb[@]}"); ksm=$(median_of "${ks[@]}"); sbm=$(median_of "${sb[@]}"); ssm=$(median_of "${ss[@]}")
+  echo "KL F5 to R: (sshfs), ${mb} MB file: median ${kbm} s ($(range "${kb[@]}")); scp ${sbm} s ($(range "${sb[@]}"))"
+  echo "KL F5 to R: (sshfs), 2000 small files: median ${ksm} s ($(range "${ks[@]}")); scp -r ${ssm} s ($(range "${ss[@]}"))"
+  echo "RESULT F5 of a ${mb} MB file to an SSH drive (s) | $kbm ($(range "${kb[@]}")) | scp | $sbm ($(range "${sb[@]}")) | $(ratio "$kbm" "$sbm")"
+  echo "RESULT F5 of 2000 small files to an SSH drive (s) | $ksm ($(range "${ks[@]}")) | scp -r | $ssm ($(range "${ss[@]}")) | $(ratio "$ksm" "$ssm")"
+  if [ $have_rsync = 1 ]; then
+    rbm=$(median_of "${rb[@]}"); rsm=$(median_of "${rs[@]}")
+    echo "rsync: ${rbm} s ($(range "${rb[@]}")) and ${rsm} s ($(range "${rs[@]}"))"
+    echo "RESULT F5 of a ${mb} MB file to an SSH drive (s) | $kbm ($(range "${kb[@]}")) | rsync -a | $rbm ($(range "${rb[@]}")) | $(ratio "$kbm" "$rbm")"
+    echo "RESULT F5 of 2000 small files to an SSH drive (s) | $ksm ($(range "${ks[@]}")) | rsync -a | $rsm ($(range "${rs[@]}")) | $(ratio "$ksm" "$rsm")"
+  else
+    echo "rsync rows skipped: rsync is not installed"
+  fi
 fi
 if [ $have_rclone = 1 ]; then
   qbm=$(median_of "${qb[@]}"); qsm=$(median_of "${qs[@]}")
   echo "KL F5 to S: (rclone), ${mb} MB file until on the server: median ${qbm} s ($(range "${qb[@]}")); scp ${qsm} s ($(range "${qs[@]}"))"
   echo "RESULT F5 of a ${mb} MB file to an rclone drive, until on the server (s) | $qbm ($(range "${qb[@]}")) | scp | $qsm ($(range "${qs[@]}")) | $(ratio "$qbm" "$qsm")"
 else
-  echo "rclone rows skipped: rclone is not installed"
+  [ "$only" = ssh ] || echo "rclone rows skipped: rclone is not installed"
 fi
 echo "$(load_now) at the end"

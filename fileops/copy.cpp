@@ -21,7 +21,6 @@
 #include "panels/reading.h"
 #include "panels/selection.h"
 #include "panels/text.h"
-#include "pc/clock.h"
 #include "pc/dos/dos.h"
 #include "screen/screen.h"
 #include "toolkit/toolkit.h"
@@ -422,15 +421,14 @@ bool CopyJob::CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost
 // "Znova" waits for the engine's next try; otherwise a new file goes again (an overwritten one
 // stays, for the engine to send). Esc stops the command, the file left to the engine.
 bool CopyJob::AwaitUpload(const dos::TreeDir& to, const std::string& targetHost, bool replace) {
-  // A small file is sent within tens of milliseconds: it is asked about often at first.
-  for (int asked = 0, pause = 30;; ++asked, pause = asked < 20 ? 30 : std::min(pause * 3 / 2, 500)) {
-    const dos::UploadState state = dos::UploadStateAt(to, targetHost, UploadSince);
+  for (;;) {
+    // Answered as soon as the engine tells of the file; Esc is read in between.
+    const dos::UploadState state = dos::AwaitUploadStateAt(to, targetHost, UploadSince, 100);
     if (state == dos::UploadState::Sent) return true;
     if (state == dos::UploadState::Failed) {
       if (AskCopyError(State.ErrorDialog, "Zápis do súboru", "Chyba pri zapisovani do suboru", 26,
                        Name, "Znova", "Zrušiť kopírovanie") == 1) {
         UploadSince = dos::UploadClock();
-        asked = 0;
         continue;
       }
       if (!replace) dos::DeleteAt(to, targetHost);
@@ -438,7 +436,6 @@ bool CopyJob::AwaitUpload(const dos::TreeDir& to, const std::string& targetHost,
     }
     PollBreakKey();
     if (Stopped()) return false;
-    pc::Delay(pause);
   }
 }
 

@@ -311,6 +311,11 @@ void DiscardPending(uint16_t handle);
 enum class UploadState { Sent, Pending, Failed };
 UploadState UploadStateAt(const TreeDir& dir, std::string_view hostName, int64_t sinceNs,
                           std::string* reason = nullptr);
+// The same after waiting at most waitMs for news of that upload (rclone's log telling of the
+// file); a copy waiting for its file asks this again and again, and is answered as soon as the
+// engine has sent it or failed to.
+UploadState AwaitUploadStateAt(const TreeDir& dir, std::string_view hostName, int64_t sinceNs,
+                               int waitMs, std::string* reason = nullptr);
 int64_t UploadClock();
 // Removes the temporary files aborted copies left in a directory (a copy that crashed); those
 // still being written by a running copy are left alone.

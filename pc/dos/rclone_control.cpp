@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,8 +18,8 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <memory>
 
-#include "pc/clock.h"
 #include "pc/dos/paths.h"
 
 extern char** environ;
@@ -367,39 +368,171 @@ int64_t UploadClock() {
   return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
-UploadState UploadStateOf(const std::string& hostPath, int64_t sinceNs, std::string* reason) {
+namespace {
+
+// How often the remote control is asked when the log says nothing of the file.
+constexpr int64_t kAskEveryMs = 1000;
+// How much of the log's end is looked at for lines written before the watch began.
+constexpr off_t kLogLookBack = 65536;
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// The rclone drive a host path lies on: its root; nullopt when it lies on none.
+std::optional<std::string> RcloneRootOf(const std::string& hostPath) {
   for (uint8_t drive = 0; drive < 26; ++drive) {
     const std::string root = DriveRoot(drive);
     if (root.empty() || !hostPath.starts_with(root + "/")) continue;
-    const std::optional<RcloneControl> control = ReadRcloneControl(root);
-    if (!control) continue;
-    const std::optional<JsonValue> answer = CallRclone(*control, "core/transferred");
-    if (!answer) {
-      if (reason) *reason = "rclone does not answer";
-      return UploadState::Failed;
-    }
-    return UploadStateIn(*answer, hostPath.substr(root.size() + 1), sinceNs, reason);
+    if (ReadRcloneControl(root)) return root;
   }
-  return UploadState::Sent;
+  return std::nullopt;
+}
+
+// The host path of an entry of an open directory ("" when the directory has none).
+std::string HostPathIn(const TreeDir& dir, std::string_view hostName) {
+  if (dir.Fd() < 0) return {};
+  char link[PATH_MAX];
+  const std::string fdPath = "/proc/self/fd/" + std::to_string(dir.Fd());
+  const ssize_t n = readlink(fdPath.c_str(), link, sizeof link - 1);
+  if (n <= 0) return {};
+  return std::string(link, static_cast<size_t>(n)) + "/" + std::string(hostName);
+}
+
+}  // namespace
+
+std::string RcloneLogFile(const std::string& mountPoint) { return mountPoint + ".log"; }
+
+bool LogTellsOfUpload(std::string_view lines, const std::string& relativeName) {
+  const std::string about = ": " + relativeName + ": ";
+  for (size_t at = lines.find(about); at != std::string_view::npos; at = lines.find(about, at + 1)) {
+    const size_t end = lines.find('\n', at);
+    const std::string_view rest = lines.substr(at + about.size(), end == std::string_view::npos
+                                                                       ? std::string_view::npos
+                                                                       : end - at - about.size());
+    if (rest.find("queuing for upload") == std::string_view::npos) return true;
+  }
+  return false;
+}
+
+UploadWatch::UploadWatch(const std::string& hostPath, int64_t sinceNs) : since_(sinceNs) {
+  const std::optional<std::string> root = RcloneRootOf(hostPath);
+  if (!root) return;
+  control_ = ReadRcloneControl(*root);
+  relative_ = hostPath.substr(root->size() + 1);
+  // The watch first, then the log's end: no line is missed between the two.
+  const std::string log = RcloneLogFile(*root);
+  inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_ >= 0 && inotify_add_watch(inotify_, log.c_str(), IN_MODIFY) < 0) {
+    close(inotify_);
+    inotify_ = -1;
+  }
+  log_ = open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (log_ >= 0 && (fstat(log_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
+    close(log_);
+    log_ = -1;
+  }
+  // A small file may be sent before the watch begins: what the log's end says of it counts.
+  askNow_ = log_ < 0 || inotify_ < 0;
+  if (log_ >= 0 && lseek(log_, std::max<off_t>(0, st.st_size - kLogLookBack), SEEK_SET) >= 0)
+    askNow_ = ReadNewLines() || askNow_;
+  askedMs_ = MonotonicMs();
+}
+
+UploadWatch::~UploadWatch() {
+  if (inotify_ >= 0) close(inotify_);
+  if (log_ >= 0) close(log_);
+}
+
+// Reads what rclone added to its log; true when a whole new line tells of the file.
+bool UploadWatch::ReadNewLines() {
+  bool tells = false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(log_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return tells;
+    partial_.append(buffer, static_cast<size_t>(n));
+    const size_t lastLine = partial_.rfind('\n');
+    if (lastLine == std::string::npos) continue;
+    tells = LogTellsOfUpload(std::string_view(partial_).substr(0, lastLine + 1), relative_) || tells;
+    partial_.erase(0, lastLine + 1);
+  }
+}
+
+UploadState UploadWatch::Next(int waitMs, std::string* reason) {
+  if (!control_) return UploadState::Sent;
+  const int64_t start = MonotonicMs();
+  while (!askNow_) {
+    const int64_t now = MonotonicMs();
+    if (now - askedMs_ >= kAskEveryMs) break;
+    const int64_t left = std::min<int64_t>(start + waitMs, askedMs_ + kAskEveryMs) - now;
+    if (now - start >= waitMs) return UploadState::Pending;
+    pollfd p{inotify_ >= 0 ? inotify_ : -1, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 1))) > 0) {
+      char events[4096];
+      while (read(inotify_, events, sizeof events) > 0) {
+      }
+      askNow_ = ReadNewLines();
+    }
+  }
+  askNow_ = false;
+  askedMs_ = MonotonicMs();
+  const std::optional<JsonValue> answer = CallRclone(*control_, "core/transferred");
+  if (!answer) {
+    if (reason) *reason = "rclone does not answer";
+    return UploadState::Failed;
+  }
+  return UploadStateIn(*answer, relative_, since_, reason);
+}
+
+UploadState UploadStateOf(const std::string& hostPath, int64_t sinceNs, std::string* reason) {
+  const std::optional<std::string> root = RcloneRootOf(hostPath);
+  if (!root) return UploadState::Sent;
+  const std::optional<RcloneControl> control = ReadRcloneControl(*root);
+  const std::optional<JsonValue> answer =
+      control ? CallRclone(*control, "core/transferred") : std::nullopt;
+  if (!answer) {
+    if (reason) *reason = "rclone does not answer";
+    return UploadState::Failed;
+  }
+  return UploadStateIn(*answer, hostPath.substr(root->size() + 1), sinceNs, reason);
 }
 
 UploadState UploadStateAt(const TreeDir& dir, std::string_view hostName, int64_t sinceNs,
                           std::string* reason) {
-  if (dir.Fd() < 0) return UploadState::Sent;
-  char link[PATH_MAX];
-  const std::string fdPath = "/proc/self/fd/" + std::to_string(dir.Fd());
-  const ssize_t n = readlink(fdPath.c_str(), link, sizeof link - 1);
-  if (n <= 0) return UploadState::Sent;
-  return UploadStateOf(std::string(link, static_cast<size_t>(n)) + "/" + std::string(hostName),
-                       sinceNs, reason);
+  const std::string path = HostPathIn(dir, hostName);
+  return path.empty() ? UploadState::Sent : UploadStateOf(path, sinceNs, reason);
+}
+
+UploadState AwaitUploadStateAt(const TreeDir& dir, std::string_view hostName, int64_t sinceNs,
+                               int waitMs, std::string* reason) {
+  // The watch of the file asked about last, kept while the same upload is asked about again.
+  thread_local std::unique_ptr<UploadWatch> watch;
+  thread_local std::string watched;
+  thread_local int64_t watchedSince = 0;
+  const std::string path = HostPathIn(dir, hostName);
+  if (path.empty()) return UploadState::Sent;
+  if (!watch || path != watched || sinceNs != watchedSince) {
+    watch.reset();
+    watch = std::make_unique<UploadWatch>(path, sinceNs);
+    watched = path;
+    watchedSince = sinceNs;
+  }
+  const UploadState state = watch->Next(waitMs, reason);
+  if (state != UploadState::Pending) watch.reset();
+  return state;
 }
 
 Error AwaitUpload(const std::string& hostPath, int64_t sinceNs) {
-  for (int asked = 0, pause = 30;; ++asked, pause = asked < 20 ? 30 : std::min(pause * 3 / 2, 500)) {
-    const UploadState state = UploadStateOf(hostPath, sinceNs, nullptr);
+  UploadWatch watch(hostPath, sinceNs);
+  for (;;) {
+    const UploadState state = watch.Next(500, nullptr);
     if (state == UploadState::Sent) return Error::None;
     if (state == UploadState::Failed) return Error::WriteFault;
-    Delay(pause);
   }
 }
 

@@ -56,6 +56,36 @@ UploadState UploadStateIn(const JsonValue& transferred, const std::string& relat
                           int64_t sinceNs, std::string* reason);
 // The upload state of a host file below a drive's root (Sent when the drive is no rclone mount).
 UploadState UploadStateOf(const std::string& hostPath, int64_t sinceNs, std::string* reason);
+// Where the engine serving mountPoint writes its log.
+std::string RcloneLogFile(const std::string& mountPoint);
+// True when a piece of rclone's log says something about relativeName's upload: a line about
+// it ("NAME: Copied (new)", "NAME: vfs cache: failed to upload ...") other than its queuing.
+bool LogTellsOfUpload(std::string_view lines, const std::string& relativeName);
+
+// Follows one file's upload on the rclone drive it was written to, cheaply: rclone's remote
+// control (a process of its own each time) is asked only when the engine's log (watched with
+// inotify) has a line about the file, and at least once a second in case the log says nothing.
+class UploadWatch {
+ public:
+  UploadWatch(const std::string& hostPath, int64_t sinceNs);
+  ~UploadWatch();
+  UploadWatch(const UploadWatch&) = delete;
+  UploadWatch& operator=(const UploadWatch&) = delete;
+  // The upload's state after waiting at most waitMs for news of it (Sent at once on a drive
+  // that is no rclone mount).
+  UploadState Next(int waitMs, std::string* reason);
+
+ private:
+  bool ReadNewLines();
+  std::optional<RcloneControl> control_;
+  std::string relative_;
+  int64_t since_ = 0;
+  int inotify_ = -1, log_ = -1;
+  std::string partial_;         // the log's last line while rclone is still writing it
+  bool askNow_ = false;
+  int64_t askedMs_ = 0;         // monotonic ms of the last question
+};
+
 // Waits until the remote holds a file closed on such a drive: None, or WriteFault when rclone
 // could not send it.
 Error AwaitUpload(const std::string& hostPath, int64_t sinceNs);

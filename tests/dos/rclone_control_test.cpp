@@ -54,5 +54,25 @@ TEST(RcloneControl, TheLatestTryOfAFileDecides) {
   EXPECT_EQ(UploadStateIn(*transferred, "b.bin", t5, nullptr), UploadState::Pending);
 }
 
+// The log lines that make a waiting copy ask the remote control: any line about the file but its
+// queuing, and none about another file whose name merely contains it.
+TEST(RcloneControl, TheLogTellsOfAFilesUploadOnlyByItsOwnLines) {
+  const std::string queued = "2027/01/05 04:09:31 INFO  : sub/a.bin: vfs cache: queuing for upload in 10ms\n";
+  const std::string copied = "2027/01/05 04:09:32 INFO  : sub/a.bin: Copied (new)\n";
+  const std::string sent = "2027/01/05 04:09:32 INFO  : sub/a.bin: vfs cache: upload succeeded try #1\n";
+  const std::string failed =
+      "2027/01/05 04:09:32 ERROR : sub/a.bin: vfs cache: failed to upload try #1, will retry in "
+      "10s: sftp: \"Failure\" (SSH_FX_FAILURE)\n";
+  const std::string other = "2027/01/05 04:09:32 INFO  : sub/xa.bin: Copied (new)\n"
+                            "2027/01/05 04:09:32 INFO  : sub/a.bin.old: Copied (new)\n";
+  const struct {
+    std::string Lines;
+    bool Tells;
+  } cases[] = {{"", false},           {queued, false},         {copied, true},
+               {sent, true},          {failed, true},          {other, false},
+               {queued + other, false}, {queued + sent, true}, {other + failed, true}};
+  for (const auto& c : cases) EXPECT_EQ(LogTellsOfUpload(c.Lines, "sub/a.bin"), c.Tells) << c.Lines;
+}
+
 }  // namespace
 }  // namespace pc::dos
