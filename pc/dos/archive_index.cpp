@@ -657,6 +657,11 @@ std::optional<ArchiveIndex> ParseArchiveIndex(std::string_view bytes) {
   return index;
 }
 
+bool HeadLooksLikeArchive(std::span<const uint8_t> head) {
+  const ArchiveError err = BuildArchiveIndex(ArchiveBytesSource(head)).Err;
+  return err == ArchiveError::None || err == ArchiveError::Damaged;
+}
+
 bool LooksLikeArchiveName(std::string_view hostName) {
   std::string lower(hostName);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);

@@ -134,5 +134,8 @@ class ArchiveStream {
 // .tar.bz2 .tar.xz .tar.zst .7z .iso .cpio .deb, and a few more): the first guess before the
 // content is tried.
 bool LooksLikeArchiveName(std::string_view hostName);
+// Whether the first bytes of a file (64 KiB, say) are an archive libarchive knows (cut short
+// there, so perhaps one that reads as damaged).
+bool HeadLooksLikeArchive(std::span<const uint8_t> head);
 
 }  // namespace pc::dos

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,15 +28,22 @@ constexpr size_t kIdleStreams = 2;
 
 class ArchiveVolume;
 
-// An unnamed temporary file where a file opened for random reading keeps what it has read.
-int MakeSpool() {
+// An unnamed temporary file where a file opened for random reading keeps what it has read, made
+// only where the disk has room for all of the file's `size` bytes and some to spare, so keeping
+// never fills the disk; -1 without one (going back then reads the entry again).
+int MakeSpool(uint64_t size) {
+  constexpr uint64_t kSpare = 64ull << 20;
   const char* dirs[] = {std::getenv("TMPDIR"), "/tmp", "/var/tmp"};
   for (const char* dir : dirs) {
     if (!dir || !*dir) continue;
     const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
+    if (fd < 0) continue;
+    struct statvfs disk{};
+    if (fstatvfs(fd, &disk) == 0 && static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize >= size + kSpare) return fd;
+    ::close(fd);
+    return -1;
   }
-  return memfd_create("kl-archive-entry", MFD_CLOEXEC);
+  return size <= kSpare ? memfd_create("kl-archive-entry", MFD_CLOEXEC) : -1;
 }
 
 class ArchiveVolume final : public Volume, public std::enable_shared_from_this<ArchiveVolume> {
@@ -151,7 +159,7 @@ class ArchiveFile final : public VolumeFile {
       : volume_(std::move(volume)), entry_(node.Entry), entryKey_(node.EntryKey), size_(node.Size), mtime_(node.MTime),
         mode_(node.Mode), identity_(identity) {
     (void)id;
-    if (!sequential) spool_ = MakeSpool();
+    if (!sequential) spool_ = MakeSpool(size_);
   }
   ~ArchiveFile() override {
     if (stream_ && !failed_) volume_->GiveBack(std::move(stream_));
@@ -339,23 +347,25 @@ ArchiveProgress& ProgressHook() {
 
 void SetArchiveProgress(std::function<bool(uint64_t, uint64_t)> progress) { ProgressHook() = std::move(progress); }
 
-Result<std::shared_ptr<Volume>> OpenArchiveVolume(const std::string& hostPath) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return {nullptr, errno == ENOENT ? Error::FileNotFound : Error::AccessDenied};
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {nullptr, Error::InvalidFunction};
-  }
-  auto source = ArchiveFileSource(fd);
-  // Made once per session for each state of the archive: the programs after this one (the
-  // viewer, the panel program after a command) take it from TEMP.
-  const std::string cacheDir = IndexCacheDir(), key = IndexKey(hostPath, st);
+namespace {
+
+// A device number no host file system has (the top bit set), one per archive.
+uint64_t ArchiveDevice(uint64_t a, uint64_t b) { return (uint64_t{1} << 63) | ((a * 0x9E3779B97F4A7C15ull) ^ b) >> 1; }
+
+// The archive volume over a source: its index taken from the session's TEMP where another
+// program of the session left it under `key`, else made (and left there). mtime: of the
+// directories the archive has no entry of; stopped: whether a failed indexing was stopped by
+// the source itself (Esc while an archive inside an archive was read ahead).
+Result<std::shared_ptr<Volume>> IndexedVolume(std::shared_ptr<const ArchiveSource> source, const std::string& key,
+                                              int64_t mtime, uint64_t device, uint64_t generation,
+                                              const std::function<bool()>& stopped = {}) {
+  const std::string cacheDir = IndexCacheDir();
   BuiltIndex built;
   if (auto cached = LoadIndex(cacheDir, key)) {
     built.Index = std::move(*cached);
   } else {
     built = BuildArchiveIndex(source, ProgressHook());
+    if (built.Err != ArchiveError::None && stopped && stopped()) built.Err = ArchiveError::Cancelled;
     if (built.Err == ArchiveError::None) SaveIndex(cacheDir, key, built.Index);
   }
   switch (built.Err) {
@@ -368,15 +378,105 @@ Result<std::shared_ptr<Volume>> OpenArchiveVolume(const std::string& hostPath) {
     default:
       return {nullptr, Error::InvalidFunction};
   }
-  // Directories the archive has no entry of (its root too) take the archive's own time.
   for (ArchiveNode& n : built.Index.Nodes)
-    if (n.Kind == ArchiveKind::Directory && n.MTime == 0) n.MTime = st.st_mtim.tv_sec;
-  // A device number no host file system has (the top bit set), one per archive file.
-  const uint64_t device = (uint64_t{1} << 63) |
-                          ((static_cast<uint64_t>(st.st_dev) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(st.st_ino)) >> 1;
+    if (n.Kind == ArchiveKind::Directory && n.MTime == 0) n.MTime = mtime;
+  return {std::make_shared<ArchiveVolume>(std::move(source), std::move(built.Index), device, generation), Error::None};
+}
+
+// The bytes of a file of a volume as the source of an archive inside it: read through the file
+// opened for random reading, whose spool keeps what was read, so the inner formats that seek
+// (zip, 7z, iso: their directory at the end) read it back without another pass over the outer
+// archive. A read far ahead goes forward in steps, asking the progress hook between them, so Esc
+// stops it.
+class EntrySource final : public ArchiveSource {
+ public:
+  explicit EntrySource(std::unique_ptr<VolumeFile> file) : file_(std::move(file)), size_(file_->Size()) {}
+  uint64_t Size() const override { return size_; }
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t count) const override {
+    constexpr size_t kStep = 1 << 20;
+    std::lock_guard lock(lock_);
+    while (offset > reached_ + kStep && reached_ < size_) {
+      if (const ArchiveProgress& hook = ProgressHook(); hook && !hook(reached_, size_)) {
+        stopped_ = true;
+        return -1;
+      }
+      step_.resize(kStep);
+      if (!file_->Seek(reached_)) return -1;
+      const int64_t n = file_->Read(step_.data(), kStep);
+      if (n <= 0) return n < 0 ? -1 : 0;
+      reached_ += static_cast<uint64_t>(n);
+    }
+    if (!file_->Seek(offset)) return -1;
+    const int64_t n = file_->Read(buffer, count);
+    if (n > 0) reached_ = std::max(reached_, offset + static_cast<uint64_t>(n));
+    return n;
+  }
+  bool Stopped() const {
+    std::lock_guard lock(lock_);
+    return stopped_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::unique_ptr<VolumeFile> file_;
+  uint64_t size_ = 0;
+  mutable uint64_t reached_ = 0;  // what was read of the file so far (kept in its spool)
+  mutable bool stopped_ = false;
+  mutable std::vector<char> step_;
+};
+
+// Whether the first bytes of an open volume file look like an archive libarchive knows.
+bool HeadIsArchive(VolumeFile& file) {
+  std::vector<uint8_t> head(64 * 1024);
+  if (!file.Seek(0)) return false;
+  const int64_t n = file.Read(head.data(), head.size());
+  file.Seek(0);
+  if (n <= 0) return false;
+  head.resize(static_cast<size_t>(n));
+  return HeadLooksLikeArchive(head);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Volume>> OpenArchiveVolume(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {nullptr, errno == ENOENT ? Error::FileNotFound : Error::AccessDenied};
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {nullptr, Error::InvalidFunction};
+  }
+  // Made once per session for each state of the archive: the programs after this one (the
+  // viewer, the panel program after a command) take it from TEMP.
   const uint64_t generation = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  return {std::make_shared<ArchiveVolume>(std::move(source), std::move(built.Index), device, generation),
-          Error::None};
+  return IndexedVolume(ArchiveFileSource(fd), IndexKey(hostPath, st), st.st_mtim.tv_sec,
+                       ArchiveDevice(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)), generation);
+}
+
+bool LooksLikeArchiveIn(Volume& volume, VolumeNode file) {
+  const auto entry = volume.EntryOf(file);
+  if (!entry.Ok() || entry.Value.Kind != EntryKind::File) return false;
+  if (LooksLikeArchiveName(entry.Value.HostName)) return true;
+  auto opened = volume.Open(file, true);
+  return opened.Ok() && HeadIsArchive(*opened.Value);
+}
+
+Result<std::shared_ptr<Volume>> OpenArchiveVolumeIn(const std::shared_ptr<Volume>& outer, VolumeNode file,
+                                                    const std::string& hostPath) {
+  const auto entry = outer->EntryOf(file);
+  if (!entry.Ok() || entry.Value.Kind != EntryKind::File) return {nullptr, Error::InvalidFunction};
+  auto opened = outer->Open(file, false);
+  if (!opened.Ok()) return {nullptr, Error::InvalidFunction};
+  // A plain file is told by its first bytes: an archive's look-up (a zip's directory at the
+  // end) would read all of it through the outer archive.
+  if (!LooksLikeArchiveName(entry.Value.HostName) && !HeadIsArchive(*opened.Value)) return {nullptr, Error::InvalidFunction};
+  const auto source = std::make_shared<EntrySource>(std::move(opened.Value));
+  const auto [dev, ino] = outer->Identity(file);
+  const std::string key = hostPath + '\0' + "in " + std::to_string(dev) + ':' + std::to_string(ino) + ':' +
+                          std::to_string(outer->Generation()) + ':' + std::to_string(entry.Value.Size) + ':' +
+                          std::to_string(entry.Value.MTime);
+  return IndexedVolume(source, key, entry.Value.MTime, ArchiveDevice(dev, ino), outer->Generation(),
+                       [&] { return source->Stopped(); });
 }
 
 }  // namespace pc::dos

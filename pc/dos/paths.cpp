@@ -252,11 +252,27 @@ std::optional<std::vector<std::string>> RealParts(std::string_view hostPath) {
   return SplitHost(*real);
 }
 
+// The archive a file on the way is, entered like a directory (r.Host names the file; r.Vol and
+// r.Node, when set, the file in a volume: an archive inside an archive). InvalidFunction: no
+// archive (the caller's own error stands then).
+Error EnterArchive(ResolvedPath& r) {
+  auto volume = r.Vol ? ArchiveVolumeIn(r.Vol, r.Node, r.Host) : ArchiveVolumeAt(r.Host);
+  if (!volume.Ok()) return volume.Err == Error::FileNotFound ? Error::InvalidFunction : volume.Err;
+  r.Vol = std::move(volume.Value);
+  r.Node = kVolumeRoot;
+  return Error::None;
+}
+
 // One component of a path inside a volume: the entry it names in r.Node (a directory of r.Vol),
 // as Resolve takes host components. `done`: a new last component was placed (nothing follows).
 Error StepInVolume(ResolvedPath& r, std::string_view component, bool isLast, LastComponent last, bool& done) {
-  const auto table = VolumeTable(*r.Vol, r.Node);
-  if (!table) return Error::PathNotFound;  // a file on the way (an archive inside an archive too)
+  auto table = VolumeTable(*r.Vol, r.Node);
+  if (!table) {
+    // A file on the way: an archive inside the archive goes on inside.
+    if (const Error err = EnterArchive(r); err != Error::None) return err == Error::InvalidFunction ? Error::PathNotFound : err;
+    table = VolumeTable(*r.Vol, r.Node);
+    if (!table) return Error::PathNotFound;
+  }
   NameEntry e;
   const NameLookup found = LookupName(*table, component, e);
   if (found == NameLookup::Found) {
@@ -280,16 +296,6 @@ Error StepInVolume(ResolvedPath& r, std::string_view component, bool isLast, Las
   AppendHost(r.Host, hostName);
   r.NewName = std::move(hostName);
   done = true;
-  return Error::None;
-}
-
-// The archive a host file on the way is, entered like a directory (r.Host names the file).
-// InvalidFunction: no archive (the caller's own error stands then).
-Error EnterArchive(ResolvedPath& r) {
-  auto volume = ArchiveVolumeAt(r.Host);
-  if (!volume.Ok()) return volume.Err == Error::FileNotFound ? Error::InvalidFunction : volume.Err;
-  r.Vol = std::move(volume.Value);
-  r.Node = kVolumeRoot;
   return Error::None;
 }
 
@@ -499,7 +505,11 @@ Error FinishWalk(Walk& w, LastComponent last) {
   if (TooLong(r)) return Error::PathNotFound;
   if (r.Vol) {
     r.Exists = true;
-    if (last == LastComponent::Directory && !IsVolumeDirectory(r)) return Error::PathNotFound;
+    if (last == LastComponent::Directory && !IsVolumeDirectory(r)) {
+      // An archive inside the archive named by the last component, entered like a directory.
+      const Error err = r.Dos.empty() ? Error::InvalidFunction : EnterArchive(r);
+      return err == Error::InvalidFunction ? Error::PathNotFound : err;
+    }
     return Error::None;
   }
   r.Exists = w.parts.empty() ? host::ExistsFollowed(r.Host) : true;

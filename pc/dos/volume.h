@@ -102,8 +102,17 @@ bool MountVolume(char letter, std::shared_ptr<Volume> volume, std::string_view l
 // damaged one), GeneralFailure (the indexing was stopped).
 Result<std::shared_ptr<Volume>> MountedVolume(uint8_t drive);
 Result<std::shared_ptr<Volume>> ArchiveVolumeAt(const std::string& hostPath);
-// The archive drive kind over a host file (archive_volume.cpp).
+// An archive that is a file of a volume (an archive inside an archive), entered the same way;
+// hostPath: the host form of its path (the outer archive's path, the names inside after it).
+// Kept while the outer volume's generation stays.
+Result<std::shared_ptr<Volume>> ArchiveVolumeIn(const std::shared_ptr<Volume>& outer, VolumeNode file,
+                                                const std::string& hostPath);
+// The archive drive kind over a host file, and over a file of a volume (archive_volume.cpp).
 Result<std::shared_ptr<Volume>> OpenArchiveVolume(const std::string& hostPath);
+Result<std::shared_ptr<Volume>> OpenArchiveVolumeIn(const std::shared_ptr<Volume>& outer, VolumeNode file,
+                                                    const std::string& hostPath);
+// Whether a file of a volume looks like an archive: by its name, else by its first bytes.
+bool LooksLikeArchiveIn(Volume& volume, VolumeNode file);
 // Forgets this process's volumes (a fresh process for a test).
 void ForgetVolumes();
 

@@ -37,6 +37,8 @@ struct Volumes {
   std::mutex Lock;
   std::array<std::shared_ptr<Volume>, kDriveCount> Mounted;
   std::unordered_map<std::string, KnownArchive> Archives;
+  // Archives inside archives, by the outer volume's (device, inode, generation) of the file.
+  std::map<std::array<uint64_t, 3>, KnownArchive> Nested;
   // (device, inode, generation) of a volume directory -> its DOS names
   std::map<std::array<uint64_t, 3>, std::shared_ptr<DirectoryTable>> Tables;
 };
@@ -104,10 +106,29 @@ Result<std::shared_ptr<Volume>> ArchiveVolumeAt(const std::string& hostPath) {
   return opened;
 }
 
+Result<std::shared_ptr<Volume>> ArchiveVolumeIn(const std::shared_ptr<Volume>& outer, VolumeNode file,
+                                                const std::string& hostPath) {
+  const auto [dev, ino] = outer->Identity(file);
+  const std::array<uint64_t, 3> key{dev, ino, outer->Generation()};
+  auto& v = TheVolumes();
+  {
+    std::lock_guard lock(v.Lock);
+    if (const auto it = v.Nested.find(key); it != v.Nested.end()) return {it->second.Vol, it->second.Err};
+  }
+  auto opened = OpenArchiveVolumeIn(outer, file, hostPath);
+  std::lock_guard lock(v.Lock);
+  if (opened.Err != Error::GeneralFailure) {
+    if (v.Nested.size() >= kKeptArchives) v.Nested.clear();
+    v.Nested[key] = KnownArchive{dev, ino, 0, 0, opened.Value, opened.Err};
+  }
+  return opened;
+}
+
 bool LooksLikeArchive(std::string_view dosPath) {
   Activity();
   const auto r = Resolve(dosPath, LastComponent::MustExist);
-  if (!r.Ok() || r.Value.Vol || r.Value.Dos.empty()) return false;  // no archives inside archives
+  if (!r.Ok() || r.Value.Dos.empty()) return false;
+  if (r.Value.Vol) return LooksLikeArchiveIn(*r.Value.Vol, r.Value.Node);
   return LooksLikeArchiveFile(r.Value.Host);
 }
 
@@ -123,8 +144,7 @@ bool LooksLikeArchiveFile(const std::string& hostPath) {
   ::close(fd);
   if (n <= 0) return false;
   head.resize(static_cast<size_t>(n));
-  const ArchiveError err = BuildArchiveIndex(ArchiveBytesSource(head)).Err;
-  return err == ArchiveError::None || err == ArchiveError::Damaged;
+  return HeadLooksLikeArchive(head);
 }
 
 bool IsWriteProtected(std::string_view dosPath) {
@@ -143,6 +163,7 @@ Status OpenArchive(std::string_view dosPath) {
 void ForgetVolumes() {
   std::lock_guard lock(TheVolumes().Lock);
   TheVolumes().Archives.clear();
+  TheVolumes().Nested.clear();
   TheVolumes().Tables.clear();
   for (auto& m : TheVolumes().Mounted) m.reset();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 
 #include "pc/dos/dos.h"
 #include "tests/dos/archive_fixture.h"
@@ -218,6 +219,28 @@ TEST_F(ArchiveDriveTest, AnArchiveOver4GiBIsListedAndReadNearItsEnd) {
   EXPECT_EQ(ReadWhole("D:\\HUGE.ZIP\\END.TXT"), "the end\n") << "read past 4 GiB";
   ASSERT_EQ(ChangeDirectory("D:\\HUGE.ZIP"), Error::None);
   EXPECT_EQ(DiskTotalBytes(0), static_cast<int64_t>(kBig + 8));
+}
+
+// An archive inside a compressed one is indexed through the outer entry's data; the progress
+// hook stops it also while a zip's look for its directory at the end reads far ahead.
+TEST_F(ArchiveDriveTest, AnArchiveInsideAnArchiveIsReadThroughAndCanBeStopped) {
+  {
+    std::mt19937 random(5);  // bytes that do not compress: the inner zip is megabytes
+    std::ofstream out(Host("src/noise.bin"), std::ios::binary);
+    for (int i = 0; i < 4 << 20; ++i) out.put(static_cast<char>(random()));
+  }
+  ASSERT_TRUE(RunIn(root_, "bsdtar -cf inner.zip --format zip src && bsdtar -czf a.tgz inner.zip && rm inner.zip"));
+  int calls = 0;
+  SetArchiveProgress([&](uint64_t, uint64_t) { return ++calls < 3; });
+  EXPECT_EQ(OpenArchive("D:\\A.TGZ\\INNER.ZIP"), Error::GeneralFailure);
+  SetArchiveProgress({});
+  EXPECT_EQ(OpenArchive("D:\\A.TGZ\\INNER.ZIP"), Error::None) << "stopped, then tried again";
+  EXPECT_TRUE(LooksLikeArchive("D:\\A.TGZ\\INNER.ZIP"));
+  EXPECT_EQ(ReadWhole("D:\\A.TGZ\\INNER.ZIP\\SRC\\A.TXT"), "hello\n");
+  EXPECT_EQ(List("D:\\A.TGZ\\INNER.ZIP\\SRC\\*.*").at("NOISE.BIN").Size, 4u << 20);
+  EXPECT_EQ(Create("D:\\A.TGZ\\INNER.ZIP\\NEW.TXT", 0).Err, Error::WriteProtected);
+  ASSERT_EQ(ChangeDirectory("D:\\A.TGZ\\INNER.ZIP\\SRC"), Error::None);
+  EXPECT_EQ(HostDirectoryOf(CurrentDosPath()), root_) << "commands run beside the outer archive";
 }
 
 TEST_F(ArchiveDriveTest, TheSessionsOtherProgramsTakeTheIndexFromTemp) {

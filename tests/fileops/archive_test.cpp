@@ -25,6 +25,12 @@ void MakeSource(FileOpsPc& pc) {
   pc.Root().File("src/.hidden", 3);
 }
 
+// A host name as the panel shows a directory or the path line names it ("a.zip" -> "A.ZIP").
+std::string Upper(std::string name) {
+  for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+  return name;
+}
+
 class Archives : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,6 +137,69 @@ TEST_F(Archives, AnEntryShorterThanItsSizeIsAReadErrorOnF5) {
   pc.Keys({kEsc});
   ASSERT_TRUE(pc.Idle());
   EXPECT_FALSE(fs::exists(pc.Host("dst/big.bin")));
+}
+
+// An archive inside an archive is entered with Enter as the outer one is, F5 copies its tree out
+// as bsdtar extracts it, and ".." leaves it for the outer archive with the cursor on it. The inner
+// formats that seek (zip, 7z) are read back from what was read of the outer entry.
+TEST(ArchivesInsideArchives, AreEnteredCopiedFromAndLeftLikeDirectories) {
+  if (!HaveBsdtar()) GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed";
+  struct Case {
+    const char* Inner;
+    const char* MakeInner;
+    const char* Outer;
+    const char* MakeOuter;
+  };
+  const Case cases[] = {
+      {"inner.tgz", "bsdtar -czf inner.tgz src", "a.zip", "bsdtar -cf a.zip --format zip inner.tgz"},
+      {"inner.zip", "bsdtar -cf inner.zip --format zip src", "a.tgz", "bsdtar -czf a.tgz inner.zip"},
+      {"inner.7z", "bsdtar -cf inner.7z --format 7zip src", "a.tar", "bsdtar -cf a.tar inner.7z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Outer) + " holding " + c.Inner);
+    FileOpsPc pc;
+    MakeSource(pc);
+    ASSERT_TRUE(RunIn(pc.Root().Path(), std::string(c.MakeInner) + " && " + c.MakeOuter + " && mkdir ref dst && "
+                                        "bsdtar -xf " + c.Inner + " -C ref && rm " + c.Inner));
+    const std::string outer = Upper(c.Outer), inner = Upper(c.Inner);
+    ASSERT_TRUE(pc.Start("C:\\", "C:\\DST\\"));
+    ASSERT_TRUE(pc.CursorTo(c.Outer));
+    pc.Keys({kEnter});
+    ASSERT_TRUE(pc.Idle());
+    ASSERT_EQ(pc.Active().Path.Str(), "C:\\" + outer + "\\");
+    ASSERT_TRUE(pc.CursorTo(c.Inner));
+    pc.Keys({kEnter});
+    ASSERT_TRUE(pc.Idle());
+    ASSERT_EQ(pc.Active().Path.Str(), "C:\\" + outer + "\\" + inner + "\\");
+    ASSERT_TRUE(pc.CursorTo("SRC"));
+    pc.Keys({kF5, kEnter});
+    ASSERT_TRUE(pc.Idle());
+    EXPECT_TRUE(RunIn(pc.Root().Path(), "diff -r --no-dereference ref/src dst/src")) << "the copy differs";
+    pc.Keys({kHome, kEnter});
+    ASSERT_TRUE(pc.Idle());
+    EXPECT_EQ(pc.Active().Path.Str(), "C:\\" + outer + "\\");
+    EXPECT_EQ(pc.Active().Cursor, pc.IndexOf(c.Inner));
+    pc.Keys({kHome, kEnter});
+    ASSERT_TRUE(pc.Idle());
+    EXPECT_EQ(pc.Active().Path.Str(), "C:\\");
+    EXPECT_EQ(pc.Active().Cursor, pc.IndexOf(c.Outer));
+  }
+}
+
+// A damaged archive inside an archive is said as a damaged one on the host is, and a plain file
+// inside one is no archive: Enter on it leaves the panel where it is.
+TEST_F(Archives, ADamagedArchiveInsideOneIsSaidAndAPlainFileNotEntered) {
+  ASSERT_TRUE(RunIn(pc.Root().Path(), "bsdtar -czf inner.tgz src && truncate -s 300 inner.tgz && "
+                                      "bsdtar -cf a.zip --format zip inner.tgz src/a.txt"));
+  ASSERT_TRUE(pc.Start("C:\\A.ZIP\\", "C:\\"));
+  ASSERT_TRUE(pc.CursorTo("inner.tgz"));
+  pc.Keys({kEnter});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_TRUE(pc.ScreenHas("Archív je poškodený"));
+  pc.Keys({kEsc});
+  ASSERT_TRUE(pc.Idle());
+  EXPECT_EQ(pc.Active().Path.Str(), "C:\\A.ZIP\\");
+  EXPECT_FALSE(pc::dos::LooksLikeArchive("C:\\A.ZIP\\SRC\\A.TXT"));
 }
 
 // Bytes of a host file that take room on its disk (stat's %b blocks of 512).
