@@ -3,13 +3,12 @@
 // ".." (subdirectory), and keeps the entries that match the 8.3 pattern and the attribute mask:
 // hidden, system and directory entries only when the mask holds each of those bits they have.
 // The state belongs to the record, so nested searches each walk their own.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/host_files.h"
+#include "pc/dos/host_volume.h"
 #include "pc/dos/paths.h"
 #include "pc/dos/pattern.h"
 #include "pc/dos/volume_calls.h"
@@ -34,7 +33,7 @@ struct SearchState {
   SearchState(const SearchState&) = delete;
   SearchState& operator=(const SearchState&) = delete;
   ~SearchState() {
-    if (DirFd >= 0) ::close(DirFd);
+    if (DirFd >= 0) host::CloseDescriptor(DirFd);
   }
 };
 
@@ -96,7 +95,7 @@ Status Advance(SearchState& s, FindRecord& record) {
   if (s.Vol) return AdvanceInVolume(s, record);
   if (!s.Label.empty()) {
     struct stat st{};
-    fstat(s.DirFd, &st);
+    host::StatOpen(s.DirFd, st);
     Fill(record, kVolumeLabel, st, std::move(s.Label));
     s.Label.clear();
     return Error::None;
@@ -105,7 +104,7 @@ Status Advance(SearchState& s, FindRecord& record) {
   while ((s.Mask & kDirectory) && s.NextSpecial < s.Specials.size()) {
     const std::string& name = s.Specials[s.NextSpecial++];
     struct stat st{};
-    if (!FieldsMatch(s.Pattern, FieldsOfName(name)) || fstatat(s.DirFd, name.c_str(), &st, 0) != 0) continue;
+    if (!FieldsMatch(s.Pattern, FieldsOfName(name)) || !host::StatAt(s.DirFd, name, st)) continue;
     Fill(record, kDirectory, st, name);
     return Error::None;
   }
@@ -114,10 +113,7 @@ Status Advance(SearchState& s, FindRecord& record) {
     const NameEntry& e = entries[s.NextEntry++];
     if (e.DosName.empty() || !FieldsMatch(s.Pattern, FieldsOfName(e.DosName))) continue;
     struct stat st{};
-    if (fstatat(s.DirFd, e.HostName.c_str(), &st, 0) != 0 &&
-        fstatat(s.DirFd, e.HostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;  // gone since the listing
-    }
+    if (!host::StatEntryAt(s.DirFd, e.HostName, st)) continue;  // gone since the listing
     const uint8_t attr = AttributesOf(st, e.HostName, s.DirFd, e.HostName.c_str(), s.Who);
     if ((attr & kFilteredBits & ~s.Mask) != 0) continue;
     Fill(record, attr, st, e.DosName);
@@ -149,11 +145,12 @@ Status FindFirst(std::string_view pattern, uint8_t attrMask, FindRecord& record)
     state->Node = dir.Value.Node;
     state->Table = VolumeTable(*state->Vol, state->Node);
   } else {
-    state->DirFd = ::open(dir.Value.Host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (state->DirFd < 0) return Error::PathNotFound;
+    const auto fd = host::OpenDirectory(dir.Value.Host);
+    if (!fd.Ok()) return Error::PathNotFound;
+    state->DirFd = fd.Value;
     state->Who = ViewerFor(state->DirFd);
     struct stat st{};
-    if (fstat(state->DirFd, &st) != 0) return Error::PathNotFound;
+    if (!host::StatOpen(state->DirFd, st)) return Error::PathNotFound;
     state->Table = TableOf(dir.Value.Host, &st);
   }
   if (!state->Table) return Error::PathNotFound;

@@ -1,6 +1,8 @@
-// The host-directory drive's calls on host paths.
+// The host-directory drive's status calls: of host paths, of open descriptors, of names in an
+// open directory.
 #include "pc/dos/host_volume.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,6 +32,15 @@ bool IsDirectory(const std::string& path, struct stat* out) {
   if (!Stat(path, st) || !S_ISDIR(st.st_mode)) return false;
   if (out) *out = st;
   return true;
+}
+
+bool StatOpen(int fd, struct stat& st) { return ::fstat(fd, &st) == 0; }
+
+bool StatAt(int dirFd, const std::string& name, struct stat& st) { return ::fstatat(dirFd, name.c_str(), &st, 0) == 0; }
+
+bool StatEntryAt(int dirFd, const std::string& name, struct stat& st) {
+  return ::fstatat(dirFd, name.c_str(), &st, 0) == 0 ||
+         ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool CanEnter(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }

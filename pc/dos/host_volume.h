@@ -26,6 +26,11 @@ bool ExistsFollowed(const std::string& path);  // an entry, links followed
 bool IsRegularFile(const std::string& path);   // links followed
 // A directory, links followed; `out` (when given) takes its status.
 bool IsDirectory(const std::string& path, struct stat* out = nullptr);
+// The status of an open descriptor; of a name in an open directory, links followed (StatAt), or
+// the link itself when it leads nowhere (StatEntryAt). False when there is none.
+bool StatOpen(int fd, struct stat& st);
+bool StatAt(int dirFd, const std::string& name, struct stat& st);
+bool StatEntryAt(int dirFd, const std::string& name, struct stat& st);
 // A directory this user may enter (search permission).
 bool CanEnter(const std::string& path);
 // The real path (links and ".." resolved) of an existing entry.
