@@ -3,16 +3,14 @@
 // registry's, so a listing read again, or patched, never gives a listed name another meaning.
 #include "pc/dos/directory_table.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <time.h>
 
 #include <algorithm>
 #include <mutex>
 
 #include "pc/codepage.h"
+#include "pc/dos/host_volume.h"
 #include "pc/dos/listing_store.h"
 #include "pc/dos/names.h"
 
@@ -43,23 +41,6 @@ bool IsRacy(const timespec& changed) {
   return ageNs < kRacyNs;
 }
 
-// Network file systems (FUSE mounts such as sshfs and rclone, NFS, SMB) answer a stat from an
-// attribute cache for a while, so an unchanged time there does not prove an unchanged directory:
-// their listings are never reused.
-bool TimesProveChanges(const std::string& hostDir, dev_t device) {
-  static std::mutex lock;
-  static std::unordered_map<dev_t, bool> known;
-  std::lock_guard guard(lock);
-  if (const auto it = known.find(device); it != known.end()) return it->second;
-  struct statfs fs {};
-  bool local = true;
-  if (statfs(hostDir.c_str(), &fs) == 0) {
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    local = type != 0x65735546UL /* FUSE */ && type != 0x6969UL /* NFS */ &&
-            type != 0xFF534D42UL /* CIFS */ && type != 0xFE534D42UL /* SMB2 */;
-  }
-  return known[device] = local;
-}
 
 struct TableCache {
   std::mutex Lock;
@@ -151,24 +132,17 @@ void AddEntry(DirectoryTable& t, std::string hostName) {
 }
 
 std::shared_ptr<DirectoryTable> ReadTable(const std::string& hostDir, const struct stat& st) {
-  DIR* dir = opendir(hostDir.c_str());
-  if (!dir) return nullptr;
   auto table = std::make_shared<DirectoryTable>();
   table->HostDir = hostDir;
   table->Dev = st.st_dev;
   table->Ino = st.st_ino;
-  while (const dirent* d = readdir(dir)) {
-    const std::string_view name = d->d_name;
-    if (name == "." || name == ".." || IsCopyTemporaryName(name)) continue;  // a copy being written
+  const bool listed = host::ListNames(hostDir, [&](std::string_view name) {
+    if (name == "." || name == ".." || IsCopyTemporaryName(name)) return;  // a copy being written
     AddEntry(*table, std::string(name));
-  }
-  closedir(dir);
+  });
+  if (!listed) return nullptr;
   // The birth time tells a new directory on a reused inode from the one listed before.
-  struct statx sx{};
-  if (statx(AT_FDCWD, hostDir.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) &&
-      sx.stx_ino == static_cast<uint64_t>(st.st_ino)) {
-    table->Birth = uint64_t(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
-  }
+  table->Birth = host::BirthTime(hostDir, static_cast<uint64_t>(st.st_ino));
   NameAll(*table);
   return table;
 }
@@ -222,10 +196,8 @@ NameLookup LookupName(const DirectoryTable& table, std::string_view component, N
       }
       entry = NameEntry{std::move(*host), folded, true};
       if (table.HostDir.empty()) return NameLookup::Vanished;  // a volume's listing is all it has
-      struct stat st{};
       // Made by another process since this listing: still the name's own file.
-      return lstat(JoinHost(table.HostDir, entry.HostName).c_str(), &st) == 0 ? NameLookup::Found
-                                                                             : NameLookup::Vanished;
+      return host::Exists(JoinHost(table.HostDir, entry.HostName)) ? NameLookup::Found : NameLookup::Vanished;
     }
   }
   const NameEntry* e = table.Find(component);
@@ -237,7 +209,7 @@ NameLookup LookupName(const DirectoryTable& table, std::string_view component, N
 std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, const struct stat* known) {
   struct stat st{};
   if (known) st = *known;
-  else if (stat(hostDir.c_str(), &st) != 0) return nullptr;
+  else if (!host::Stat(hostDir, st)) return nullptr;
   if (!S_ISDIR(st.st_mode)) return nullptr;
   auto& cache = Cache();
   {
@@ -257,7 +229,7 @@ std::shared_ptr<const DirectoryTable> TableOf(const std::string& hostDir, const 
     }
   }
   const bool racy =
-      IsRacy(st.st_mtim) || IsRacy(st.st_ctim) || !TimesProveChanges(hostDir, st.st_dev);
+      IsRacy(st.st_mtim) || IsRacy(st.st_ctim) || !host::TimesProveChanges(hostDir, st.st_dev);
   // An earlier program of the session may have left the listing of the unchanged directory.
   std::shared_ptr<DirectoryTable> table = racy ? nullptr : StoredListing(hostDir, st);
   if (table && !Current(*table)) {  // names given since: named again
@@ -283,7 +255,7 @@ CachedTable* Patchable(TableCache& cache, const std::string& hostDir, const Dire
                        struct stat& st) {
   const auto it = cache.Tables.find(hostDir);
   if (it == cache.Tables.end()) return nullptr;
-  if (!before || it->second.Table.get() != before || stat(hostDir.c_str(), &st) != 0 ||
+  if (!before || it->second.Table.get() != before || !host::Stat(hostDir, st) ||
       st.st_ino != before->Ino || st.st_dev != before->Dev) {
     cache.Tables.erase(it);
     return nullptr;

@@ -3,9 +3,14 @@
 #include "pc/dos/host_volume.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <unordered_map>
 
 namespace pc::dos::host {
 
@@ -49,6 +54,41 @@ std::optional<std::string> RealPath(const std::string& path) {
   char buf[PATH_MAX];
   if (!::realpath(path.c_str(), buf)) return std::nullopt;
   return std::string(buf);
+}
+
+// Network file systems (FUSE mounts such as sshfs and rclone, NFS, SMB) answer a stat from an
+// attribute cache for a while, so an unchanged time there does not prove an unchanged directory:
+// their listings are never reused.
+bool TimesProveChanges(const std::string& hostDir, dev_t device) {
+  static std::mutex lock;
+  static std::unordered_map<dev_t, bool> known;
+  std::lock_guard guard(lock);
+  if (const auto it = known.find(device); it != known.end()) return it->second;
+  struct statfs fs {};
+  bool local = true;
+  if (::statfs(hostDir.c_str(), &fs) == 0) {
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    local = type != 0x65735546UL /* FUSE */ && type != 0x6969UL /* NFS */ &&
+            type != 0xFF534D42UL /* CIFS */ && type != 0xFE534D42UL /* SMB2 */;
+  }
+  return known[device] = local;
+}
+
+bool ListNames(const std::string& path, const std::function<void(std::string_view)>& each) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  while (const dirent* d = ::readdir(dir)) each(d->d_name);
+  ::closedir(dir);
+  return true;
+}
+
+uint64_t BirthTime(const std::string& path, uint64_t inode) {
+  struct statx sx{};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) &&
+      sx.stx_ino == inode) {
+    return uint64_t(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
+  }
+  return 0;
 }
 
 }  // namespace pc::dos::host

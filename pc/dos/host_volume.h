@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ bool StatEntryAt(int dirFd, const std::string& name, struct stat& st);
 bool CanEnter(const std::string& path);
 // The real path (links and ".." resolved) of an existing entry.
 std::optional<std::string> RealPath(const std::string& path);
+
+// ---- directories, for their listings (host_volume.cpp) ----
+// Each name of the directory (with "." and ".."), in host order; false when it cannot be read.
+bool ListNames(const std::string& path, const std::function<void(std::string_view)>& each);
+// The directory's birth time (ns) when the host keeps one and it still has this inode; else 0.
+uint64_t BirthTime(const std::string& path, uint64_t inode);
+// False on network file systems (FUSE, NFS, SMB), whose times come from an attribute cache and
+// so do not prove a directory unchanged; asked once per device.
+bool TimesProveChanges(const std::string& hostDir, dev_t device);
 
 // ---- entries by host path, for the DOS calls on paths (host_entries.cpp) ----
 // The entry's status, following a link, or the link itself when it leads nowhere.
