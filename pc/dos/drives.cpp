@@ -1,10 +1,6 @@
 // The drive map: letters to host directories, the current drive and each drive's current
 // directory, all kept in the machine's host area so `kl` and its programs share them. Also the
 // figures of a drive: volume label, total and free bytes.
-#include <limits.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +8,7 @@
 #include "pc/codepage.h"
 #include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/host_volume.h"
 #include "pc/dos/names.h"
 #include "pc/dos/paths.h"
 #include "pc/machine.h"
@@ -25,8 +22,7 @@ DriveSlot& Slot(uint8_t drive) { return M().Host().Drives[drive]; }
 // it exists, so the current directory of the host matches it.
 std::optional<std::string> CleanRoot(std::string_view path) {
   if (path.empty() || path[0] != '/') return std::nullopt;
-  const std::string raw(path);
-  if (char buf[PATH_MAX]; realpath(raw.c_str(), buf)) return std::string(buf);
+  if (auto real = host::RealPath(std::string(path))) return real;
   std::string out;
   size_t i = 0;
   while (i < path.size()) {
@@ -214,11 +210,7 @@ int64_t DiskBytes(uint8_t drive, bool free) {
     const uint64_t bytes = free ? r.Value.Vol->FreeBytes() : r.Value.Vol->TotalBytes();
     return bytes > INT64_MAX ? INT64_MAX : static_cast<int64_t>(bytes);
   }
-  struct statvfs vfs{};
-  if (statvfs(DriveRoot(d).c_str(), &vfs) != 0) return -1;
-  const uint64_t blocks = free ? vfs.f_bavail : vfs.f_blocks;
-  const unsigned __int128 bytes = static_cast<unsigned __int128>(blocks) * vfs.f_frsize;
-  return bytes > INT64_MAX ? INT64_MAX : static_cast<int64_t>(bytes);
+  return host::DiskBytes(DriveRoot(d), free);
 }
 }  // namespace
 

@@ -2,10 +2,11 @@
 // open directory.
 #include "pc/dos/host_volume.h"
 
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -89,6 +90,24 @@ uint64_t BirthTime(const std::string& path, uint64_t inode) {
     return uint64_t(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
   }
   return 0;
+}
+
+std::vector<uint8_t> ReadHead(const std::string& path, size_t bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {};
+  std::vector<uint8_t> head(bytes);
+  const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+  ::close(fd);
+  head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return head;
+}
+
+int64_t DiskBytes(const std::string& path, bool free) {
+  struct statvfs vfs{};
+  if (::statvfs(path.c_str(), &vfs) != 0) return -1;
+  const uint64_t blocks = free ? vfs.f_bavail : vfs.f_blocks;
+  const unsigned __int128 bytes = static_cast<unsigned __int128>(blocks) * vfs.f_frsize;
+  return bytes > INT64_MAX ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
 }  // namespace pc::dos::host

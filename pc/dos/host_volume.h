@@ -36,6 +36,10 @@ bool StatEntryAt(int dirFd, const std::string& name, struct stat& st);
 bool CanEnter(const std::string& path);
 // The real path (links and ".." resolved) of an existing entry.
 std::optional<std::string> RealPath(const std::string& path);
+// The first bytes of a file (up to `bytes`; none when it cannot be read), never waiting on a fifo.
+std::vector<uint8_t> ReadHead(const std::string& path, size_t bytes);
+// Total (or free, for this user) bytes of the file system holding path; -1 when it cannot tell.
+int64_t DiskBytes(const std::string& path, bool free);
 
 // ---- directories, for their listings (host_volume.cpp) ----
 // Each name of the directory (with "." and ".."), in host order; false when it cannot be read.

@@ -2,9 +2,7 @@
 // archive file, and archives a path goes through, each kept while its file is unchanged (an
 // archive is indexed once, not per call); and the DOS names of a volume's directories, given
 // through the session's alias registry like those of host directories.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "pc/codepage.h"
 #include "pc/dos/archive_index.h"
 #include "pc/dos/directory_table.h"
+#include "pc/dos/host_volume.h"
 #include "pc/dos/names.h"
 #include "pc/dos/paths.h"
 #include "pc/dos/volume.h"
@@ -74,15 +73,14 @@ Result<std::shared_ptr<Volume>> MountedVolume(uint8_t drive) {
     if (const auto& v = TheVolumes().Mounted[drive]; v && DriveRoot(drive) == kMountedRoot) return {v, Error::None};
   }
   const std::string root = DriveRoot(drive);
-  struct stat st{};
-  if (root.empty() || root[0] != '/' || stat(root.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (root.empty() || root[0] != '/' || !host::IsRegularFile(root))
     return {nullptr, Error::InvalidFunction};
   return ArchiveVolumeAt(root);
 }
 
 Result<std::shared_ptr<Volume>> ArchiveVolumeAt(const std::string& hostPath) {
   struct stat st{};
-  if (stat(hostPath.c_str(), &st) != 0) return {nullptr, Error::FileNotFound};
+  if (!host::Stat(hostPath, st)) return {nullptr, Error::FileNotFound};
   if (!S_ISREG(st.st_mode)) return {nullptr, Error::InvalidFunction};
   const uint64_t mtimeNs = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   auto& v = TheVolumes();
@@ -133,17 +131,11 @@ bool LooksLikeArchive(std::string_view dosPath) {
 }
 
 bool LooksLikeArchiveFile(const std::string& hostPath) {
-  struct stat st{};
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!host::IsRegularFile(hostPath)) return false;
   if (LooksLikeArchiveName(hostPath.substr(hostPath.rfind('/') + 1))) return true;
   // Else its first bytes: an archive libarchive knows (cut short there, so perhaps "damaged").
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  std::vector<uint8_t> head(64 * 1024);
-  const ssize_t n = pread(fd, head.data(), head.size(), 0);
-  ::close(fd);
-  if (n <= 0) return false;
-  head.resize(static_cast<size_t>(n));
+  std::vector<uint8_t> head = host::ReadHead(hostPath, 64 * 1024);
+  if (head.empty()) return false;
   return HeadLooksLikeArchive(head);
 }
 
