@@ -520,6 +520,12 @@ int64_t ArchiveStream::HoleAhead() {
   return holeEnd > position_ ? static_cast<int64_t>(holeEnd - position_) : 0;
 }
 
+uint64_t ArchiveStream::DataAhead() {
+  if (!sparse_) return UINT64_MAX;
+  if (failed_ || !reader_ || entry_ < 0 || (blockLeft_ == 0 && !atEnd_ && !NextBlock())) return 0;
+  return blockLeft_ > 0 && position_ >= blockOffset_ ? blockLeft_ : 0;
+}
+
 void ArchiveStream::SkipHole(uint64_t count) { position_ += count; }
 
 int64_t ArchiveStream::Read(void* buffer, size_t count) {

@@ -109,6 +109,9 @@ class ArchiveStream {
   // Bytes from the position on that hold no data (a hole of a sparse entry), up to its next data
   // or its end; 0 where data comes next; -1 on a read error.
   int64_t HoleAhead();
+  // Bytes of data from the position on before the next hole of a sparse entry (at least those
+  // of the library's current block); UINT64_MAX for an entry that keeps no holes.
+  uint64_t DataAhead();
   // Moves the position on over `count` bytes of a hole (at most HoleAhead()).
   void SkipHole(uint64_t count);
   std::string Error() const;

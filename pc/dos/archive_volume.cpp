@@ -204,6 +204,11 @@ class ArchiveFile final : public VolumeFile {
     if (hole < 0) failed_ = true;
     return hole > 0 ? std::min<uint64_t>(static_cast<uint64_t>(hole), size_ - position_) : 0;
   }
+  uint64_t DataAhead() override {
+    if (position_ >= size_ || position_ < spooled_ || !Reach(position_)) return UINT64_MAX;
+    const uint64_t data = stream_->DataAhead();
+    return data == 0 ? UINT64_MAX : data;  // nothing known: no limit (a read error shows in the read)
+  }
   uint64_t Size() const override { return size_; }
   int64_t MTime() const override { return mtime_; }
   uint32_t Mode() const override { return mode_; }

@@ -73,7 +73,9 @@ Result<uint64_t> CopyFromVolume(VolumeFile& in, int out, uint64_t count) {
       done += skip;
       continue;
     }
-    const int64_t r = in.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), count - done)));
+    // A read stops where a hole starts, so that the hole is passed over, not read as zeros.
+    const uint64_t want = std::min<uint64_t>({buffer.size(), count - done, in.DataAhead()});
+    const int64_t r = in.Read(buffer.data(), static_cast<size_t>(want));
     if (r < 0) return {done, Error::ReadFault};
     if (r == 0) break;
     ssize_t written = 0;

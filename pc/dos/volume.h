@@ -44,6 +44,9 @@ class VolumeFile {
   // Bytes from the position on that are a hole of a sparse file (they read as zeros and hold no
   // data), so that a copy passes over them; 0 where data comes next or the kind cannot tell.
   virtual uint64_t HoleAhead() { return 0; }
+  // Bytes of data from the position on before the next such hole (UINT64_MAX where the file
+  // has no holes or the kind cannot tell), so that a copy's read stops there.
+  virtual uint64_t DataAhead() { return UINT64_MAX; }
   virtual uint64_t Size() const = 0;
   virtual int64_t MTime() const = 0;
   virtual uint32_t Mode() const = 0;

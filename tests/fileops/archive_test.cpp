@@ -243,7 +243,8 @@ TEST(ArchivesOfEveryFormat, ASparseEntryIsCopiedOutWithItsHoles) {
     ASSERT_TRUE(pc.Idle());
     EXPECT_EQ(fs::file_size(pc.Host("dst/sparse.img")), kSize);
     EXPECT_TRUE(RunIn(pc.Root().Path(), "cmp src/sparse.img dst/sparse.img")) << "the copy differs";
-    EXPECT_LE(BytesOnDisk(pc.Host("dst/sparse.img")), 1u << 20) << "the holes were written as zeros";
+    EXPECT_LE(BytesOnDisk(pc.Host("dst/sparse.img")), BytesOnDisk(pc.Host("src/sparse.img")))
+        << "holes written as zeros";
   }
 }
 
