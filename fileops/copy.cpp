@@ -35,19 +35,9 @@ namespace {
 constexpr uint64_t kCopyStep = uint64_t{4} << 20;
 constexpr int kBarCells = 30;  // progress positions 0..30, 31 cells
 
-
-// The last component of a host path.
-std::string LastHostComponent(const std::string& host) {
-  size_t slash = host.rfind('/');
-  return slash == std::string::npos ? host : host.substr(slash + 1);
-}
-
 // The host name of the entry a DOS path names ("" when it cannot be found). Copies keep it, so a
 // name DOS shows by an alias (a long name, a dot file) arrives under its own name.
-std::string HostNameOf(const std::string& dosPath) {
-  auto host = dos::HostPath(dosPath);
-  return host.Ok() ? LastHostComponent(host.Value) : std::string();
-}
+std::string HostNameOf(const std::string& dosPath) { return dos::HostNameFor(dosPath).value_or(""); }
 
 // Where the command copies to: the other panel's directory, or what was typed into the field (an
 // existing directory, or for one entry, a file or a directory, a new name in an existing one).
@@ -67,11 +57,11 @@ std::string WithSlash(std::string p) {
 bool ResolveTypedTarget(const std::string& typed, bool oneEntry, CopyTarget& t) {
   std::string path = typed;
   while (path.size() > 1 && path.back() == '\\' && !(path.size() == 3 && path[1] == ':')) path.pop_back();
-  auto host = dos::HostPath(path);
-  if (!host.Ok()) return false;
+  const auto hostName = dos::HostNameFor(path);
+  if (!hostName) return false;
   if (auto dir = dos::OpenTreeDir(path); dir.Ok()) {
     t.Dir = std::move(dir.Value);
-    t.Path = WithSlash(dos::DosPathOf(host.Value).value_or(path));
+    t.Path = WithSlash(dos::CanonicalDosPath(path).value_or(path));
     t.HostName.clear();
     return true;
   }
@@ -81,10 +71,9 @@ bool ResolveTypedTarget(const std::string& typed, bool oneEntry, CopyTarget& t) 
   const std::string parent = cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
   auto dir = dos::OpenTreeDir(parent);
   if (!dir.Ok()) return false;
-  auto parentHost = dos::HostPath(parent);
   t.Dir = std::move(dir.Value);
-  t.Path = WithSlash(parentHost.Ok() ? dos::DosPathOf(parentHost.Value).value_or(parent) : parent);
-  t.HostName = LastHostComponent(host.Value);
+  t.Path = WithSlash(dos::CanonicalDosPath(parent).value_or(parent));
+  t.HostName = *hostName;
   return !t.HostName.empty();
 }
 

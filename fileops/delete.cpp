@@ -138,8 +138,7 @@ void DeleteJob::Run() {
     Name = panels::DisplayName(e[i].Name.View());
     toolkit::DlgText(dlg, panels::CenterStart(29, 52, Name), 12, 7, 0, Name);
     toolkit::DlgShowInside(dlg);
-    auto host = dos::HostPath(a.Path.Str() + Name);
-    const std::string name = host.Ok() ? host.Value.substr(host.Value.rfind('/') + 1) : std::string();
+    const std::string name = dos::HostNameFor(a.Path.Str() + Name).value_or("");
     if (!here.Ok() || name.empty()) {
       AskDeleteError(DeleteError("Mazanie súboru", "Nemôžem zmazať súbor", 0));
     } else if ((e[i].Attr & dos::kDirectory) && !dos::IsLink(a.Path.Str() + Name).Value) {

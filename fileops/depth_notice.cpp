@@ -13,11 +13,9 @@ constexpr size_t kMaxCurrentDirectory = 78;  // "C:\WORK\SUB": what a current di
 
 bool NoticeTooDeep(toolkit::DialogVar& dialog, const std::string& dosPath,
                    const std::string& name) {
-  auto host = dos::HostPath(dosPath);
-  if (!host.Ok()) return false;
   auto dir = dos::OpenTreeDir(dosPath);  // it exists and is a directory
   if (!dir.Ok()) return false;
-  const auto form = dos::DosPathOf(host.Value);
+  const auto form = dos::CanonicalDosPath(dosPath);
   if (!form || form->size() <= kMaxCurrentDirectory) return false;
   MessageWindow w;
   w.X1 = 10, w.Y1 = 6, w.X2 = 70, w.Y2 = 15;

@@ -83,8 +83,8 @@ void SizeScanJob::Run() {
   while (const int i = directories.Next()) {
     Name = panels::DisplayName(e[i].Name.View());
     Total = 0;
-    auto host = dos::HostPath(a.Path.Str() + Name);
-    if (here.Ok() && host.Ok()) MeasureTree(here.Value, host.Value.substr(host.Value.rfind('/') + 1), true);
+    const auto hostName = dos::HostNameFor(a.Path.Str() + Name);
+    if (here.Ok() && hostName) MeasureTree(here.Value, *hostName, true);
     e[i].Size = static_cast<int64_t>(Total);
     if (Stopped()) break;
   }

@@ -1,4 +1,4 @@
-// Host names of aliased entries: the entry's DOS path resolved by DOS, its last component taken.
+// Host names of aliased entries: the host name DOS gives for the entry's DOS path.
 #include "panels/host_names.h"
 
 #include <strings.h>
@@ -13,10 +13,7 @@ std::optional<std::string> AliasedHostName(const PanelSettings& p, const DirEntr
   std::string_view column = entry.Name.View();
   if (column == kParentName || column.empty()) return std::nullopt;
   std::string dosName = DisplayName(column);
-  pc::dos::Result<std::string> host = pc::dos::HostPath(std::string(p.Path.View()) + dosName);
-  if (!host.Ok()) return std::nullopt;
-  size_t slash = host.Value.rfind('/');
-  std::string hostName = slash == std::string::npos ? host.Value : host.Value.substr(slash + 1);
+  const std::string hostName = pc::dos::HostNameFor(std::string(p.Path.View()) + dosName).value_or("");
   if (hostName.empty()) return std::nullopt;
   std::string shown = pc::Utf8ToCodePage(hostName).value_or(hostName);
   // Control characters would act on the console instead of showing.

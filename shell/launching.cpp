@@ -7,9 +7,6 @@
 // (a regular file the user may execute) is asked of the host file behind it.
 #include "shell/launching.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "fileops/archive_entry.h"
 #include "fileops/depth_notice.h"
 #include "panels/drawing.h"
@@ -120,8 +117,7 @@ std::string ExtractToTemp(const std::string& dosPath) {
   namespace dos = pc::dos;
   const auto temp = dos::GetEnv("TEMP");
   const auto hostName = dos::HostNameOf(dosPath);
-  const auto tempHost = temp ? dos::HostPath(*temp) : dos::Result<std::string>{{}, dos::Error::PathNotFound};
-  if (!hostName || !tempHost.Ok()) return {};
+  if (!hostName || !temp) return {};
   const auto from = dos::Open(dosPath, dos::kOpenRead);
   if (!from.Ok()) return {};
   const auto to = dos::CreateIn(*temp, *hostName, 0, false);
@@ -133,10 +129,7 @@ std::string ExtractToTemp(const std::string& dosPath) {
     dos::Close(to.Value);
   }
   dos::Close(from.Value);
-  std::string host = tempHost.Value;
-  if (host.empty() || host.back() != '/') host += '/';
-  host += *hostName;
-  const std::string copy = to.Ok() ? dos::DosPathOf(host).value_or("") : std::string();
+  const std::string copy = to.Ok() ? dos::DosPathIn(*temp, *hostName).value_or("") : std::string();
   if (!whole) {
     if (!copy.empty()) dos::Delete(copy);  // no part of it is left
     return {};
@@ -167,12 +160,7 @@ std::string ExtensionField(std::string_view columnName) {
 
 bool IsLinuxProgram(const panels::PanelSettings& p, const panels::DirEntry& e) {
   if (e.Attr & kDirectoryAttr) return false;
-  pc::dos::Result<std::string> host =
-      pc::dos::HostPath(p.Path.Str() + panels::DisplayName(e.Name.View()));
-  if (!host.Ok()) return false;
-  struct stat st {};
-  return stat(host.Value.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         access(host.Value.c_str(), X_OK) == 0;
+  return pc::dos::IsHostExecutable(p.Path.Str() + panels::DisplayName(e.Name.View()));
 }
 
 std::string ComposeFileCommand(std::string_view columnName, std::string_view association) {

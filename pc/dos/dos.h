@@ -96,7 +96,22 @@ Status ChangeDirectory(std::string_view dosPath);
 // Host path of a DOS path (existing or not: the last component may be new, and must then be a
 // valid DOS name; its host name is the lower-case form). Components match DOS names and aliases
 // case-insensitively, or a host name spelt exactly; ".." stops at the drive's root.
+// Only for handing a file to a host program (a launched program's argument, a module loaded with
+// dlopen): inside KL an entry is its DOS path, or a host name in an open directory (TreeDir).
 Result<std::string> HostPath(std::string_view dosPath);
+// The host name the last component of a DOS path stands for, in its directory: an existing
+// entry's own name (also one DOS shows by an alias), or the name a new entry made under it gets
+// (for a drive's root, the root directory's own name). Copies and deletes reach the entry by it
+// in an open directory. nullopt when the path does not resolve.
+std::optional<std::string> HostNameFor(std::string_view dosPath);
+// The DOS form of the entry a DOS path names as the drives reach it (the drive that reaches it
+// deepest, its names as now given); nullopt when it names nothing on a host drive.
+std::optional<std::string> CanonicalDosPath(std::string_view dosPath);
+// The DOS path (as CanonicalDosPath) of the entry hostName in the DOS directory dosDir.
+std::optional<std::string> DosPathIn(std::string_view dosDir, std::string_view hostName);
+// True when a DOS path names a regular file (links followed) on a host drive that this user may
+// run as a host program.
+bool IsHostExecutable(std::string_view dosPath);
 // DOS form ("C:\WORK\FILE.TXT") of an existing host path, if a drive reaches it.
 std::optional<std::string> DosPathOf(std::string_view hostPath);
 // The host path of a DOS path that names an existing file or directory (the launcher's word

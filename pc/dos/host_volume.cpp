@@ -51,6 +51,8 @@ bool StatEntryAt(int dirFd, const std::string& name, struct stat& st) {
 
 bool CanEnter(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
+bool IsExecutableFile(const std::string& path) { return IsRegularFile(path) && CanEnter(path); }
+
 std::optional<std::string> RealPath(const std::string& path) {
   char buf[PATH_MAX];
   if (!::realpath(path.c_str(), buf)) return std::nullopt;

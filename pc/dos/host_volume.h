@@ -34,6 +34,8 @@ bool StatAt(int dirFd, const std::string& name, struct stat& st);
 bool StatEntryAt(int dirFd, const std::string& name, struct stat& st);
 // A directory this user may enter (search permission).
 bool CanEnter(const std::string& path);
+// A regular file (links followed) this user may run.
+bool IsExecutableFile(const std::string& path);
 // The real path (links and ".." resolved) of an existing entry.
 std::optional<std::string> RealPath(const std::string& path);
 // The first bytes of a file (up to `bytes`; none when it cannot be read), never waiting on a fifo.

@@ -593,6 +593,34 @@ Result<std::string> HostPath(std::string_view dosPath) {
   return {std::move(r.Value.Host), Error::None};
 }
 
+std::optional<std::string> HostNameFor(std::string_view dosPath) {
+  Activity();
+  auto r = Resolve(dosPath, LastComponent::MayBeNew);
+  if (!r.Ok()) return std::nullopt;
+  const size_t slash = r.Value.Host.rfind('/');
+  return slash == std::string::npos ? r.Value.Host : r.Value.Host.substr(slash + 1);
+}
+
+std::optional<std::string> CanonicalDosPath(std::string_view dosPath) {
+  Activity();
+  auto r = Resolve(dosPath, LastComponent::MayBeNew);
+  if (!r.Ok()) return std::nullopt;
+  return DosPathOf(r.Value.Host);
+}
+
+std::optional<std::string> DosPathIn(std::string_view dosDir, std::string_view hostName) {
+  Activity();
+  auto r = Resolve(dosDir, LastComponent::MayBeNew);
+  if (!r.Ok()) return std::nullopt;
+  return DosPathOf(JoinHost(r.Value.Host, hostName));
+}
+
+bool IsHostExecutable(std::string_view dosPath) {
+  Activity();
+  const auto r = Resolve(dosPath, LastComponent::MayBeNew);
+  return r.Ok() && !r.Value.Vol && host::IsExecutableFile(r.Value.Host);
+}
+
 std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
   Activity();
   auto r = Resolve(dosPath, LastComponent::MustExist);
