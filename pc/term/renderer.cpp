@@ -245,16 +245,26 @@ void Renderer::Render(bool force) {
     erase();
     clearok(curscr, TRUE);  // the terminal itself is repainted, not only what ncurses thinks changed
   }
-  int rows = PageRows();
+  const int rows = PageRows();
   if (!PageFits()) {
-    if (!noticeShown_ || shadow_.empty() || noticeRows_ != rows) {
-      DrawNotice(rows);
-      noticeShown_ = true;
-      noticeRows_ = rows;
-      shadow_.assign(1, Cell{});  // not empty: the notice stays until the size changes
-    }
+    ShowTooSmallNotice(rows);
     return;
   }
+  FitShadow(rows);
+  bool changed = DrawChangedRows(rows);
+  changed = PlaceCursor(rows, changed);
+  if (changed) refresh();
+}
+
+void Renderer::ShowTooSmallNotice(int rows) {
+  if (noticeShown_ && !shadow_.empty() && noticeRows_ == rows) return;
+  DrawNotice(rows);
+  noticeShown_ = true;
+  noticeRows_ = rows;
+  shadow_.assign(1, Cell{});  // not empty: the notice stays until the size changes
+}
+
+void Renderer::FitShadow(int rows) {
   if (noticeShown_) {
     noticeShown_ = false;
     Invalidate();
@@ -265,50 +275,55 @@ void Renderer::Render(bool force) {
     shadow_.assign(static_cast<size_t>(kPageColumns * rows), Cell{});
     shadowRows_ = rows;
   }
+}
 
-  bool pointer = pc::MousePointerVisible();
-  int pointerColumn = pointer ? pc::MousePointerColumn() : -1;
-  int pointerRow = pointer ? pc::MousePointerRow() : -1;
+bool Renderer::DrawChangedRows(int rows) {
+  const bool pointer = pc::MousePointerVisible();
+  const int pointerColumn = pointer ? pc::MousePointerColumn() : -1;
+  const int pointerRow = pointer ? pc::MousePointerRow() : -1;
   bool changed = false;
   Cell cells[kPageColumns];
-  bool dirty[kPageColumns + 1];
   for (int row = 0; row < rows; ++row) {
     CellsOfRow(row, pointerColumn, pointerRow, cells);
-    Cell* shown = &shadow_[static_cast<size_t>(row * kPageColumns)];
-    bool any = false;
-    std::fill(dirty, dirty + kPageColumns + 1, false);
-    for (int column = 0; column < kPageColumns; ++column) {
-      if (cells[column] == shown[column]) continue;
-      any = dirty[column] = true;
-      // A wide character that goes or comes takes its other half with it.
-      const uint8_t before = shown[column].Text.Style, now = cells[column].Text.Style;
-      if ((before | now) & pc::kCellWide) dirty[column + 1] = true;
-      if (((before | now) & pc::kCellWideRight) && column > 0) dirty[column - 1] = true;
-    }
-    if (!any) continue;
-    changed = true;
-    for (int column = 0; column < kPageColumns; ++column) {
-      if (!dirty[column]) continue;
-      if (cells[column].Text.Style & pc::kCellWideRight) {
-        // Drawn with its left half; the terminal keeps the cell.
-        shown[column] = cells[column];
-        continue;
-      }
-      shown[column] = cells[column];
-      DrawCell(column, row, cells[column]);
-      if ((cells[column].Text.Style & pc::kCellWide) && column + 1 < kPageColumns) {
-        shown[column + 1] = cells[column + 1];
-        dirty[column + 1] = false;
-      }
+    if (DrawRowChanges(row, cells)) changed = true;
+  }
+  return changed;
+}
+
+bool Renderer::DrawRowChanges(int row, const Cell* cells) {
+  Cell* shown = &shadow_[static_cast<size_t>(row * kPageColumns)];
+  bool any = false;
+  bool dirty[kPageColumns + 1] = {};
+  for (int column = 0; column < kPageColumns; ++column) {
+    if (cells[column] == shown[column]) continue;
+    any = dirty[column] = true;
+    // A wide character that goes or comes takes its other half with it.
+    const uint8_t before = shown[column].Text.Style, now = cells[column].Text.Style;
+    if ((before | now) & pc::kCellWide) dirty[column + 1] = true;
+    if (((before | now) & pc::kCellWideRight) && column > 0) dirty[column - 1] = true;
+  }
+  if (!any) return false;
+  for (int column = 0; column < kPageColumns; ++column) {
+    if (!dirty[column]) continue;
+    shown[column] = cells[column];
+    // The right half of a wide character is drawn with its left half; the terminal keeps the cell.
+    if (cells[column].Text.Style & pc::kCellWideRight) continue;
+    DrawCell(column, row, cells[column]);
+    if ((cells[column].Text.Style & pc::kCellWide) && column + 1 < kPageColumns) {
+      shown[column + 1] = cells[column + 1];
+      dirty[column + 1] = false;
     }
   }
+  return true;
+}
 
-  uint16_t cursor = machine_.BdaWord(pc::bda::kCursorPos);
-  int cursorColumn = cursor & 0xFF, cursorRow = cursor >> 8;
+bool Renderer::PlaceCursor(int rows, bool changed) {
+  const uint16_t cursor = machine_.BdaWord(pc::bda::kCursorPos);
+  const int cursorColumn = cursor & 0xFF, cursorRow = cursor >> 8;
   int state = 0;
   if (!pc::CursorHidden() && cursorColumn < kPageColumns && cursorRow < rows) {
-    uint16_t shape = machine_.BdaWord(pc::bda::kCursorShape);
-    int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+    const uint16_t shape = machine_.BdaWord(pc::bda::kCursorShape);
+    const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
     state = (end - start >= 4) ? 2 : 1;  // a tall cursor shows as a block
   }
   if (state != cursorState_) {
@@ -326,7 +341,7 @@ void Renderer::Render(bool force) {
   } else if (changed) {
     move(0, 0);
   }
-  if (changed) refresh();
+  return changed;
 }
 
 }  // namespace pc::term

@@ -49,6 +49,14 @@ class Renderer {
   bool CanDraw(const pc::CellText& text) const;
   void DrawCell(int column, int row, const Cell& cell);
   void DrawNotice(int rows);
+  // Render's steps: the too-small notice (once per size); the shadow fitted to the page's rows
+  // (after a notice, everything is drawn again); the rows' changed cells drawn (true when any);
+  // the cursor's shape and place (true when anything changed, so the terminal is refreshed).
+  void ShowTooSmallNotice(int rows);
+  void FitShadow(int rows);
+  bool DrawChangedRows(int rows);
+  bool DrawRowChanges(int row, const Cell* cells);
+  bool PlaceCursor(int rows, bool changed);
   short PairFor(uint8_t attr);
   // A colour pair for a cell text's colours beyond the 16 (-1 when none is left).
   int ExtendedPair(uint8_t attr, const pc::CellText& text);
