@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,30 @@ struct Fixture {
   }
 };
 
+// Waits until the process whose number a command wrote into `pidFile` runs `program` in the
+// terminal's foreground, so that a key that signals the foreground reaches it. (A Ctrl-C typed
+// while the shell itself is still in the foreground, before the command's process takes it, is
+// the shell's, as in any terminal, and is lost to the command.)
+bool WaitForeground(Fixture& f, const std::string& pidFile, const std::string& program) {
+  for (int i = 0; i < 2000; ++i, usleep(5000)) {
+    f.kl.Flush();
+    int pid = 0;
+    if (!(std::ifstream(pidFile) >> pid) || pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid pgrp session tty tpgid ...": the name may hold blanks.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || line.compare(0, close + 1, std::to_string(pid) + " (" + program + ")") != 0)
+      continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    int ppid = 0, group = 0, session = 0, tty = 0, foreground = 0;
+    if (rest >> state >> ppid >> group >> session >> tty >> foreground && group == foreground) return true;
+  }
+  return false;
+}
+
 // Waits until a process has ended (it may stay a zombie until whoever reaps it looks).
 bool WaitEnded(int pid) {
   for (int i = 0; i < 500; ++i, usleep(10000)) {
@@ -123,16 +148,16 @@ TEST(Subshell, TheShellOutlivesCtrlCCtrlZExitAndKill) {
     ASSERT_TRUE(f.kl.WaitStart(1));
     ASSERT_TRUE(f.Run("X=kept"));
     // Ctrl-C ends the command, not the shell.
-    f.kl.Line("echo > c.txt; sleep 30; echo not-reached");
-    ASSERT_TRUE(f.WaitFor(f.work + "/c.txt")) << f.kl.PageText();
+    f.kl.Line("sh -c 'echo $$ > c.txt; exec sleep 30'; echo not-reached");
+    ASSERT_TRUE(WaitForeground(f, f.work + "/c.txt", "sleep")) << f.kl.PageText();
     f.kl.Key(kCtrlC);
     ASSERT_TRUE(f.kl.WaitStart(3, std::chrono::seconds(10))) << f.kl.PageText();
     EXPECT_FALSE(f.kl.PageHas("not-reached"));
     ASSERT_TRUE(f.Run("echo \"[$X]\""));
     EXPECT_TRUE(f.kl.PageHas("[kept]")) << f.kl.PageText();
     // Ctrl-Z stops a job and gives the panels back; fg takes it up again.
-    f.kl.Line("sh -c 'echo > z.txt; exec sleep 1'");
-    ASSERT_TRUE(f.WaitFor(f.work + "/z.txt"));
+    f.kl.Line("sh -c 'echo $$ > z.txt; exec sleep 1'");
+    ASSERT_TRUE(WaitForeground(f, f.work + "/z.txt", "sleep"));
     f.kl.Key(kCtrlZ);
     ASSERT_TRUE(f.kl.WaitStart(5, std::chrono::seconds(10))) << f.kl.PageText();
     ASSERT_TRUE(f.Run("jobs > jobs.txt; fg; jobs > after.txt; echo \"fg-done [$X]\""));
