@@ -55,10 +55,14 @@ mounts() {
       if (!($1 in best) || length(point) < length(best[$1])) best[$1] = point
     }
     END {
-      for (i = 1; i <= count; i++) {
-        point = best[order[i]]
-        print i "\t" point "\t" (point in shown ? shown[point] : point)
-      }
+      # The drives of the session first, so that no other mount crowds them off the screen.
+      n = 0
+      for (pass = 1; pass <= 2; pass++)
+        for (i = 1; i <= count; i++) {
+          point = best[order[i]]
+          if ((pass == 1) == (point in shown))
+            print ++n "\t" point "\t" (point in shown ? shown[point] : point)
+        }
     }' "${KL_SYSINFO_MOUNTS:-/proc/self/mounts}"
 }
 # width TEXT: the columns TEXT takes on the screen (printf pads by bytes, and accented letters

@@ -670,10 +670,13 @@ TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
   };
   std::ofstream(mounts) << "/dev/qa1 " << escaped(longName) << " ext4 rw 0 0\n/dev/qa2 " << escaped(wideName)
                         << " ext4 rw 0 0\n/dev/qa3 " << escaped(shortName) << " ext4 rw 0 0\n";
-  // More disks than 25 rows hold: the title must not scroll away.
+  // More disks than 25 rows hold: the title must not scroll away, and the session's own remote
+  // drive, mounted last, is not the one left out.
   for (int i = 0; i < 12; ++i) std::ofstream(mounts, std::ios::app) << "/dev/more" << i << " " << scratch.Path() << " ext4 rw 0 0\n";
-  std::string command = "KL_SYSINFO_KEY=machine KL_SYSINFO_MOUNTS='" + mounts + "' sh '" +
-                        KL_TEST_HOME_FILES "/sysinfo.sh' </dev/null 2>&1";
+  std::string remote = scratch.Make("remote");
+  std::ofstream(mounts, std::ios::app) << "kltest:/srv " << remote << " fuse.sshfs rw 0 0\n";
+  std::string command = "KL_SYSINFO_KEY=machine KL_SYSINFO_MOUNTS='" + mounts + "' KL_REMOTE_DRIVES='R\t" +
+                        remote + "\tssh://kltest/srv' sh '" KL_TEST_HOME_FILES "/sysinfo.sh' </dev/null 2>&1";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::vector<std::string> rows;
@@ -715,7 +718,8 @@ TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
         return true;
     return false;
   };
-  for (const std::string& name : {longName, wideName, shortName}) EXPECT_TRUE(shown(name)) << name << "\n" << text;
+  for (const std::string& name : {longName, wideName, shortName, std::string("R: ssh://kltest/srv")})
+    EXPECT_TRUE(shown(name)) << name << "\n" << text;
 }
 
 }  // namespace
