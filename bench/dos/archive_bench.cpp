@@ -74,7 +74,10 @@ int main(int argc, char** argv) {
   Samples enterKl, enterPeer, copyKl, copyPeer;
   for (int i = 0; i < samples; ++i) {
     enterPeer.Values.push_back(Tool({"bsdtar", "-tvf", (root / "src.tgz").string()}));
-    pc::dos::ForgetVolumes();  // a fresh index each time, as in a new session
+    // A fresh index each time, as in a new session: none kept in the process nor left in TEMP.
+    pc::dos::ForgetVolumes();
+    for (const auto& kept : fs::directory_iterator(pc.TempHost()))
+      if (kept.path().filename().string().rfind("archive-", 0) == 0) fs::remove(kept.path());
     auto begin = Clock::now();
     pc.Keys({kEnter});
     if (!pc.Idle(std::chrono::minutes(5)) || pc.Active().Path.Str() != "C:\\SRC.TGZ\\") return 1;
