@@ -67,9 +67,9 @@ void EnterHostCurrentDirectory() {
   for (uint8_t d = 0; d < kDriveCount; ++d) {
     if (DriveMapped(d) && !DriveMapped(host.CurrentDrive)) host.CurrentDrive = d;
   }
-  char buf[PATH_MAX];
-  if (!getcwd(buf, sizeof buf)) return;
-  std::string dir = buf;
+  const auto cwd = host::CurrentDirectory();
+  if (!cwd) return;
+  std::string dir = *cwd;
   while (true) {
     if (const auto dos = DosPathOf(dir); dos && dos->size() <= kMaxCurrentDir) {
       host.CurrentDrive = static_cast<uint8_t>((*dos)[0] - 'A');

@@ -53,6 +53,12 @@ bool CanEnter(const std::string& path) { return ::access(path.c_str(), X_OK) == 
 
 bool IsExecutableFile(const std::string& path) { return IsRegularFile(path) && CanEnter(path); }
 
+std::optional<std::string> CurrentDirectory() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return std::nullopt;
+  return std::string(buf);
+}
+
 std::optional<std::string> RealPath(const std::string& path) {
   char buf[PATH_MAX];
   if (!::realpath(path.c_str(), buf)) return std::nullopt;

@@ -36,6 +36,8 @@ bool StatEntryAt(int dirFd, const std::string& name, struct stat& st);
 bool CanEnter(const std::string& path);
 // A regular file (links followed) this user may run.
 bool IsExecutableFile(const std::string& path);
+// The host's current directory of this process.
+std::optional<std::string> CurrentDirectory();
 // The real path (links and ".." resolved) of an existing entry.
 std::optional<std::string> RealPath(const std::string& path);
 // The first bytes of a file (up to `bytes`; none when it cannot be read), never waiting on a fifo.

@@ -172,6 +172,31 @@ TEST_F(DosPaths, LauncherHelpersConvertBothWays) {
   EXPECT_EQ(pc::dos::HostPath("Z:\\SUB").Value, Host("work/sub"));
 }
 
+// The file commands name an entry by its DOS path: the host name it stands for in its directory,
+// its DOS form as the drives reach it, and whether it runs as a host program.
+TEST_F(DosPaths, EntriesAreNamedByTheirDosPathsForTheFileCommands) {
+  const std::string alias = pc::dos::DosPathOf(Host("Long Directory Name")).value_or("");
+  ASSERT_FALSE(alias.empty());
+  EXPECT_EQ(pc::dos::HostNameFor(alias).value_or(""), "Long Directory Name");
+  EXPECT_EQ(pc::dos::HostNameFor("D:\\WORK\\NEW.TXT").value_or(""), "new.txt");  // a new name's host form
+  EXPECT_FALSE(pc::dos::HostNameFor("D:\\MISSING\\X.TXT").has_value());
+  EXPECT_EQ(pc::dos::DosPathIn("D:\\", "Long Directory Name").value_or(""), alias);
+  EXPECT_FALSE(pc::dos::DosPathIn("D:\\", "missing").has_value());
+
+  // The DOS form comes from the drive that reaches the entry deepest.
+  EXPECT_EQ(pc::dos::CanonicalDosPath("d:\\work\\.\\sub").value_or(""), "D:\\WORK\\SUB");
+  ASSERT_EQ(pc::dos::MapFirstFreeFromZ(Host("work")), 'Z');
+  EXPECT_EQ(pc::dos::CanonicalDosPath("D:\\WORK\\SUB").value_or(""), "Z:\\SUB");
+  EXPECT_FALSE(pc::dos::CanonicalDosPath("D:\\WORK\\NEW.TXT").has_value());
+
+  WriteFile("work/run.sh");
+  ASSERT_EQ(chmod(Host("work/run.sh").c_str(), 0755), 0);
+  EXPECT_TRUE(pc::dos::IsHostExecutable("D:\\WORK\\RUN.SH"));
+  EXPECT_FALSE(pc::dos::IsHostExecutable("D:\\WORK\\FILE.TXT"));  // 0644
+  EXPECT_FALSE(pc::dos::IsHostExecutable("D:\\WORK\\SUB"));       // a directory
+  EXPECT_FALSE(pc::dos::IsHostExecutable("D:\\WORK\\NEW.SH"));    // nothing there
+}
+
 TEST_F(DosPaths, DiskFiguresAreSixtyFourBitAndMinusOneWithoutADrive) {
   const int64_t total = pc::dos::DiskTotalBytes(4);
   const int64_t free = pc::dos::DiskFreeBytes(0);
