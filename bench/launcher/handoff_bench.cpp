@@ -1,16 +1,22 @@
 // The hand-off and the panel restart as a user sees them: the real `kl` with the real KLPANEL.EXE
 // on a real pseudo-terminal of 80 x 25, keys typed into it, and the terminal's screen (a libvterm
 // screen fed with everything kl writes) watched until the restarted panel program waits for a key
-// and the screen shows the page it drew. Two rows:
-//   hand-off: `true` typed and Enter (kl's session shell is bash), against `true` typed into an
-//             interactive bash on a pty of its own until its prompt is back; and with
-//             --no-subshell, against `sh -c true` started on a pty of its own and read to its end;
+// and the screen shows the page it drew. The rows:
+//   hand-off: `true` typed and Enter (kl's session shell is bash), against `sh -c true` started on
+//             a pty of its own and read to its end, and against `true` typed into an interactive
+//             bash on a pty of its own until its prompt is back; with --no-subshell, against
+//             `sh -c true`;
+//   in tmux:  the same in a pane of one tmux (80 x 25, its client on the benchmark's pty): kl's
+//             hand-off until the panels are on the client's screen again, against `true` typed
+//             into bash in a plain pane of that tmux until its next prompt is on the screen;
 //   restart:  `cd .` (done by kl itself, no shell) with both panels on directories of 2849 entries,
 //             against `find DIR -printf '%s %T@\n'` of both (one stat per entry, as the panels
 //             need), and against `ls -f` of both.
 //   F3:       F3 on a text file of KL_BENCH_VIEWER_MIB MiB (1024 by default) until the viewer's
 //             first page is on the screen, against `less -n` of it on a pty until its first page;
-// Samples alternate between KL and its peer; each row prints the median with min..max. The
+// Samples alternate between KL and its peer; each row prints the median with min..max. A command
+// is typed 50 ms after the panels are back, no sooner than a person would (kl starts the next
+// panel program while the panels wait, and this gives it the time it has in use). The
 // benchmark and everything it starts run on the same processors (KL_BENCH_CPUS, else the last
 // two of the machine), and it prints the machine's load.
 // Usage: launcher_handoff_bench [SAMPLES]
@@ -47,6 +53,9 @@ namespace {
 double MsSince(Clock::time_point begin) {
   return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
+
+// How long after the panels are back the next command is typed: a person is not faster.
+constexpr useconds_t kTypingPauseUs = 50000;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "launcher_handoff_bench: %s\n", what.c_str());
@@ -183,6 +192,7 @@ class KlOnPty {
   // Types a command, and once the command line shows it, Enter: milliseconds until the new panel
   // program waits for a key with its page on the screen.
   double RoundTrip(const std::string& command) {
+    usleep(kTypingPauseUs);
     Type(command);
     Until([&] { return ScreenRow(23).find(command) != std::string::npos && ScreenShowsPage(); },
           "the typed command on the screen");
@@ -227,6 +237,148 @@ class KlOnPty {
   int master_ = -1;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+};
+
+// A client of a private tmux on a pty of 80 x 25, its screen kept as a libvterm screen: what a
+// user of a plain tmux pane sees. The server starts with the first client, runs pinned as the
+// benchmark does, and ends with the benchmark. Its status line is off, so a pane is 80 x 25.
+class TmuxClient {
+ public:
+  // A new session running `argv` in `dir`, with `env` (NAME=VALUE) set for it.
+  TmuxClient(const std::string& socket, const std::string& config, const std::string& dir,
+             const std::vector<std::string>& env, const std::vector<std::string>& argv) {
+    pid_ = ForkOnPty(master_);
+    if (pid_ == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      std::vector<std::string> args = {"tmux", "-L", socket, "-f", config, "new-session", "-c", dir};
+      for (const std::string& e : env) args.insert(args.end(), {"-e", e});
+      args.insert(args.end(), argv.begin(), argv.end());
+      std::vector<char*> pointers;
+      for (std::string& a : args) pointers.push_back(a.data());
+      pointers.push_back(nullptr);
+      execvp("tmux", pointers.data());
+      _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~TmuxClient() {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    vterm_free(vt_);
+    close(master_);
+  }
+  void Type(const std::string& keys) {
+    ssize_t ignored = write(master_, keys.data(), keys.size());
+    (void)ignored;
+  }
+  // Reads the client's output until `done` holds, looking again after every piece of output and
+  // at least every ms.
+  void Until(const std::function<bool()>& done, const char* what) {
+    const auto begin = Clock::now();
+    char buffer[65536];
+    for (;;) {
+      for (;;) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+      }
+      if (done()) return;
+      if (MsSince(begin) > 20000) {
+        for (int row = 0; row < 25; ++row) std::fprintf(stderr, "|%s|\n", Row(row).c_str());
+        Fail(std::string("timed out in tmux waiting for ") + what);
+      }
+      pollfd p{master_, POLLIN, 0};
+      poll(&p, 1, 1);
+    }
+  }
+  std::string Row(int row) {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+      pc::AppendUtf8(text, cell.chars[0] == 0 ? U' ' : cell.chars[0]);
+    }
+    return text;
+  }
+  // The whole screen but the clock at the end of the last row.
+  std::string Screen() {
+    std::string text;
+    for (int row = 0; row < 25; ++row) text += row == 24 ? Row(row).substr(0, 60) : Row(row);
+    return text;
+  }
+  bool Shows(const std::string& text) { return Screen().find(text) != std::string::npos; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+// kl in a tmux pane: `true` typed (50 ms after the panels are back), then Enter, until the
+// client's screen shows the panels again as they were before the command was typed.
+class KlInTmux {
+ public:
+  KlInTmux(const std::string& socket, const std::string& config, const std::string& root)
+      : client_(socket, config, root + "/work",
+                {"HOME=" + root + "/home", "SHELL=/bin/bash", "TMPDIR=" + root + "/tmp",
+                 "KL_DRIVES=", "KL_SUBSHELL="},
+                {KL_BENCH_KL_BINARY, "--home", KL_BENCH_HOME, "--drive", "C=" + root}) {
+    client_.Until([&] { return client_.Row(24).find("Pomoc") != std::string::npos &&
+                               client_.Row(23).find("C:\\WORK\\") != std::string::npos; },
+                  "kl's first panels");
+    usleep(300000);
+    client_.Until([] { return true; }, "the panels");
+    panels_ = client_.Screen();
+  }
+  double RoundTrip() {
+    usleep(kTypingPauseUs);
+    client_.Type("true");
+    client_.Until([&] { return client_.Row(23).find("C:\\WORK\\true") != std::string::npos; },
+                  "the typed command");
+    const auto begin = Clock::now();
+    client_.Type("\r");
+    client_.Until([&] { return client_.Screen() == panels_; }, "the panels back");
+    return MsSince(begin);
+  }
+
+ private:
+  TmuxClient client_;
+  std::string panels_;
+};
+
+// bash in a plain pane of the same tmux (the same HOME as kl's session shell): `true` typed and
+// Enter until its next prompt (numbered by its prompt command) is on the client's screen.
+class ShellInTmux {
+ public:
+  ShellInTmux(const std::string& socket, const std::string& config, const std::string& root)
+      : client_(socket, config, root + "/work",
+                {"HOME=" + root + "/home",
+                 "PROMPT_COMMAND=__n=$((__n+1)); PS1=\"P${__n}Q\\$ \""},
+                {"/bin/bash", "-i"}) {
+    client_.Until([&] { return client_.Shows("P1Q$"); }, "bash's first prompt");
+  }
+  double RoundTrip() {
+    usleep(kTypingPauseUs);
+    client_.Type("true");
+    client_.Until([&] { return client_.Shows("P" + std::to_string(prompt_) + "Q$ true"); },
+                  "the typed command");
+    const std::string next = "P" + std::to_string(++prompt_) + "Q$";
+    const auto begin = Clock::now();
+    client_.Type("\r");
+    client_.Until([&] { return client_.Shows(next); }, "bash's prompt back");
+    return MsSince(begin);
+  }
+
+ private:
+  TmuxClient client_;
+  int prompt_ = 1;
 };
 
 // Milliseconds to start `argv` on a pty of its own, read its output to the end and reap it.
@@ -439,13 +591,41 @@ int main(int argc, char** argv) {
     KlOnPty kl(root, root + "/work");
     kl.WaitStarted();
     ShellOnPty shell(root + "/home");
-    std::vector<double> handoff, typed;
+    std::vector<double> handoff, shOnPty, typed;
     for (int i = 0; i < samples; ++i) {
       handoff.push_back(kl.RoundTrip("true"));
+      shOnPty.push_back(OnPty({"/bin/sh", "sh", "-c", "true"}));
       typed.push_back(shell.RoundTrip("true"));
     }
-    Report("hand-off round trip (true, Enter to panels back)", handoff,
+    Report("hand-off round trip (true, Enter to panels back)", handoff, "sh -c true on a pty",
+           shOnPty);
+    Report("hand-off round trip, against the shell alone", handoff,
            "true typed into bash on a pty", typed);
+  }
+  {
+    // The same as a user of tmux sees it: kl and bash in two panes of one tmux.
+    const std::string socket = "klhob-" + std::to_string(getpid());
+    const std::string config = root + "/tmux.conf";
+    {
+      std::FILE* f = std::fopen(config.c_str(), "w");
+      if (!f) Fail("cannot write " + config);
+      std::fputs("set -g status off\nset -g escape-time 0\nset -g default-terminal tmux-256color\n", f);
+      std::fclose(f);
+    }
+    std::vector<double> handoff, typed;
+    {
+      KlInTmux kl(socket, config, root);
+      ShellInTmux shell(socket, config, root);
+      for (int i = 0; i < samples; ++i) {
+        handoff.push_back(kl.RoundTrip());
+        typed.push_back(shell.RoundTrip());
+      }
+    }
+    const std::string stop = "tmux -L " + socket + " kill-server 2>/dev/null";
+    if (std::system(stop.c_str()) != 0) {
+    }
+    Report("hand-off round trip in a tmux pane (true, Enter to panels on the screen)", handoff,
+           "true typed into bash in a plain tmux pane", typed);
   }
   {
     KlOnPty kl(root, root + "/work", false);

@@ -61,8 +61,11 @@ void Main(const pc::ProgramArgs& args) {
   std::string temp = pc::dos::GetEnv("TEMP").value_or("");
   if (const char* log = std::getenv("KL_TEST_LOG")) {
     if (FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "start pid=%d mode=%d home=%s dir=%s temp=%s\n", static_cast<int>(getpid()),
-                   mode, home.c_str(), pc::dos::CurrentDosPath().c_str(), temp.c_str());
+      char cwd[4096] = "?";
+      if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
+      std::fprintf(f, "start pid=%d mode=%d home=%s dir=%s temp=%s cwd=%s\n",
+                   static_cast<int>(getpid()), mode, home.c_str(),
+                   pc::dos::CurrentDosPath().c_str(), temp.c_str(), cwd);
       std::fclose(f);
     }
   }

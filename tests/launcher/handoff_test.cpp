@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -390,6 +392,63 @@ TEST(Handoff, ADeepHomeDirectoryGetsALetterOfItsOwn) {
 
 // Every abnormal end but 255 starts the program again: in mode 2 when it left its state file, in
 // mode 1 (as at the start) when it ended before writing one.
+// The panel program kl started ahead for the next start: a child of kl that waits for its start
+// signal (it is not the one attached, nor a zombie); 0 when there is none within two seconds.
+int WaitingPanelProgram(const KlRun& kl) {
+  for (int tries = 0; tries < 200; ++tries, usleep(10000)) {
+    const int attached = kl.Starts().empty() ? 0 : kl.Starts().back().Pid;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      char state = 0;
+      int ppid = 0;
+      if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+      if (ppid != kl.Pid() || state == 'Z' || std::stoi(name) == attached) continue;
+      std::ifstream environ(entry.path() / "environ");
+      const std::string env(std::istreambuf_iterator<char>(environ), {});
+      if (env.find("KL_START_SIGNAL_FD=") != std::string::npos) return std::stoi(name);
+    }
+  }
+  return 0;
+}
+
+TEST(Handoff, TheNextPanelProgramWaitsAheadAndBeginsWhereTheCommandLeft) {
+  Fixture f;
+  fs::create_directory(f.work + "/sub");
+  f.Launch();
+  ASSERT_TRUE(f.kl.WaitStart(1));
+  // Started while the first one waits for a key; it begins after the command, where it left.
+  const int ahead = WaitingPanelProgram(f.kl);
+  ASSERT_GT(ahead, 0);
+  f.kl.Line("cd sub");
+  ASSERT_TRUE(f.kl.WaitStart(2));
+  EXPECT_EQ(f.kl.Starts()[1].Pid, ahead);
+  EXPECT_EQ(f.kl.Starts()[1].Mode, 2);
+  EXPECT_EQ(f.kl.Starts()[1].Cwd, fs::canonical(f.work + "/sub").string());
+  // One that ended while it waited is no crash of the panels: a new one starts instead.
+  const int next = WaitingPanelProgram(f.kl);
+  ASSERT_GT(next, 0);
+  ASSERT_NE(next, ahead);
+  ASSERT_EQ(kill(next, SIGKILL), 0);
+  f.kl.Line("echo after-the-kill");
+  ASSERT_TRUE(f.kl.WaitStart(3)) << f.kl.PageText();
+  EXPECT_NE(f.kl.Starts()[2].Pid, next);
+  EXPECT_EQ(f.kl.Starts()[2].Mode, 2);
+  EXPECT_TRUE(f.kl.PageHas("after-the-kill")) << f.kl.PageText();
+  EXPECT_FALSE(f.kl.PageHas("killed by signal")) << f.kl.PageText();
+  // The one waiting when kl ends goes with it.
+  const int last = WaitingPanelProgram(f.kl);
+  ASSERT_GT(last, 0);
+  f.kl.Line("@quit");
+  EXPECT_EQ(f.kl.WaitExit(), 0);
+  EXPECT_NE(kill(last, 0), 0);
+}
+
 TEST(Handoff, AbnormalEndsAreReportedAndRestart) {
   struct Case {
     std::vector<std::string> Lines;

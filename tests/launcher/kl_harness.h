@@ -50,6 +50,7 @@ struct Start {
   int Pid = 0;
   int Mode = 0;
   std::string Home, Dir, Temp;
+  std::string Cwd;  // the process's host directory
 };
 
 inline std::string Field(const std::string& line, const std::string& name) {
@@ -143,6 +144,7 @@ class KlRun {
       s.Home = Field(line, "home");
       s.Dir = Field(line, "dir");
       s.Temp = Field(line, "temp");
+      s.Cwd = Field(line, "cwd");
       starts.push_back(s);
     }
     return starts;

@@ -146,12 +146,24 @@ TEST(Subshell, TheShellOutlivesCtrlCCtrlZExitAndKill) {
     Fixture f;
     f.Launch(shell, "");
     ASSERT_TRUE(f.kl.WaitStart(1));
-    ASSERT_TRUE(f.Run("X=kept"));
+    ASSERT_TRUE(f.Run("X=kept; echo $$ > shell.txt"));
+    // Interrupted while it waits for the next command, the shell leaves its loop for its prompt:
+    // the next command still runs, once.
+    int shellPid = 0;
+    std::ifstream(f.work + "/shell.txt") >> shellPid;
+    ASSERT_GT(shellPid, 0);
+    ASSERT_EQ(kill(shellPid, SIGINT), 0);
+    usleep(200000);
+    ASSERT_TRUE(f.Run("echo once >> once.txt")) << f.kl.PageText();
+    {
+      std::ifstream in(f.work + "/once.txt");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "once\n");
+    }
     // Ctrl-C ends the command, not the shell.
     f.kl.Line("sh -c 'echo $$ > c.txt; exec sleep 30'; echo not-reached");
     ASSERT_TRUE(WaitForeground(f, f.work + "/c.txt", "sleep")) << f.kl.PageText();
     f.kl.Key(kCtrlC);
-    ASSERT_TRUE(f.kl.WaitStart(3, std::chrono::seconds(10))) << f.kl.PageText();
+    ASSERT_TRUE(f.kl.WaitStart(4, std::chrono::seconds(10))) << f.kl.PageText();
     EXPECT_FALSE(f.kl.PageHas("not-reached"));
     ASSERT_TRUE(f.Run("echo \"[$X]\""));
     EXPECT_TRUE(f.kl.PageHas("[kept]")) << f.kl.PageText();
@@ -159,7 +171,7 @@ TEST(Subshell, TheShellOutlivesCtrlCCtrlZExitAndKill) {
     f.kl.Line("sh -c 'echo $$ > z.txt; exec sleep 1'");
     ASSERT_TRUE(WaitForeground(f, f.work + "/z.txt", "sleep"));
     f.kl.Key(kCtrlZ);
-    ASSERT_TRUE(f.kl.WaitStart(5, std::chrono::seconds(10))) << f.kl.PageText();
+    ASSERT_TRUE(f.kl.WaitStart(6, std::chrono::seconds(10))) << f.kl.PageText();
     ASSERT_TRUE(f.Run("jobs > jobs.txt; fg; jobs > after.txt; echo \"fg-done [$X]\""));
     EXPECT_TRUE(f.kl.PageHas("fg-done [kept]")) << f.kl.PageText();
     auto text = [&f](const std::string& name) {
