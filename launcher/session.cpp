@@ -975,6 +975,9 @@ void Session::StartPanelAhead() {
   readyPanelSetup_ = PanelSetup(2);
   ChildSetup setup = readyPanelSetup_;
   setup.WaitForGo = true;
+  // It goes to its directory itself when it begins: one on a drive whose server has stopped
+  // answering must not hold kl in the start (kl waits for the exec).
+  setup.WorkingDir = "/";
   auto child = std::make_unique<PtyChild>();
   std::string error;
   // When it cannot start now, it starts the usual way after the command.
