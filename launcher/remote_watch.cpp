@@ -23,6 +23,27 @@ DriveWatch::~DriveWatch() {
   Join();
 }
 
+namespace {
+// An error by which an engine says it could not reach its server (sshfs gives EIO for a question
+// its broken connection took with it, and while it cannot connect again), as opposed to an
+// answer of the server that happens to be an error.
+bool LostServer(int error) {
+  switch (error) {
+    case EIO:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 int64_t DriveWatch::NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -70,6 +91,7 @@ DriveWatch::Event DriveWatch::Check(bool busy) {
       state_ = State::Serving;
       ended_ = reaped_ = false;
       lastProbeEndMs_ = lastCheckMs_;
+      unansweredSinceMs_ = 0;
     }
   }
   wake_.notify_all();
@@ -84,12 +106,18 @@ void DriveWatch::Ask() {
     probeWanted_ = false;
     const std::string point = current_.MountPoint;
     probeSinceMs_ = NowMs();
+    // The silence goes on through questions that fail (an engine whose connection broke
+    // answers with an error, then waits on its attempt to connect again), unless nothing was
+    // asked for a while: then it is counted again from this question.
+    if (unansweredSinceMs_ == 0 || probeSinceMs_ - lastProbeEndMs_ > kProbeEveryMs + 1000)
+      unansweredSinceMs_ = probeSinceMs_;
     lock.unlock();
     struct statvfs figures {};
-    statvfs(point.c_str(), &figures);
+    const bool answered = statvfs(point.c_str(), &figures) == 0 || !LostServer(errno);
     lock.lock();
     probeSinceMs_ = 0;
     lastProbeEndMs_ = NowMs();
+    if (answered) unansweredSinceMs_ = 0;
   }
 }
 
@@ -104,7 +132,7 @@ void DriveWatch::Run() {
       wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_.load(); });
       if (stop_.load()) break;
       const int64_t now = NowMs();
-      if (!ended_ && probeSinceMs_ != 0 && now - probeSinceMs_ > kSilentMs) {
+      if (!ended_ && unansweredSinceMs_ != 0 && now - unansweredSinceMs_ > kSilentMs) {
         // The whole group: sshfs and the ssh it runs.
         kill(-current_.Pid, SIGKILL);
         kill(current_.Pid, SIGKILL);

@@ -1,7 +1,8 @@
 // Watching a mounted remote drive, so a server that stops answering never holds its callers for
 // minutes. While a program is busy, a thread of the watch asks the drive's file system for
-// its figures (statfs always reaches the engine, which asks the server) every two seconds. An
-// answer that has not come after kSilentMs means the server is silent: the engine is killed,
+// its figures (statfs always reaches the engine, which asks the server) every two seconds. No
+// answer for kSilentMs (questions that fail, as an engine's do while it tries to connect again,
+// are no answer) means the server is silent: the engine is killed,
 // and with it the FUSE connection, so the kernel fails every call waiting on the mount, and
 // every later one, at once (the programs show their error windows and take keys again). The
 // same thread then mounts the drive again at its other mount point, attempt after attempt,
@@ -29,7 +30,7 @@ struct EngineRun {
 
 class DriveWatch {
  public:
-  // How long a question to the drive may stay unanswered before its engine is ended.
+  // How long the drive may go without answering a question before its engine is ended.
   static constexpr int64_t kSilentMs = 10000;
   // How often the drive is asked while a program is busy.
   static constexpr int64_t kProbeEveryMs = 2000;
@@ -87,7 +88,8 @@ class DriveWatch {
   bool ended_ = false;       // the watch ended the current engine
   bool silentToSay_ = false;
   bool reaped_ = false;      // the current engine's end was collected
-  int64_t probeSinceMs_ = 0;
+  int64_t probeSinceMs_ = 0;       // the question under way was asked then (0: none)
+  int64_t unansweredSinceMs_ = 0;  // asked then and not answered since (0: answered)
   int64_t lastProbeEndMs_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_, prober_;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A server that stops answering (SIGSTOP: connections are still accepted, nothing answers): the
-# system information (Alt-F5) shows at once, a copy onto its drive gets its error window in
-# seconds, not minutes, and the keys work; a second try fails at once; once the server goes on
-# (SIGCONT), the drive lists again and a copy onto it works, in the same session; a command typed
-# on the drive while the server is silent again gives kl back too.
+# A server that stops answering (SIGSTOP: connections are still accepted, nothing answers): a
+# copy onto its drive gets its error window within 15 s, not minutes, and the keys work; a second
+# try fails at once; once the server goes on (SIGCONT), the drive lists again and a copy onto it
+# works, in the same session; when the server is silent again, the system information (Alt-F5)
+# shows at once, and a command typed on the drive gives kl back within 15 s too.
 . "$(dirname "$0")/remote_lib.sh"
 r_require_fuse
 r_require sshfs sshd ssh-keygen
@@ -24,19 +24,15 @@ j_keys Tab
 j_wait_row 3 "║data     bin│"
 
 r_server_signal STOP
-# The system information does not wait for the silent drive: its figures (on its row, or the
-# next one when the name is too wide for its column) are question marks.
-j_keys M-F5
-j_wait "Stlač ľubovoľný kláves" 10
-j_has "R: ssh://kltest$share" || j_fail "the system information does not name R:"
-j_screen | grep -A 1 -F "R: ssh://kltest$share" | grep -qF "?" || j_fail "R: has figures while its server is silent"
-j_keys Enter
-j_wait_keybar
+# The copy starts a while after the server went silent, so the engine's ssh gives up on it (15 s
+# after it last heard from it) while the copy waits: sshfs then answers what it was asked with
+# an error and waits on its attempt to connect again, which is no answer either.
+sleep 5
 j_keys F5
 j_wait "Kopírujem"
 j_keys Enter
 # The engine would wait for minutes; kl ends it after 10 s without an answer.
-j_until 25 r_error_shown || j_fail "no error window while the server does not answer"
+j_until 15 r_error_shown || j_fail "no error window while the server does not answer"
 j_keys Right Enter
 j_until 5 r_no_error_shown || j_fail "the keys do not work after the error window"
 j_keys F5
@@ -60,10 +56,18 @@ j_type 'R:'
 j_keys Enter
 j_wait_row 23 "R:\\"
 r_server_signal STOP
+# The system information does not wait for the silent drive: its figures (on its row, or the
+# next one when the name is too wide for its column) are question marks.
+j_keys M-F5
+j_wait "Stlač ľubovoľný kláves" 10
+j_has "R: ssh://kltest$share" || j_fail "the system information does not name R:"
+j_screen | grep -A 1 -F "R: ssh://kltest$share" | grep -qF "?" || j_fail "R: has figures while its server is silent"
+j_keys Enter
+j_wait_keybar
 j_type 'ls -la'
 j_keys Enter
 handed_back() { j_row 24 | grep -qF "F1 Pomoc" && ! j_row 23 | grep -qF "ls -la"; }
-j_until 25 handed_back || j_fail "kl did not come back from a command on the silent drive"
+j_until 15 handed_back || j_fail "kl did not come back from a command on the silent drive"
 r_server_signal CONT
 j_quit
 grep -q "R: ssh://kltest$share did not answer for 10 s" "$J_ROOT/kl.err" ||
