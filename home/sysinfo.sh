@@ -4,6 +4,9 @@
 # for the key through the machine (KL_SYSINFO_KEY=machine); run on its own, it waits itself.
 LC_ALL=C.UTF-8
 export LC_ALL
+# Nothing here needs the current directory, which may be on a drive whose server does not
+# answer (find, for one, opens it at its start and would wait with it).
+cd / || exit 1
 
 field() { sed -n "s/^$1[[:space:]]*:[[:space:]]*//p" /proc/cpuinfo | head -n 1; }
 
