@@ -460,10 +460,7 @@ Result<std::shared_ptr<Volume>> OpenArchiveVolume(const std::string& hostPath) {
 
 bool LooksLikeArchiveIn(Volume& volume, VolumeNode file) {
   const auto entry = volume.EntryOf(file);
-  if (!entry.Ok() || entry.Value.Kind != EntryKind::File) return false;
-  if (LooksLikeArchiveName(entry.Value.HostName)) return true;
-  auto opened = volume.Open(file, true);
-  return opened.Ok() && HeadIsArchive(*opened.Value);
+  return entry.Ok() && entry.Value.Kind == EntryKind::File && LooksLikeArchiveName(entry.Value.HostName);
 }
 
 Result<std::shared_ptr<Volume>> OpenArchiveVolumeIn(const std::shared_ptr<Volume>& outer, VolumeNode file,

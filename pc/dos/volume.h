@@ -114,7 +114,9 @@ Result<std::shared_ptr<Volume>> ArchiveVolumeIn(const std::shared_ptr<Volume>& o
 Result<std::shared_ptr<Volume>> OpenArchiveVolume(const std::string& hostPath);
 Result<std::shared_ptr<Volume>> OpenArchiveVolumeIn(const std::shared_ptr<Volume>& outer, VolumeNode file,
                                                     const std::string& hostPath);
-// Whether a file of a volume looks like an archive: by its name, else by its first bytes.
+// Whether a file of a volume looks like an archive, by its name only: its first bytes may lie
+// far into a compressed archive, and a look at them costs a pass up to there (Enter on any file
+// inside would pay it). Entering one of another name (Ctrl-PgDn) tells it by its content.
 bool LooksLikeArchiveIn(Volume& volume, VolumeNode file);
 // Forgets this process's volumes (a fresh process for a test).
 void ForgetVolumes();

@@ -239,6 +239,11 @@ TEST_F(ArchiveDriveTest, AnArchiveInsideAnArchiveIsReadThroughAndCanBeStopped) {
   EXPECT_EQ(ReadWhole("D:\\A.TGZ\\INNER.ZIP\\SRC\\A.TXT"), "hello\n");
   EXPECT_EQ(List("D:\\A.TGZ\\INNER.ZIP\\SRC\\*.*").at("NOISE.BIN").Size, 4u << 20);
   EXPECT_EQ(Create("D:\\A.TGZ\\INNER.ZIP\\NEW.TXT", 0).Err, Error::WriteProtected);
+  // Under another name it is known by its name only when entered regardless (Ctrl-PgDn).
+  ASSERT_TRUE(RunIn(root_, "bsdtar -cf inner.zip --format zip src/a.txt && mv inner.zip bundle.dat && "
+                           "bsdtar -cf b.tar bundle.dat"));
+  EXPECT_FALSE(LooksLikeArchive("D:\\B.TAR\\BUNDLE.DAT"));
+  EXPECT_EQ(ReadWhole("D:\\B.TAR\\BUNDLE.DAT\\SRC\\A.TXT"), "hello\n");
   ASSERT_EQ(ChangeDirectory("D:\\A.TGZ\\INNER.ZIP\\SRC"), Error::None);
   EXPECT_EQ(HostDirectoryOf(CurrentDosPath()), root_) << "commands run beside the outer archive";
 }
