@@ -254,59 +254,15 @@ void Terminal::PrepareRestore() {
 
 bool Terminal::Open(std::string* error) {
   if (open_) return true;
-  auto fail = [&](const std::string& message) {
-    if (error) *error = message;
-    return false;
-  };
-  if (gOpen != nullptr) return fail("the terminal is already taken");
-  if (!isatty(inputFd_) || !isatty(outputFd_)) return fail("standard input and output must be a terminal");
   const char* termName = std::getenv("TERM");
-  if (termName == nullptr || *termName == 0 || std::strcmp(termName, "dumb") == 0) {
-    return fail("TERM does not name a terminal that can show a screen");
+  std::string refusal = OpenRefusal(termName);
+  if (refusal.empty()) refusal = StartCurses(termName);
+  if (!refusal.empty()) {
+    if (error) *error = refusal;
+    return false;
   }
-  if (tcgetattr(inputFd_, &gSaved) != 0) return fail(std::string("tcgetattr: ") + std::strerror(errno));
-
-  utf8Locale_ = EnsureUtf8Locale();
-  int outDup = fcntl(outputFd_, F_DUPFD_CLOEXEC, 0), inDup = fcntl(inputFd_, F_DUPFD_CLOEXEC, 0);
-  FILE* out = outDup >= 0 ? fdopen(outDup, "w") : nullptr;
-  FILE* in = inDup >= 0 ? fdopen(inDup, "r") : nullptr;
-  SCREEN* screen = (out && in) ? newterm(nullptr, out, in) : nullptr;
-  if (screen == nullptr) {
-    if (out) fclose(out); else if (outDup >= 0) close(outDup);
-    if (in) fclose(in); else if (inDup >= 0) close(inDup);
-    return fail(std::string("no terminfo entry for TERM=") + termName);
-  }
-  screen_ = screen;
-  ++opens_;
-  outFile_ = out;
-  inFile_ = in;
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);  // keys are read raw, never through ncurses (no keypad, no mousemask)
-  // A frame goes out whole: ncurses neither looks for typed keys between its rows (which
-  // flushes every few rows) nor stops a frame for them; kl reads the keys itself.
-  typeahead(-1);
-
-  linuxConsole_ = StartsWith(termName, "linux");
-  std::string kmous = Cap("kmous");
-  hasMouse_ = !linuxConsole_ && !kmous.empty();
-  gMetaSendsEscape = StartsWith(termName, "xterm") && std::getenv("TMUX") == nullptr &&
-                     std::getenv("STY") == nullptr;
-  kitty_ = false;
-  keyModes_ = true;
-
-  // Raw input: no echo, no line editing, no signals or flow control from keys, CR kept as CR.
-  gRaw = gSaved;
-  cfmakeraw(&gRaw);
-  gRaw.c_lflag &= static_cast<tcflag_t>(~(ISIG | IEXTEN | ICANON | ECHO));
-  gRaw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR));
-  gRaw.c_oflag |= OPOST;  // keep output processing as ncurses expects it
-  gRaw.c_cc[VMIN] = 1;
-  gRaw.c_cc[VTIME] = 0;
-  tcsetattr(inputFd_, TCSANOW, &gRaw);
-  def_prog_mode();
-
+  LearnTerminal(termName);
+  EnterRawMode();
   gInputFd = inputFd_;
   gOutputFd = outputFd_;
   gOpen = this;
@@ -324,6 +280,64 @@ bool Terminal::Open(std::string* error) {
   CheckResize();
   ++generation_;
   return true;
+}
+
+std::string Terminal::OpenRefusal(const char* termName) {
+  if (gOpen != nullptr) return "the terminal is already taken";
+  if (!isatty(inputFd_) || !isatty(outputFd_)) return "standard input and output must be a terminal";
+  if (termName == nullptr || *termName == 0 || std::strcmp(termName, "dumb") == 0) {
+    return "TERM does not name a terminal that can show a screen";
+  }
+  if (tcgetattr(inputFd_, &gSaved) != 0) return std::string("tcgetattr: ") + std::strerror(errno);
+  return {};
+}
+
+std::string Terminal::StartCurses(const char* termName) {
+  utf8Locale_ = EnsureUtf8Locale();
+  int outDup = fcntl(outputFd_, F_DUPFD_CLOEXEC, 0), inDup = fcntl(inputFd_, F_DUPFD_CLOEXEC, 0);
+  FILE* out = outDup >= 0 ? fdopen(outDup, "w") : nullptr;
+  FILE* in = inDup >= 0 ? fdopen(inDup, "r") : nullptr;
+  SCREEN* screen = (out && in) ? newterm(nullptr, out, in) : nullptr;
+  if (screen == nullptr) {
+    if (out) fclose(out); else if (outDup >= 0) close(outDup);
+    if (in) fclose(in); else if (inDup >= 0) close(inDup);
+    return std::string("no terminfo entry for TERM=") + termName;
+  }
+  screen_ = screen;
+  ++opens_;
+  outFile_ = out;
+  inFile_ = in;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);  // keys are read raw, never through ncurses (no keypad, no mousemask)
+  // A frame goes out whole: ncurses neither looks for typed keys between its rows (which
+  // flushes every few rows) nor stops a frame for them; kl reads the keys itself.
+  typeahead(-1);
+  return {};
+}
+
+void Terminal::LearnTerminal(const char* termName) {
+  linuxConsole_ = StartsWith(termName, "linux");
+  std::string kmous = Cap("kmous");
+  hasMouse_ = !linuxConsole_ && !kmous.empty();
+  gMetaSendsEscape = StartsWith(termName, "xterm") && std::getenv("TMUX") == nullptr &&
+                     std::getenv("STY") == nullptr;
+  kitty_ = false;
+  keyModes_ = true;
+}
+
+void Terminal::EnterRawMode() {
+  // Raw input: no echo, no line editing, no signals or flow control from keys, CR kept as CR.
+  gRaw = gSaved;
+  cfmakeraw(&gRaw);
+  gRaw.c_lflag &= static_cast<tcflag_t>(~(ISIG | IEXTEN | ICANON | ECHO));
+  gRaw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR));
+  gRaw.c_oflag |= OPOST;  // keep output processing as ncurses expects it
+  gRaw.c_cc[VMIN] = 1;
+  gRaw.c_cc[VTIME] = 0;
+  tcsetattr(inputFd_, TCSANOW, &gRaw);
+  def_prog_mode();
 }
 
 void Terminal::Close() {

@@ -78,6 +78,13 @@ class Terminal {
   std::string KeyModesOn() const;
   std::string KeyModesOff() const;
   void PrepareRestore();
+  // Open's steps: why the terminal cannot be opened (empty when it can; keeps the termios to
+  // restore); ncurses started on duplicates of the descriptors (empty, or why not); what this
+  // terminal is (the Linux console, mouse, meta key); raw input.
+  std::string OpenRefusal(const char* termName);
+  std::string StartCurses(const char* termName);
+  void LearnTerminal(const char* termName);
+  void EnterRawMode();
 
   int inputFd_ = 0;
   int outputFd_ = 1;
