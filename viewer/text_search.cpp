@@ -65,28 +65,37 @@ size_t FindAnyOf(const uint8_t* bytes, size_t from, size_t end, const uint8_t* s
 
 SearchPattern::SearchPattern(std::string_view codePageText, Decoding decoding) {
   for (const char ch : codePageText) {
-    const auto code = static_cast<uint8_t>(ch);
-    Element e;
-    if (code == ' ') {
-      e.Alternatives = {"\r\n", " ", "\r", "\n"};
-    } else {
-      for (int other = 0; other < 256; ++other) {
-        const auto x = static_cast<uint8_t>(other);
-        if (x != code && (!pc::CodePageIsLetter(code) || Folded(x) != Folded(code))) continue;
-        std::string bytes = decoding == Decoding::Utf8 && x >= 0x80
-                                ? Utf8Of(pc::CodePageToUnicode(x))
-                                : std::string(1, static_cast<char>(x));
-        if (std::find(e.Alternatives.begin(), e.Alternatives.end(), bytes) == e.Alternatives.end())
-          e.Alternatives.push_back(std::move(bytes));
-      }
-      std::stable_sort(e.Alternatives.begin(), e.Alternatives.end(),
-                       [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    }
-    e.MaxBytes = e.Alternatives.front().size();
-    e.MinBytes = e.Alternatives.back().size();
+    Element e = ElementFor(static_cast<uint8_t>(ch), decoding);
     maxBytes_ += e.MaxBytes;
     elements_.push_back(std::move(e));
   }
+  ChooseFixedRun();
+  ChooseAnchor();
+}
+
+SearchPattern::Element SearchPattern::ElementFor(uint8_t code, Decoding decoding) {
+  Element e;
+  if (code == ' ') {
+    e.Alternatives = {"\r\n", " ", "\r", "\n"};
+  } else {
+    for (int other = 0; other < 256; ++other) {
+      const auto x = static_cast<uint8_t>(other);
+      if (x != code && (!pc::CodePageIsLetter(code) || Folded(x) != Folded(code))) continue;
+      std::string bytes = decoding == Decoding::Utf8 && x >= 0x80
+                              ? Utf8Of(pc::CodePageToUnicode(x))
+                              : std::string(1, static_cast<char>(x));
+      if (std::find(e.Alternatives.begin(), e.Alternatives.end(), bytes) == e.Alternatives.end())
+        e.Alternatives.push_back(std::move(bytes));
+    }
+    std::stable_sort(e.Alternatives.begin(), e.Alternatives.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  }
+  e.MaxBytes = e.Alternatives.front().size();
+  e.MinBytes = e.Alternatives.back().size();
+  return e;
+}
+
+void SearchPattern::ChooseFixedRun() {
   // The longest run (in bytes) of fixed-length elements.
   size_t bestBytes = 0;
   for (size_t i = 0; i < elements_.size();) {
@@ -115,10 +124,12 @@ SearchPattern::SearchPattern(std::string_view codePageText, Decoding decoding) {
       runSets_.push_back(set);
     }
   }
-  const size_t m = runSets_.size();
-  // The anchor: the run's position whose bytes are the least common, if it has at most four.
+}
+
+void SearchPattern::ChooseAnchor() {
+  // The run's position whose bytes are the least common, if it has at most four.
   int rarest = 0;
-  for (size_t k = 0; k < m; ++k) {
+  for (size_t k = 0; k < runSets_.size(); ++k) {
     std::array<uint8_t, 4> bytes{};
     size_t count = 0;
     int commonness = 0;

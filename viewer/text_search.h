@@ -37,6 +37,11 @@ class SearchPattern {
     std::vector<std::string> Alternatives;  // byte strings, longest first
     size_t MinBytes = 0, MaxBytes = 0;
   };
+  // The byte strings one typed character matches (both cases of a letter, a blank any line end).
+  static Element ElementFor(uint8_t code, Decoding decoding);
+  // The construction's two choices below: the run, and the anchor in it.
+  void ChooseFixedRun();
+  void ChooseAnchor();
   std::vector<Element> elements_;
   size_t maxBytes_ = 0;
   // The longest run of elements whose alternatives have one length: searched for first (from
