@@ -88,6 +88,80 @@ size_t PasswordEnd(std::string_view rest) {
   return at;
 }
 
+// "[user@]host" or "[user@][v6 address]" at the start of authority, taken off it into drive;
+// false with the reason in error when it is not valid.
+bool ParseSshHost(std::string_view& authority, RemoteDrive& drive, std::string& error) {
+  if (const size_t at = authority.find('@'); at != std::string_view::npos) {
+    drive.User = std::string(authority.substr(0, at));
+    authority.remove_prefix(at + 1);
+    if (!IsNameToken(drive.User)) {
+      error = "the user name \"" + drive.User + "\" is not valid";
+      return false;
+    }
+  }
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos) {
+      error = "an IPv6 address needs its closing ']'";
+      return false;
+    }
+    drive.Host = std::string(authority.substr(0, close + 1));
+    authority.remove_prefix(close + 1);
+    for (const char c : drive.Host.substr(1, drive.Host.size() - 2))
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') {
+        error = "the address " + drive.Host + " is not valid";
+        return false;
+      }
+    return true;
+  }
+  const size_t colon = authority.find(':');
+  drive.Host = std::string(authority.substr(0, colon));
+  authority = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
+  if (!IsNameToken(drive.Host)) {
+    error = drive.Host.empty() ? "the host is missing"
+                               : "the host name \"" + drive.Host + "\" is not valid";
+    return false;
+  }
+  return true;
+}
+
+// What follows the host: ":PORT", then (without a path) ":LABEL"; false with the reason in error
+// when it is not valid.
+bool ParseSshPortAndLabel(std::string_view rest, bool hasPath, RemoteDrive& drive,
+                          std::string& error) {
+  if (rest.empty()) return true;
+  if (rest[0] != ':') {
+    error = "unexpected \"" + std::string(rest) + "\" after the host";
+    return false;
+  }
+  rest.remove_prefix(1);
+  const size_t colon = rest.find(':');
+  std::string_view first = rest.substr(0, colon);
+  std::string_view second =
+      colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  if (AllDigits(first) && first.size() <= 5) {
+    drive.Port = std::atoi(std::string(first).c_str());
+    if (drive.Port < 1 || drive.Port > 65535) {
+      error = "the port " + std::string(first) + " is not valid";
+      return false;
+    }
+    if (colon != std::string_view::npos) drive.Label = std::string(second);
+  } else {
+    drive.Label = std::string(rest);
+  }
+  if (!drive.Label.empty() && hasPath) {
+    error = "a label goes after the path";
+    return false;
+  }
+  // The mounted drive joins the drive map as "X=/mount/point:LABEL", whose label is what
+  // follows the last colon: a colon in the label would move the drive off its mount point.
+  if (drive.Label.find(':') != std::string::npos) {
+    error = "the label \"" + drive.Label + "\" holds a colon";
+    return false;
+  }
+  return true;
+}
+
 std::optional<RemoteDrive> ParseSsh(std::string_view rest, RemoteDrive drive, std::string& error) {
   if (PasswordEnd(rest) != std::string_view::npos) {
     error = "kl takes no password: log in with a key (ssh-agent, ~/.ssh/config)";
@@ -96,69 +170,9 @@ std::optional<RemoteDrive> ParseSsh(std::string_view rest, RemoteDrive drive, st
   const size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-  if (const size_t at = authority.find('@'); at != std::string_view::npos) {
-    drive.User = std::string(authority.substr(0, at));
-    authority.remove_prefix(at + 1);
-    if (!IsNameToken(drive.User)) {
-      error = "the user name \"" + drive.User + "\" is not valid";
-      return std::nullopt;
-    }
-  }
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string_view::npos) {
-      error = "an IPv6 address needs its closing ']'";
-      return std::nullopt;
-    }
-    drive.Host = std::string(authority.substr(0, close + 1));
-    authority.remove_prefix(close + 1);
-    for (const char c : drive.Host.substr(1, drive.Host.size() - 2))
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') {
-        error = "the address " + drive.Host + " is not valid";
-        return std::nullopt;
-      }
-  } else {
-    const size_t colon = authority.find(':');
-    drive.Host = std::string(authority.substr(0, colon));
-    authority = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
-    if (!IsNameToken(drive.Host)) {
-      error = drive.Host.empty() ? "the host is missing"
-                                 : "the host name \"" + drive.Host + "\" is not valid";
-      return std::nullopt;
-    }
-  }
-  // What follows the host: ":PORT", then (without a path) ":LABEL".
-  if (!authority.empty()) {
-    if (authority[0] != ':') {
-      error = "unexpected \"" + std::string(authority) + "\" after the host";
-      return std::nullopt;
-    }
-    authority.remove_prefix(1);
-    const size_t colon = authority.find(':');
-    std::string_view first = authority.substr(0, colon);
-    std::string_view second =
-        colon == std::string_view::npos ? std::string_view{} : authority.substr(colon + 1);
-    if (AllDigits(first) && first.size() <= 5) {
-      drive.Port = std::atoi(std::string(first).c_str());
-      if (drive.Port < 1 || drive.Port > 65535) {
-        error = "the port " + std::string(first) + " is not valid";
-        return std::nullopt;
-      }
-      if (colon != std::string_view::npos) drive.Label = std::string(second);
-    } else {
-      drive.Label = std::string(authority);
-    }
-    if (!drive.Label.empty() && !path.empty()) {
-      error = "a label goes after the path";
-      return std::nullopt;
-    }
-    // The mounted drive joins the drive map as "X=/mount/point:LABEL", whose label is what
-    // follows the last colon: a colon in the label would move the drive off its mount point.
-    if (drive.Label.find(':') != std::string::npos) {
-      error = "the label \"" + drive.Label + "\" holds a colon";
-      return std::nullopt;
-    }
-  }
+  if (!ParseSshHost(authority, drive, error) ||
+      !ParseSshPortAndLabel(authority, !path.empty(), drive, error))
+    return std::nullopt;
   SplitLabel(path, drive.Label);
   // "/~/dir" is relative to the remote home; no path at all is the remote home itself.
   if (path.starts_with("/~")) {
@@ -331,6 +345,14 @@ std::string RandomHex(size_t bytes) {
     hex += digits[static_cast<unsigned char>(c) & 15];
   }
   return hex;
+}
+
+// Takes a mount point down and removes it with the files kept beside it.
+void ForgetMountPoint(const std::string& mountPoint) {
+  if (IsMountPoint(mountPoint)) DetachMount(mountPoint);
+  rmdir(mountPoint.c_str());
+  unlink((mountPoint + ".pid").c_str());
+  unlink(pc::dos::RcloneControlFile(mountPoint).c_str());
 }
 
 // An rclone mount that answers: its remote control is found (the port rclone picked is in its
@@ -616,68 +638,59 @@ void RemoteDrives::Watch(bool busy, const SayFn& note) {
            " s; its calls fail until it answers again");
     } else if (event.What == DriveWatch::Event::Back) {
       pc::dos::MapDrive(m->Drive.Letter, event.MountPoint, m->Drive.Label);
-      DetachMount(event.OldMountPoint);
-      rmdir(event.OldMountPoint.c_str());
-      unlink((event.OldMountPoint + ".pid").c_str());
-      unlink(pc::dos::RcloneControlFile(event.OldMountPoint).c_str());
+      ForgetMountPoint(event.OldMountPoint);
       note(name + " answers again");
     }
   }
 }
 
-std::optional<EngineRun> MountEngine(const RemoteDrive& drive, const std::string& mountPoint,
-                                     const std::atomic<bool>* cancel, std::string& reason) {
+namespace {
+// The engine's program on PATH, and FUSE; empty with the reason when either is missing.
+std::string EngineProgram(const RemoteDrive& drive, std::string& reason) {
   const char* program = drive.Engine == RemoteEngine::Sshfs ? "sshfs" : "rclone";
-  const std::string programPath = ProgramOnPath(program);
-  if (programPath.empty()) {
-    reason = std::string(program) + " is not installed (Debian package " + program + ")";
-    return std::nullopt;
-  }
+  std::string path = ProgramOnPath(program);
   struct stat fuse {};
-  if (stat("/dev/fuse", &fuse) != 0) {
+  if (path.empty())
+    reason = std::string(program) + " is not installed (Debian package " + program + ")";
+  else if (stat("/dev/fuse", &fuse) != 0)
     reason = "/dev/fuse is missing: remote drives need FUSE";
-    return std::nullopt;
-  }
-  // A dead mount an ended engine left there goes first.
-  if (IsMountPoint(mountPoint)) DetachMount(mountPoint);
-  if (mkdir(mountPoint.c_str(), 0700) != 0 && errno != EEXIST) {
-    reason = std::string("cannot make its mount point: ") + strerror(errno);
-    return std::nullopt;
-  }
-  if (drive.Engine == RemoteEngine::Rclone) MakeDirectories(RcloneCacheDir());
-  const char* sshConfig = std::getenv("KL_SSH_CONFIG");
-  const int timeout = TimeoutSeconds();
-  const std::vector<std::string> argv =
-      EngineCommand(drive, mountPoint, sshConfig ? sshConfig : "", timeout);
-  // Everything the child needs is made before the fork: kl has threads, so the child may only
-  // make async-signal-safe calls.
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  else
+    return path;
+  return {};
+}
+
+// kl's environment for the engine, without remote control settings of the user's; rclone gets
+// the user and password of its remote control, made up here and kept in control.
+std::vector<std::string> EngineEnvironment(const RemoteDrive& drive,
+                                           pc::dos::RcloneControl& control) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e)
     if (!std::string_view(*e).starts_with("RCLONE_RC_")) environment.emplace_back(*e);
-  pc::dos::RcloneControl control;
   if (drive.Engine == RemoteEngine::Rclone) {
     control.User = "kl";
     control.Password = RandomHex(16);
     environment.push_back("RCLONE_RC_USER=" + control.User);
     environment.push_back("RCLONE_RC_PASS=" + control.Password);
   }
+  return environment;
+}
+
+// Starts the engine in its own process group, its output into logPath; its pid, or -1 with
+// errno set.
+pid_t StartEngine(const std::string& programPath, const std::vector<std::string>& argv,
+                  std::vector<std::string> environment, const std::string& logPath) {
+  // Everything the child needs is made before the fork: kl has threads, so the child may only
+  // make async-signal-safe calls.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   std::vector<char*> env;
   for (std::string& e : environment) env.push_back(e.data());
   env.push_back(nullptr);
-  const std::string logPath = mountPoint + ".log";
   const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid < 0) {
-    if (log >= 0) close(log);
-    if (null >= 0) close(null);
-    reason = std::string("cannot start ") + program + ": " + strerror(errno);
-    return std::nullopt;
-  }
   if (pid == 0) {
     // Its own process group, so a Ctrl-C on the terminal does not reach it; it ends (and takes
     // its mount down) when kl ends, even when kl is killed.
@@ -694,22 +707,33 @@ std::optional<EngineRun> MountEngine(const RemoteDrive& drive, const std::string
     execve(programPath.c_str(), args.data(), env.data());
     _exit(127);
   }
+  const int forkError = errno;
   if (log >= 0) close(log);
   if (null >= 0) close(null);
-  WriteSmallFile(mountPoint + ".pid", ProcessStamp(pid) + "\n");
+  errno = forkError;
+  return pid;
+}
 
-  auto giveUp = [&](const std::string& why) -> std::optional<EngineRun> {
-    kill(-pid, SIGTERM);
-    if (!WaitForExit(pid, kEngineStopMs)) {
-      kill(-pid, SIGKILL);
-      WaitForExit(pid, kEngineStopMs);
-    }
-    if (IsMountPoint(mountPoint)) DetachMount(mountPoint);
-    rmdir(mountPoint.c_str());
-    unlink((mountPoint + ".pid").c_str());
-    unlink(pc::dos::RcloneControlFile(mountPoint).c_str());
+// Ends an engine that did not become ready and removes its mount point.
+void StopFailedEngine(pid_t pid, const std::string& mountPoint) {
+  kill(-pid, SIGTERM);
+  if (!WaitForExit(pid, kEngineStopMs)) {
+    kill(-pid, SIGKILL);
+    WaitForExit(pid, kEngineStopMs);
+  }
+  ForgetMountPoint(mountPoint);
+}
+
+// Waits until the engine serves mountPoint: true then; false with the reason when it ended, did
+// not serve it within timeout seconds, or cancel became true (the engine is ended then).
+bool AwaitMount(const RemoteDrive& drive, pid_t pid, const std::string& mountPoint,
+                const pc::dos::RcloneControl& control, const std::atomic<bool>* cancel,
+                int timeout, std::string& reason) {
+  const std::string logPath = mountPoint + ".log";
+  auto giveUp = [&](const std::string& why) {
+    StopFailedEngine(pid, mountPoint);
     reason = why;
-    return std::nullopt;
+    return false;
   };
   const auto deadline = Clock::now() + std::chrono::seconds(timeout);
   while (Clock::now() < deadline) {
@@ -719,7 +743,7 @@ std::optional<EngineRun> MountEngine(const RemoteDrive& drive, const std::string
       if (IsMountPoint(mountPoint)) DetachMount(mountPoint);
       rmdir(mountPoint.c_str());
       reason = EngineFailureReason(drive, ReadSmallFile(logPath));
-      return std::nullopt;
+      return false;
     }
     // A mount can show before the engine has logged in (and fail right after): the drive is
     // ready once the file system answers through the mount.
@@ -731,11 +755,39 @@ std::optional<EngineRun> MountEngine(const RemoteDrive& drive, const std::string
         if (std::string why = RcloneReady(drive, mountPoint, logPath, control); !why.empty())
           return giveUp(why);
       }
-      return EngineRun{pid, mountPoint};
+      return true;
     }
     poll(nullptr, 0, kPollMs);
   }
   return giveUp("no answer within " + std::to_string(timeout) + " s (KL_REMOTE_TIMEOUT)");
+}
+}  // namespace
+
+std::optional<EngineRun> MountEngine(const RemoteDrive& drive, const std::string& mountPoint,
+                                     const std::atomic<bool>* cancel, std::string& reason) {
+  const std::string programPath = EngineProgram(drive, reason);
+  if (programPath.empty()) return std::nullopt;
+  // A dead mount an ended engine left there goes first.
+  if (IsMountPoint(mountPoint)) DetachMount(mountPoint);
+  if (mkdir(mountPoint.c_str(), 0700) != 0 && errno != EEXIST) {
+    reason = std::string("cannot make its mount point: ") + strerror(errno);
+    return std::nullopt;
+  }
+  if (drive.Engine == RemoteEngine::Rclone) MakeDirectories(RcloneCacheDir());
+  const char* sshConfig = std::getenv("KL_SSH_CONFIG");
+  const int timeout = TimeoutSeconds();
+  pc::dos::RcloneControl control;
+  const std::vector<std::string> argv =
+      EngineCommand(drive, mountPoint, sshConfig ? sshConfig : "", timeout);
+  const pid_t pid =
+      StartEngine(programPath, argv, EngineEnvironment(drive, control), mountPoint + ".log");
+  if (pid < 0) {
+    reason = "cannot start " + argv[0] + ": " + strerror(errno);
+    return std::nullopt;
+  }
+  WriteSmallFile(mountPoint + ".pid", ProcessStamp(pid) + "\n");
+  if (!AwaitMount(drive, pid, mountPoint, control, cancel, timeout, reason)) return std::nullopt;
+  return EngineRun{pid, mountPoint};
 }
 
 void RemoteDrives::WaitForUploads(const Mounted& m, const EngineRun& run, const SayFn& progress) {
@@ -789,10 +841,7 @@ void EndEngine(const EngineRun& run, bool alive) {
       WaitForExit(run.Pid, kEngineStopMs);
     }
   }
-  if (IsMountPoint(run.MountPoint)) DetachMount(run.MountPoint);
-  rmdir(run.MountPoint.c_str());
-  unlink((run.MountPoint + ".pid").c_str());
-  unlink(pc::dos::RcloneControlFile(run.MountPoint).c_str());
+  ForgetMountPoint(run.MountPoint);
 }
 }  // namespace
 
