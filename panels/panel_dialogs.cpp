@@ -126,62 +126,57 @@ DriveWindow DriveWindowFor(uint8_t side, int c, int n, int screenColumns) {
   return w;
 }
 
-void DriveDialog(ProgramState& s, uint8_t side) {
-  namespace dos = pc::dos;
-  const auto& sz = screen::Sizes();
-  std::string letters = AvailableDrives(s);
-  Panel& edited = s.Side(side);
-  int n = static_cast<int>(letters.size());
-  DriveWindow w = DriveWindowFor(side, edited.Column, n, sz.ScreenColumns);
-  int x1 = w.X1, x2 = w.X2, step = w.Step;
-  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(x1), 6,
-                   static_cast<uint8_t>(x2), 12, "Nastav disk");
+namespace {
+
+// The drive window over the edited panel: one button a drive, the panel's own drive in focus.
+// The chosen button's number (1 to letters' count), or 0.
+uint8_t ChooseDriveButton(ProgramState& s, const Panel& edited, uint8_t side,
+                          const std::string& letters) {
+  const int n = static_cast<int>(letters.size());
+  const DriveWindow w = DriveWindowFor(side, edited.Column, n, screen::Sizes().ScreenColumns);
+  toolkit::DlgOpen(s.CommandDialog, toolkit::kStyleNormal, static_cast<uint8_t>(w.X1), 6,
+                   static_cast<uint8_t>(w.X2), 12, "Nastav disk");
   int focus = 1;
   for (int i = 1; i <= n; ++i) {
-    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(x1 + step * i),
+    toolkit::DlgButton(s.CommandDialog, toolkit::kPushButton, static_cast<uint8_t>(w.X1 + w.Step * i),
                        static_cast<uint8_t>(edited.Row + 8),
                        std::string(1, letters[static_cast<size_t>(i - 1)]));
     if (edited.Path.Len > 0 && letters[static_cast<size_t>(i - 1)] == edited.Path.Data[0])
       focus = i;
   }
   std::string result;
-  uint8_t r = toolkit::DlgRun(s.CommandDialog, static_cast<uint8_t>(focus), result);
+  const uint8_t r = toolkit::DlgRun(s.CommandDialog, static_cast<uint8_t>(focus), result);
   toolkit::DlgClose(s.CommandDialog);
-  if (r >= 1 && r <= n) {
-    char d = letters[static_cast<size_t>(r - 1)];
-    for (;;) {
-      if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
-      if (d >= 'A' && d <= 'Z') {
-        uint8_t drive = static_cast<uint8_t>(d - 'A');
-        dos::SelectDrive(drive);
-        if (dos::CurrentDrive() == drive) break;
-      }
-      toolkit::DlgOpen(s.ErrorDialog, toolkit::kStyleError, 24, 5, 57, 14, "Nastavenie disku");
-      toolkit::DlgText(s.ErrorDialog, 29, 8, 4, 15, Cp("Nemôžem nastaviť disk ") + d + ":");
-      toolkit::DlgText(s.ErrorDialog, 29, 9, 4, 15, Cp("Nový disk :"));
-      toolkit::DlgInput(s.ErrorDialog, toolkit::kInputNormal, 41, 9, 42, std::string(1, d));
-      toolkit::DlgButton(s.ErrorDialog, toolkit::kPushButton, 36, 11, Cp("Zrušiť"));
-      std::string text(1, d);
-      uint8_t er = toolkit::DlgRun(s.ErrorDialog, 1, text);
-      toolkit::DlgClose(s.ErrorDialog);
-      // An emptied field, Esc or "Zrušiť" gives the drive up: the active panel's drive again.
-      if (text.empty() || er == 0) {
-        d = 0;
-        break;
-      }
-      d = text[0];
+  return r <= n ? r : 0;
+}
+
+// Selects drive d; one that cannot be selected is said, with a field for another letter. The
+// letter selected, or 0 when the user gave it up (an emptied field, Esc or "Zrušiť").
+char SelectDriveOrAsk(ProgramState& s, char d) {
+  namespace dos = pc::dos;
+  for (;;) {
+    if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
+    if (d >= 'A' && d <= 'Z') {
+      const auto drive = static_cast<uint8_t>(d - 'A');
+      dos::SelectDrive(drive);
+      if (dos::CurrentDrive() == drive) return d;
     }
-    if (d != 0) {
-      edited.RememberedName.Set("");
-      edited.Kind = kBrief;
-      edited.Columns = 3;
-      if (s.PanelsHidden) ShowPanels(s);
-      DrawFrame(s, edited);
-      ReadDirectory(s, edited, DrawMode::None);
-    } else {
-      ChangeToPanelDir(s.Active());
-    }
+    toolkit::DlgOpen(s.ErrorDialog, toolkit::kStyleError, 24, 5, 57, 14, "Nastavenie disku");
+    toolkit::DlgText(s.ErrorDialog, 29, 8, 4, 15, Cp("Nemôžem nastaviť disk ") + d + ":");
+    toolkit::DlgText(s.ErrorDialog, 29, 9, 4, 15, Cp("Nový disk :"));
+    toolkit::DlgInput(s.ErrorDialog, toolkit::kInputNormal, 41, 9, 42, std::string(1, d));
+    toolkit::DlgButton(s.ErrorDialog, toolkit::kPushButton, 36, 11, Cp("Zrušiť"));
+    std::string text(1, d);
+    const uint8_t er = toolkit::DlgRun(s.ErrorDialog, 1, text);
+    toolkit::DlgClose(s.ErrorDialog);
+    if (text.empty() || er == 0) return 0;
+    d = text[0];
   }
+}
+
+// The panels after the drive window: the edited side shown again, the active panel's directory
+// current.
+void RedrawAfterDriveDialog(ProgramState& s, uint8_t side) {
   if (s.PanelsHidden) {
     // Left without a new drive over the user screen: nothing changed to draw, and the panels
     // must not be drawn over the user's screen.
@@ -194,6 +189,27 @@ void DriveDialog(ProgramState& s, uint8_t side) {
     DrawActive(s);
     if (s.Passive().Kind == kInfo) RefreshInfoPanel(s);
   }
+}
+
+}  // namespace
+
+void DriveDialog(ProgramState& s, uint8_t side) {
+  const std::string letters = AvailableDrives(s);
+  Panel& edited = s.Side(side);
+  if (const uint8_t r = ChooseDriveButton(s, edited, side, letters); r != 0) {
+    if (SelectDriveOrAsk(s, letters[static_cast<size_t>(r - 1)]) != 0) {
+      // The new drive's current directory, in a brief listing.
+      edited.RememberedName.Set("");
+      edited.Kind = kBrief;
+      edited.Columns = 3;
+      if (s.PanelsHidden) ShowPanels(s);
+      DrawFrame(s, edited);
+      ReadDirectory(s, edited, DrawMode::None);
+    } else {
+      ChangeToPanelDir(s.Active());
+    }
+  }
+  RedrawAfterDriveDialog(s, side);
 }
 
 }  // namespace panels
