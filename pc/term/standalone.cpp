@@ -73,28 +73,53 @@ std::string ProgramName(char** argv) {
   return slash ? slash + 1 : argv[0];
 }
 
-}  // namespace
-
-int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
-  pc::ProgramArgs args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  // A write past the file-size limit is a full disk to a PC program (a short write it reports),
-  // not a signal that kills it in the middle of a copy.
-  std::signal(SIGXFSZ, SIG_IGN);
-
-  if (std::getenv("KL_MACHINE") != nullptr) {
-    std::unique_ptr<pc::Machine> machine = pc::Machine::AttachFromEnvironment();
-    if (!machine) {
-      std::fprintf(stderr, "%s: KL_MACHINE names no machine this program can attach to\n",
-                   ProgramName(argv).c_str());
-      return 255;
-    }
-    pc::SetCurrentMachine(machine.get());
-    int code = pc::RunProgram(main, args);
-    pc::SetCurrentMachine(nullptr);
-    return code;
+// On kl's machine (KL_MACHINE): the program runs on the page kl shows.
+int RunAttached(char** argv, const pc::ProgramMain& main, const pc::ProgramArgs& args) {
+  std::unique_ptr<pc::Machine> machine = pc::Machine::AttachFromEnvironment();
+  if (!machine) {
+    std::fprintf(stderr, "%s: KL_MACHINE names no machine this program can attach to\n",
+                 ProgramName(argv).c_str());
+    return 255;
   }
+  pc::SetCurrentMachine(machine.get());
+  int code = pc::RunProgram(main, args);
+  pc::SetCurrentMachine(nullptr);
+  return code;
+}
 
+// The screen kl would give: KL_ROWS, and the height of a shorter terminal (80 x 24).
+void TakeKlsScreenSize(pc::Machine& machine) {
+  if (const char* rows = std::getenv("KL_ROWS")) {
+    if (std::optional<uint8_t> normal = pc::ParseTextRows(rows)) machine.Host().NormalRows = *normal;
+  }
+  const pc::HostArea& host = machine.Host();
+  if (pc::TextModeRows(pc::kModeColor80, host.NormalRows, host.TerminalRows, false) !=
+      machine.BdaByte(pc::bda::kRowsMinusOne) + 1)
+    pc::SetVideoMode(pc::kModeColor80);
+}
+
+// The program on the private machine, shown on the open terminal and woken by its input.
+int RunOnTerminal(pc::Machine& machine, Terminal& terminal, const pc::ProgramMain& main,
+                  const pc::ProgramArgs& args) {
+  Frontend frontend(machine, terminal);
+  TakeKlsScreenSize(machine);
+  TerminalWaiter waiter(frontend);
+  pc::SetIdleWaiter(&waiter);
+  int code = 0;
+  try {
+    frontend.Render(true);
+    code = pc::RunProgram(main, args);
+  } catch (...) {
+    pc::SetIdleWaiter(nullptr);
+    terminal.Close();
+    throw;
+  }
+  pc::SetIdleWaiter(nullptr);
+  return code;
+}
+
+// From a plain shell: a private machine with kl's drive map, on this terminal.
+int RunOnPrivateMachine(char** argv, const pc::ProgramMain& main, const pc::ProgramArgs& args) {
   std::unique_ptr<pc::Machine> machine = pc::Machine::CreatePrivate();
   pc::SetCurrentMachine(machine.get());
   // The drives as kl maps them: KL_DRIVES, or C: = /, with the shell's directory current.
@@ -112,32 +137,22 @@ int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
     pc::SetCurrentMachine(nullptr);
     return 255;
   }
-  int code = 0;
-  {
-    Frontend frontend(*machine, terminal);
-    // The screen kl would give: KL_ROWS, and the height of a shorter terminal (80 x 24).
-    if (const char* rows = std::getenv("KL_ROWS")) {
-      if (std::optional<uint8_t> normal = pc::ParseTextRows(rows)) machine->Host().NormalRows = *normal;
-    }
-    const pc::HostArea& host = machine->Host();
-    if (pc::TextModeRows(pc::kModeColor80, host.NormalRows, host.TerminalRows, false) !=
-        machine->BdaByte(pc::bda::kRowsMinusOne) + 1)
-      pc::SetVideoMode(pc::kModeColor80);
-    TerminalWaiter waiter(frontend);
-    pc::SetIdleWaiter(&waiter);
-    try {
-      frontend.Render(true);
-      code = pc::RunProgram(main, args);
-    } catch (...) {
-      pc::SetIdleWaiter(nullptr);
-      terminal.Close();
-      throw;
-    }
-    pc::SetIdleWaiter(nullptr);
-  }
+  const int code = RunOnTerminal(*machine, terminal, main, args);
   terminal.Close();
   pc::SetCurrentMachine(nullptr);
   return code;
+}
+
+}  // namespace
+
+int RunStandalone(int argc, char** argv, const pc::ProgramMain& main) {
+  pc::ProgramArgs args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  // A write past the file-size limit is a full disk to a PC program (a short write it reports),
+  // not a signal that kills it in the middle of a copy.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (std::getenv("KL_MACHINE") != nullptr) return RunAttached(argv, main, args);
+  return RunOnPrivateMachine(argv, main, args);
 }
 
 }  // namespace pc::term
