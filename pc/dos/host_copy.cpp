@@ -98,104 +98,138 @@ Result<uint64_t> CopyFromVolume(VolumeFile& in, int out, uint64_t count) {
   return {done, Error::None};
 }
 
-Result<uint64_t> MoveBytes(int in, int out, uint64_t count) {
-  // Passing over holes works at offsets of its own, set back into the descriptors at the end;
-  // everything else moves at the descriptors' own positions (also a pipe or a terminal).
-  loff_t inPos = 0, outPos = 0;
-  bool holes = KeepHoles(in, out, inPos, outPos);
+namespace {
+
+// One MoveBytes call under way. Passing over holes works at offsets of its own (inPos, outPos),
+// set back into the descriptors at the end; everything else moves at the descriptors' own
+// positions (also a pipe or a terminal).
+struct Mover {
+  int In = -1, Out = -1;
+  loff_t InPos = 0, OutPos = 0;
+  bool Holes = false;   // passing over the source's holes
+  bool Kernel = true;   // copy_file_range, until the host refuses it for this pair
+  uint64_t Done = 0;
+  Error Err = Error::None;
+
   // Leaves the offsets of hole mode for the descriptors' own positions.
-  const auto leaveHoles = [&] {
-    if (!holes) return;
-    lseek(in, inPos, SEEK_SET);
-    lseek(out, outPos, SEEK_SET);
-    holes = false;
-  };
-  bool kernel = true;
-  uint64_t done = 0;
-  Error err = Error::None;
-  while (done < count && err == Error::None) {
-    uint64_t want = std::min<uint64_t>(count - done, kKernelCallBytes);
-    if (holes) {
-      loff_t data = lseek(in, inPos, SEEK_DATA);
-      if (data < 0 && errno == ENXIO) {
-        // No data from here on: the rest of the source, if any, is one hole.
-        struct stat st{};
-        data = fstat(in, &st) == 0 ? std::max<loff_t>(st.st_size, inPos) : inPos;
-        if (data == inPos) break;  // the source ended
-      }
-      if (data < 0) {
-        leaveHoles();  // a file system that cannot tell
-        continue;
-      }
-      if (data > inPos) {
-        const uint64_t skip = std::min<uint64_t>(static_cast<uint64_t>(data - inPos), want);
-        if (ftruncate(out, outPos + static_cast<loff_t>(skip)) != 0) {
-          err = WriteFull(errno) ? Error::DiskFull : Error::WriteFault;
-          break;
-        }
-        inPos += static_cast<loff_t>(skip);
-        outPos += static_cast<loff_t>(skip);
-        done += skip;
-        continue;
-      }
-      const loff_t hole = lseek(in, inPos, SEEK_HOLE);
-      if (hole > inPos) want = std::min<uint64_t>(want, static_cast<uint64_t>(hole - inPos));
+  void LeaveHoles() {
+    if (!Holes) return;
+    lseek(In, InPos, SEEK_SET);
+    lseek(Out, OutPos, SEEK_SET);
+    Holes = false;
+  }
+};
+
+// What a step leaves to the loop: take the next round, stop, or go on to the next step.
+enum class Next { Again, Stop, On };
+
+// A hole at the source's offset is passed over (the target grown by it); at data, `want` is cut
+// to where the next hole starts.
+Next PassHole(Mover& m, uint64_t& want) {
+  loff_t data = lseek(m.In, m.InPos, SEEK_DATA);
+  if (data < 0 && errno == ENXIO) {
+    // No data from here on: the rest of the source, if any, is one hole.
+    struct stat st{};
+    data = fstat(m.In, &st) == 0 ? std::max<loff_t>(st.st_size, m.InPos) : m.InPos;
+    if (data == m.InPos) return Next::Stop;  // the source ended
+  }
+  if (data < 0) {
+    m.LeaveHoles();  // a file system that cannot tell
+    return Next::Again;
+  }
+  if (data > m.InPos) {
+    const uint64_t skip = std::min<uint64_t>(static_cast<uint64_t>(data - m.InPos), want);
+    if (ftruncate(m.Out, m.OutPos + static_cast<loff_t>(skip)) != 0) {
+      m.Err = WriteFull(errno) ? Error::DiskFull : Error::WriteFault;
+      return Next::Stop;
     }
-    if (kernel) {
-      const ssize_t n = copy_file_range(in, holes ? &inPos : nullptr, out, holes ? &outPos : nullptr,
-                                        want, 0);
-      if (n > 0) {
-        done += static_cast<uint64_t>(n);
-        continue;
-      }
-      if (n == 0 && done > 0) break;  // the source ended
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && WriteFull(errno)) {
-        err = Error::DiskFull;
-        break;
-      }
-      // Nothing at the start may also be a file whose size the host does not know (/proc):
-      // reading tells.
-      if (n < 0 && !KernelCopyRefused(errno)) {
-        err = Error::WriteFault;
-        break;
-      }
-      kernel = false;
-    }
-    char* buffer = Buffer();
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(want, kBufferBytes));
-    const ssize_t r = holes ? ::pread(in, buffer, chunk, inPos) : ::read(in, buffer, chunk);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      err = Error::ReadFault;
+    m.InPos += static_cast<loff_t>(skip);
+    m.OutPos += static_cast<loff_t>(skip);
+    m.Done += skip;
+    return Next::Again;
+  }
+  const loff_t hole = lseek(m.In, m.InPos, SEEK_HOLE);
+  if (hole > m.InPos) want = std::min<uint64_t>(want, static_cast<uint64_t>(hole - m.InPos));
+  return Next::On;
+}
+
+// Up to `want` bytes inside the kernel; On when the host cannot copy this pair that way (from
+// then on the bytes go through the buffer).
+Next CopyInKernel(Mover& m, uint64_t want) {
+  const ssize_t n = copy_file_range(m.In, m.Holes ? &m.InPos : nullptr, m.Out, m.Holes ? &m.OutPos : nullptr,
+                                    want, 0);
+  if (n > 0) {
+    m.Done += static_cast<uint64_t>(n);
+    return Next::Again;
+  }
+  if (n == 0 && m.Done > 0) return Next::Stop;  // the source ended
+  if (n < 0 && errno == EINTR) return Next::Again;
+  if (n < 0 && WriteFull(errno)) {
+    m.Err = Error::DiskFull;
+    return Next::Stop;
+  }
+  // Nothing at the start may also be a file whose size the host does not know (/proc):
+  // reading tells.
+  if (n < 0 && !KernelCopyRefused(errno)) {
+    m.Err = Error::WriteFault;
+    return Next::Stop;
+  }
+  m.Kernel = false;
+  return Next::On;
+}
+
+// Up to `want` bytes read into the buffer and written out.
+Next CopyThroughBuffer(Mover& m, uint64_t want) {
+  char* buffer = Buffer();
+  const size_t chunk = static_cast<size_t>(std::min<uint64_t>(want, kBufferBytes));
+  const ssize_t r = m.Holes ? ::pread(m.In, buffer, chunk, m.InPos) : ::read(m.In, buffer, chunk);
+  if (r < 0 && errno == EINTR) return Next::Again;
+  if (r < 0) {
+    m.Err = Error::ReadFault;
+    return Next::Stop;
+  }
+  if (r == 0) return Next::Stop;
+  ssize_t written = 0;
+  int writeErr = 0;
+  while (written < r) {
+    const size_t left = static_cast<size_t>(r - written);
+    const ssize_t w = m.Holes ? ::pwrite(m.Out, buffer + written, left, m.OutPos + written)
+                              : ::write(m.Out, buffer + written, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      writeErr = w == 0 ? ENOSPC : errno;
       break;
     }
-    if (r == 0) break;
-    ssize_t written = 0;
-    int writeErr = 0;
-    while (written < r) {
-      const size_t left = static_cast<size_t>(r - written);
-      const ssize_t w = holes ? ::pwrite(out, buffer + written, left, outPos + written)
-                              : ::write(out, buffer + written, left);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        writeErr = w == 0 ? ENOSPC : errno;
-        break;
-      }
-      written += w;
-    }
-    done += static_cast<uint64_t>(written);
-    if (holes) {
-      inPos += written;
-      outPos += written;
-    } else if (written < r) {
-      // What was read but not written goes back to the source, so a retry goes on from there.
-      lseek(in, -(r - written), SEEK_CUR);
-    }
-    if (written < r) err = WriteFull(writeErr) ? Error::DiskFull : Error::WriteFault;
+    written += w;
   }
-  leaveHoles();
-  return {done, err};
+  m.Done += static_cast<uint64_t>(written);
+  if (m.Holes) {
+    m.InPos += written;
+    m.OutPos += written;
+  } else if (written < r) {
+    // What was read but not written goes back to the source, so a retry goes on from there.
+    lseek(m.In, -(r - written), SEEK_CUR);
+  }
+  if (written < r) m.Err = WriteFull(writeErr) ? Error::DiskFull : Error::WriteFault;
+  return Next::Again;
+}
+
+}  // namespace
+
+Result<uint64_t> MoveBytes(int in, int out, uint64_t count) {
+  Mover m;
+  m.In = in;
+  m.Out = out;
+  m.Holes = KeepHoles(in, out, m.InPos, m.OutPos);
+  while (m.Done < count && m.Err == Error::None) {
+    uint64_t want = std::min<uint64_t>(count - m.Done, kKernelCallBytes);
+    Next next = m.Holes ? PassHole(m, want) : Next::On;
+    if (next == Next::On && m.Kernel) next = CopyInKernel(m, want);
+    if (next == Next::On) next = CopyThroughBuffer(m, want);
+    if (next == Next::Stop) break;
+  }
+  m.LeaveHoles();
+  return {m.Done, m.Err};
 }
 
 }  // namespace pc::dos
