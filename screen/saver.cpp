@@ -123,6 +123,46 @@ void SaverTick() {
   StepCurrentPoint();
 }
 
+namespace {
+
+// The points in new random places (the generator seeded from the time of day), drawn, one of
+// them the first to move.
+void ScatterPoints() {
+  SaverState& s = Saver();
+  const pc::LocalTime now = pc::Now();  // the time of day
+  s.RandSeed = static_cast<uint32_t>(((now.Hour * 60 + now.Minute) * 60 + now.Second) * 100 + now.Hundredths);
+  for (uint8_t n = 1; n <= kSaverPointCount; ++n) RelocatePoint(n);
+  for (const SaverPoint& p : s.SaverPoints) DrawAt(p, kDot, kDarkDot);
+  s.CurrentPoint = static_cast<uint8_t>(SaverRandom(kSaverPointCount) + 1);
+  s.PointRelocated = false;
+}
+
+// Animates until a key, or the mouse moved from where it was at the start or a button.
+void AnimateUntilWoken(bool mouse, const MouseStatus& start) {
+  // Hook the timer tick, reaching the previous handler through a borrowed free vector. The hook
+  // comes off when the wait ends, also when the program is ended inside it.
+  TickHook hook;
+  uint32_t lastTick = pc::TickCount();
+  // A click that came in while the first reading was taken wakes the screen at once.
+  const bool clickedAtStart = mouse && start.Buttons != 0;
+  while (!clickedAtStart) {
+    if (con::KeyPressed()) break;
+    if (mouse) {
+      const MouseStatus m = MouseState();
+      if (m.Column != start.Column || m.Row != start.Row || m.Buttons != 0) break;
+    }
+    if (!hook.Hooked()) {
+      // No vector to chain through: animate from here, one step per tick that went by.
+      const uint32_t tick = pc::TickCount();
+      if (tick < lastTick || tick - lastTick > kMaxCatchUpTicks) lastTick = tick - 1;
+      for (; lastTick != tick; ++lastTick) StepCurrentPoint();
+    }
+  }
+  hook.Remove();
+}
+
+}  // namespace
+
 void ScreenSaver() {
   SaverState& s = Saver();
   MouseHide();
@@ -144,35 +184,9 @@ void ScreenSaver() {
   if (mouse) start = MouseState();
 
   const uint8_t keptAttr = con::TextAttr();
-  const pc::LocalTime now = pc::Now();  // the time of day
-  s.RandSeed = static_cast<uint32_t>(((now.Hour * 60 + now.Minute) * 60 + now.Second) * 100 + now.Hundredths);
   con::TextBackground(0);
-
-  for (uint8_t n = 1; n <= kSaverPointCount; ++n) RelocatePoint(n);
-  for (const SaverPoint& p : s.SaverPoints) DrawAt(p, kDot, kDarkDot);
-  s.CurrentPoint = static_cast<uint8_t>(SaverRandom(kSaverPointCount) + 1);
-  s.PointRelocated = false;
-
-  // Hook the timer tick, reaching the previous handler through a borrowed free vector. The hook
-  // comes off when the wait ends, also when the program is ended inside it.
-  TickHook hook;
-  uint32_t lastTick = pc::TickCount();
-  // A click that came in while the first reading was taken wakes the screen at once.
-  const bool clickedAtStart = mouse && start.Buttons != 0;
-  while (!clickedAtStart) {
-    if (con::KeyPressed()) break;
-    if (mouse) {
-      const MouseStatus m = MouseState();
-      if (m.Column != start.Column || m.Row != start.Row || m.Buttons != 0) break;
-    }
-    if (!hook.Hooked()) {
-      // No vector to chain through: animate from here, one step per tick that went by.
-      const uint32_t tick = pc::TickCount();
-      if (tick < lastTick || tick - lastTick > kMaxCatchUpTicks) lastTick = tick - 1;
-      for (; lastTick != tick; ++lastTick) StepCurrentPoint();
-    }
-  }
-  hook.Remove();
+  ScatterPoints();
+  AnimateUntilWoken(mouse, start);
 
   RestoreScreen(s.SaverScreen.get());
   s.SaverScreen.reset();
