@@ -64,6 +64,32 @@ void Position(bool take, uint16_t& x, uint16_t& y) {
   }
 }
 
+// Function 3: position and buttons (a wheel's notches in BH once enabled), after the poll.
+void GetStatus(HostArea& h, MouseRegs& r) {
+  bool news = h.MouseSeq.load(std::memory_order_acquire) != Bios().MousePollSeq;
+  PollPoint(!news);
+  NoteMousePoll();  // after the sleep: what this call returns is what the program has seen
+  uint16_t x = 0, y = 0;
+  Position(true, x, y);
+  // A button pressed and released again between two status calls is reported as down once,
+  // so a quick click reaches a program that only polls the status.
+  const uint32_t pressed = h.MousePressed.exchange(0, std::memory_order_acq_rel);
+  r.bx = static_cast<uint16_t>((h.MouseButtons.load(std::memory_order_acquire) | pressed) & 7);
+  if (h.MouseWheelOn) r.bx = static_cast<uint16_t>(r.bx | TakeWheel() << 8);
+  r.cx = x;
+  r.dx = y;
+}
+
+// Function 4, set position: kept until the next report.
+void SetPosition(HostArea& h, const MouseRegs& r) {
+  uint16_t x = r.cx > 639 ? 639 : r.cx;
+  uint16_t maxY = static_cast<uint16_t>(ScreenRows() * 8 - 1);
+  uint16_t y = r.dx > maxY ? maxY : r.dx;
+  h.MouseX = static_cast<uint16_t>(x & ~7u);
+  h.MouseY = static_cast<uint16_t>(y & ~7u);
+  h.MouseSeenSeq = h.MouseSeq.load(std::memory_order_acquire);
+}
+
 }  // namespace
 
 void MouseInterrupt(MouseRegs& r) {
@@ -87,31 +113,12 @@ void MouseInterrupt(MouseRegs& r) {
     case 0x0002:
       if (h.MouseShowCount > -32768) --h.MouseShowCount;
       break;
-    case 0x0003: {
-      bool news = h.MouseSeq.load(std::memory_order_acquire) != Bios().MousePollSeq;
-      PollPoint(!news);
-      NoteMousePoll();  // after the sleep: what this call returns is what the program has seen
-      uint16_t x = 0, y = 0;
-      Position(true, x, y);
-      // A button pressed and released again between two status calls is reported as down once,
-      // so a quick click reaches a program that only polls the status.
-      const uint32_t pressed = h.MousePressed.exchange(0, std::memory_order_acq_rel);
-      r.bx = static_cast<uint16_t>((h.MouseButtons.load(std::memory_order_acquire) | pressed) & 7);
-      if (h.MouseWheelOn) r.bx = static_cast<uint16_t>(r.bx | TakeWheel() << 8);
-      r.cx = x;
-      r.dx = y;
+    case 0x0003:
+      GetStatus(h, r);
       break;
-    }
-    case 0x0004: {
-      // Set position: kept until the next report.
-      uint16_t x = r.cx > 639 ? 639 : r.cx;
-      uint16_t maxY = static_cast<uint16_t>(ScreenRows() * 8 - 1);
-      uint16_t y = r.dx > maxY ? maxY : r.dx;
-      h.MouseX = static_cast<uint16_t>(x & ~7u);
-      h.MouseY = static_cast<uint16_t>(y & ~7u);
-      h.MouseSeenSeq = h.MouseSeq.load(std::memory_order_acquire);
+    case 0x0004:
+      SetPosition(h, r);
       break;
-    }
     case 0x000F:
       h.MickeyX = r.cx;
       h.MickeyY = r.dx;
