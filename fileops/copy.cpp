@@ -7,11 +7,13 @@
 #include "fileops/copy.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "fileops/command.h"
+#include "fileops/copy_ahead.h"
 #include "fileops/selected_items.h"
 #include "fileops/windows.h"
 #include "panels/drawing.h"
@@ -156,6 +158,10 @@ class CopyJob : public FileCommand {
                   const std::string& targetHost, const std::string& shown, bool fresh);
   bool CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost, const std::string& shown,
                     bool fresh, const dos::OpenedFile& source);
+  bool CreateTarget(const dos::TreeDir& to, const std::string& targetHost,
+                    const dos::OpenedFile& source, bool readOnlyTarget);
+  bool MoveAllBytes(const dos::OpenedFile& source);
+  bool NameTarget(const dos::TreeDir& to, const std::string& targetHost, bool& replace);
   bool CopyFileAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
                   const std::string& targetHost, const std::string& shown, bool fresh);
   bool InsideCopiedTree(const dos::TreeDir& dir) const;
@@ -166,6 +172,8 @@ class CopyJob : public FileCommand {
                       bool& fresh);
   bool ListTree(const dos::TreeDir& source, std::vector<dos::TreeEntry>& entries);
   void CopyTreeEntry(const TreeLevel& level, const dos::TreeEntry& e, TreeCopied& result);
+  bool TakeCopiedAhead(const TreeLevel& level, const dos::TreeEntry& e, CopyAhead& ahead,
+                       size_t index);
   void CopyTreeEntries(const TreeLevel& level, const std::vector<dos::TreeEntry>& entries,
                        TreeCopied& result);
   TreeCopied CopyTreeAt(const dos::TreeDir& from, const std::string& host, const dos::TreeDir& to,
@@ -334,30 +342,39 @@ bool CopyJob::CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost
   SourceInode = source.Inode;
   UploadSince = dos::UploadClock();
   bool replace = false, readOnlyTarget = false;
-  if (!fresh && !CheckExistingTarget(to, targetHost, false, replace, readOnlyTarget)) {
+  if ((!fresh && !CheckExistingTarget(to, targetHost, false, replace, readOnlyTarget)) ||
+      !CreateTarget(to, targetHost, source, readOnlyTarget)) {
     dos::Close(SourceFile);
     return false;
   }
+  PrepareProgressRows(shown);
+  if (!MoveAllBytes(source) || !NameTarget(to, targetHost, replace)) return GiveUpFile();
+  return CloseBoth() && AwaitUpload(to, targetHost, replace);
+}
+
+// The pending target of an open source (TargetFile). A read-only target is not replaced, as DOS
+// does not create over one. The copy's mode is the source's (less the umask), whoever copies it.
+// False when the user gave the file up.
+bool CopyJob::CreateTarget(const dos::TreeDir& to, const std::string& targetHost,
+                           const dos::OpenedFile& source, bool readOnlyTarget) {
   for (;;) {
-    // A read-only target is not replaced, as DOS does not create over one. The copy's mode is
-    // the source's (less the umask), whoever copies it.
     auto made = readOnlyTarget ? dos::Result<uint16_t>{0, dos::Error::AccessDenied}
                                : dos::CreatePendingAt(to, source.Mode);
     if (made.Ok()) {
       TargetFile = made.Value;
-      break;
+      return true;
     }
-    if (AskCreateError() != 1) {
-      dos::Close(SourceFile);
-      return false;
-    }
+    if (AskCreateError() != 1) return false;
     if (readOnlyTarget) {
       auto again = dos::StatusAt(to, targetHost);
       readOnlyTarget = again.Ok() && again.Value.ReadOnly;
     }
   }
+}
 
-  PrepareProgressRows(shown);
+// Every byte of the source into the pending target, the bar moving; the read and write windows
+// on failure. False when the file is given up (the caller throws the target away).
+bool CopyJob::MoveAllBytes(const dos::OpenedFile& source) {
   for (;;) {
     auto moved = dos::CopyRange(SourceFile, TargetFile, kCopyStep);
     CopiedBytes += moved.Value;
@@ -368,41 +385,41 @@ bool CopyJob::CopyOpenFile(const dos::TreeDir& to, const std::string& targetHost
       // early, and that is a failed read, not the end.
       const uint64_t copied = CopiedBytes - 1;
       auto now = dos::FileSize(SourceFile);
-      if (copied >= source.Size && now.Ok() && now.Value <= copied) break;
+      if (copied >= source.Size && now.Ok() && now.Value <= copied) return true;
       moved.Err = dos::Error::ReadFault;
     }
     if (moved.Err == dos::Error::ReadFault) {
-      if (!AskReadError()) {
-        Stop();
-        return GiveUpFile();
-      }
-      continue;
+      if (AskReadError()) continue;
+      Stop();
+      return false;
     }
     if (moved.Err != dos::Error::None) {
       // A full disk or a failed write: "Znova" goes on from the first byte not written.
       if (AskCopyError(State.ErrorDialog, "Zápis do súboru", "Chyba pri zapisovani do suboru", 26,
                        Name, "Znova", "Zrušiť kopírovanie") != 1)
-        return GiveUpFile();
+        return false;
       continue;
     }
     PollBreakKey();
     // Esc gives the file up, unless all of it is in the target already (only the look for its
     // end is left): that one is finished, and the command stops after it.
-    if (Stopped() && CopiedBytes - 1 < source.Size) return GiveUpFile();
+    if (Stopped() && CopiedBytes - 1 < source.Size) return false;
   }
+}
 
+// Gives the whole pending target its name; something of that name that appeared meanwhile is
+// asked about as any existing one. False when the user gave the file up.
+bool CopyJob::NameTarget(const dos::TreeDir& to, const std::string& targetHost, bool& replace) {
   for (;;) {
     dos::Status st = dos::CommitPendingAt(TargetFile, to, targetHost, replace);
-    if (st == dos::Error::None) break;
+    if (st == dos::Error::None) return true;
     if (st == dos::Error::FileExists && !replace) {
-      // Something of that name appeared while the file was copied: ask as for any existing one.
       bool readOnly = false;
-      if (!CheckExistingTarget(to, targetHost, false, replace, readOnly)) return GiveUpFile();
+      if (!CheckExistingTarget(to, targetHost, false, replace, readOnly)) return false;
       if (!readOnly) continue;
     }
-    if (AskCreateError() != 1) return GiveUpFile();
+    if (AskCreateError() != 1) return false;
   }
-  return CloseBoth() && AwaitUpload(to, targetHost, replace);
 }
 
 // A drive whose engine sends a closed file to its server afterwards (rclone) holds the copy only
@@ -606,16 +623,55 @@ void CopyJob::CopyTreeEntry(const TreeLevel& level, const dos::TreeEntry& e, Tre
   PollBreakKey();
 }
 
+// A file the workers copied ahead (file `index` of theirs), taken in the window's turn: its
+// progress rows, and on a drive that sends files afterwards, the wait for its upload. One they
+// left is copied here, with every window. True when the file was copied whole.
+bool CopyJob::TakeCopiedAhead(const TreeLevel& level, const dos::TreeEntry& e, CopyAhead& ahead,
+                              size_t index) {
+  CopyAhead::Copied copied;
+  CopyAhead::Outcome outcome;
+  while ((outcome = ahead.Take(index, 50, copied)) == CopyAhead::Outcome::Waiting) {
+    PollBreakKey();
+    if (Stopped()) return false;
+  }
+  const std::string shown = level.Inside + e.DosName;
+  if (outcome == CopyAhead::Outcome::Left)
+    return CopyFileAt(level.Source, e.HostName, level.Target, e.HostName, shown, level.Fresh);
+  PrepareProgressRows(shown);
+  SizePlusOne = copied.Size + 1;
+  CopiedBytes = SizePlusOne;
+  AdvanceBar();
+  UploadSince = copied.UploadSince;
+  return AwaitUpload(level.Target, e.HostName, false);
+}
+
 // Every entry of a directory being copied: files first, then the subdirectories, each
 // completely before the next. An archive's entries go in its own order, files and directories
-// together, so it is read in one pass.
+// together, so it is read in one pass. Into a directory this command made on a network drive
+// (or out of one), the files are copied ahead, several at once, and taken here in turn.
 void CopyJob::CopyTreeEntries(const TreeLevel& level, const std::vector<dos::TreeEntry>& entries,
                               TreeCopied& result) {
   const bool inOrder = dos::ReadsInListedOrder(level.Source);
+  std::vector<std::string> files;
+  if (level.Fresh && CopyAhead::Worthwhile(level.Source, level.Target))
+    for (const dos::TreeEntry& e : entries)
+      if (e.Kind == dos::EntryKind::File && !e.Link) files.push_back(e.HostName);
+  std::unique_ptr<CopyAhead> ahead;
+  if (files.size() > 1) ahead = std::make_unique<CopyAhead>(level.Source, level.Target, files);
+  size_t index = 0;
   for (const dos::TreeEntry& e : entries) {
     if (Stopped()) return;
-    if (inOrder || e.Kind != dos::EntryKind::Directory) CopyTreeEntry(level, e, result);
+    if (ahead && e.Kind == dos::EntryKind::File && !e.Link) {
+      Name = e.DosName;
+      const bool whole = TakeCopiedAhead(level, e, *ahead, index++);
+      result.AnyFile = result.AnyFile || whole;
+      result.Whole = result.Whole && whole;
+      PollBreakKey();
+    } else if (inOrder || e.Kind != dos::EntryKind::Directory) {
+      CopyTreeEntry(level, e, result);
+    }
   }
+  ahead.reset();
   for (const dos::TreeEntry& e : entries) {
     if (Stopped() || inOrder) return;
     if (e.Kind == dos::EntryKind::Directory) CopyTreeEntry(level, e, result);

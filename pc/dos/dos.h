@@ -265,6 +265,9 @@ Result<std::vector<TreeEntry>> ListTreeDir(const TreeDir& dir, bool sizes, bool 
 // True when a walk should take the directory's entries in the order listed, files and
 // directories together (an archive: its files are read in one pass in that order).
 bool ReadsInListedOrder(const TreeDir& dir);
+// True for a host directory on a file system of another machine (sshfs, rclone, NFS, SMB), where
+// every call waits for a server.
+bool OnNetworkFileSystem(const TreeDir& dir);
 // Opens a regular file of an open directory for reading (a link to one followed) into a handle;
 // anything else fails with AccessDenied without being opened for long. With what a copy needs
 // of it: size, permission bits, device and inode.
@@ -319,6 +322,16 @@ Result<uint16_t> CreatePendingAt(const TreeDir& dir, uint32_t mode);
 Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hostName, bool replace);
 // Closes a pending file's handle and throws away what was written.
 void DiscardPending(uint16_t handle);
+// A hidden directory in dir for pending files (named like the copy's temporary files, so no
+// listing shows it), locked while it is open. A copy that writes several files at once gives
+// each writer one, since a network file system takes the names of one directory one at a time:
+// CreatePendingAt there, then CommitPendingAt into dir. Removed with RemoveDirectoryAt once
+// closed; one a crash left goes with CleanStaleCopies.
+struct StagingDir {
+  TreeDir Dir;
+  std::string HostName;
+};
+Result<StagingDir> MakeStagingDirAt(const TreeDir& dir);
 // A file closed on a drive that kl serves with rclone reaches the remote only afterwards (rclone
 // sends it from its cache). The state of the upload of hostName in dir that started at or after
 // sinceNs (an UploadClock() taken before the file was made): Sent, Pending, or Failed (reason:

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pc/dos/dos.h"
 #include "pc/dos/handles.h"
@@ -104,6 +106,32 @@ int LinkUnnamed(int fd, int dirFd, const char* name) {
   if (errno != ENOENT && errno != ENOTDIR) return -1;
   // Without /proc: newer kernels let the file's own opener link it directly.
   return linkat(fd, "", dirFd, name, AT_EMPTY_PATH);
+}
+
+// The device of an open directory as the host last knew it (a network file system is not asked).
+uint64_t DeviceOf(int fd) {
+  struct statx stx{};
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &stx) != 0) return 0;
+  return makedev(stx.stx_dev_major, stx.stx_dev_minor);
+}
+
+// The file systems that refused a rename that replaces nothing (sshfs answers EINVAL each time,
+// after asking the server about the name): their copies are named by a link at once.
+struct NoReplaceRefusals {
+  std::mutex Lock;
+  std::unordered_set<uint64_t> Devices;
+};
+NoReplaceRefusals& Refusals() {
+  static NoReplaceRefusals refusals;
+  return refusals;
+}
+bool RefusesNoReplace(uint64_t device) {
+  std::lock_guard guard(Refusals().Lock);
+  return device != 0 && Refusals().Devices.count(device) != 0;
+}
+void NoteRefusesNoReplace(uint64_t device) {
+  std::lock_guard guard(Refusals().Lock);
+  if (device != 0) Refusals().Devices.insert(device);
 }
 
 // Who asks and whether the file system is mounted read-only, found once per file system.
@@ -461,8 +489,13 @@ Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hos
   } else if (replace) {
     rc = renameat(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str());
   } else {
-    rc = renameat2(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str(), RENAME_NOREPLACE);
+    const uint64_t device = DeviceOf(dir.Fd());
+    rc = -1;
+    errno = EINVAL;
+    if (!RefusesNoReplace(device))
+      rc = renameat2(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      NoteRefusesNoReplace(device);
       rc = linkat(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str(), 0);
       if (rc == 0) unlinkat(pending.DirFd, pending.TempName.c_str(), 0);
     }
@@ -500,6 +533,54 @@ void DiscardPending(uint16_t handle) {
 }
 
 
+Result<StagingDir> MakeStagingDirAt(const TreeDir& dir) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = TempName();
+    if (mkdirat(dir.Fd(), name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return {StagingDir{}, ErrorOf(errno, Error::PathNotFound)};
+    }
+    const int fd = openat(dir.Fd(), name.c_str(), kDirFlags | O_NOFOLLOW);
+    if (fd < 0) {
+      const int err = errno;
+      unlinkat(dir.Fd(), name.c_str(), AT_REMOVEDIR);
+      return {StagingDir{}, ErrorOf(err, Error::PathNotFound)};
+    }
+    // Locked while open, so no cleaning takes it for one a crash left.
+    flock(fd, LOCK_EX | LOCK_NB);
+    return {StagingDir{TreeDir(fd), std::move(name)}, Error::None};
+  }
+  return {StagingDir{}, Error::AccessDenied};
+}
+
+namespace {
+
+// The files and links of a copy's staging directory that nobody holds any more: its own pending
+// files, and what the engine hid there for files deleted while open.
+void EmptyStaleStaging(int fd) {
+  if (lseek(fd, 0, SEEK_SET) < 0) return;
+  alignas(8) std::array<char, 32768> buffer;
+  std::vector<std::string> names;
+  for (;;) {
+    const ssize_t n = getdents64(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += d->d_reclen;
+      const std::string_view name = d->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    struct stat st{};
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+      unlinkat(fd, name.c_str(), 0);
+  }
+}
+
+}  // namespace
+
 void CleanStaleCopies(const TreeDir& dir) {
   if (lseek(dir.Fd(), 0, SEEK_SET) < 0) return;
   alignas(8) std::array<char, 32768> buffer;
@@ -524,9 +605,14 @@ void CleanStaleCopies(const TreeDir& dir) {
     const int fd = openat(dir.Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) continue;
     struct stat st{};
-    // Only a regular file nobody holds locked: its copy has ended without naming it.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    // Only a regular file nobody holds locked: its copy has ended without naming it. A staging
+    // directory nobody holds goes with what it holds.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
       unlinkat(dir.Fd(), name.c_str(), 0);
+    } else if (S_ISDIR(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      EmptyStaleStaging(fd);
+      unlinkat(dir.Fd(), name.c_str(), AT_REMOVEDIR);
+    }
     ::close(fd);
   }
 }

@@ -65,22 +65,32 @@ std::optional<std::string> RealPath(const std::string& path) {
   return std::string(buf);
 }
 
-// Network file systems (FUSE mounts such as sshfs and rclone, NFS, SMB) answer a stat from an
-// attribute cache for a while, so an unchanged time there does not prove an unchanged directory:
-// their listings are never reused.
+namespace {
+
+// A file system whose entries live on another machine: FUSE mounts such as sshfs and rclone,
+// NFS, SMB.
+bool IsNetworkFileSystem(const struct statfs& fs) {
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return type == 0x65735546UL /* FUSE */ || type == 0x6969UL /* NFS */ ||
+         type == 0xFF534D42UL /* CIFS */ || type == 0xFE534D42UL /* SMB2 */;
+}
+
+}  // namespace
+
+// Network file systems answer a stat from an attribute cache for a while, so an unchanged time
+// there does not prove an unchanged directory: their listings are never reused.
 bool TimesProveChanges(const std::string& hostDir, dev_t device) {
   static std::mutex lock;
   static std::unordered_map<dev_t, bool> known;
   std::lock_guard guard(lock);
   if (const auto it = known.find(device); it != known.end()) return it->second;
   struct statfs fs {};
-  bool local = true;
-  if (::statfs(hostDir.c_str(), &fs) == 0) {
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    local = type != 0x65735546UL /* FUSE */ && type != 0x6969UL /* NFS */ &&
-            type != 0xFF534D42UL /* CIFS */ && type != 0xFE534D42UL /* SMB2 */;
-  }
-  return known[device] = local;
+  return known[device] = ::statfs(hostDir.c_str(), &fs) != 0 || !IsNetworkFileSystem(fs);
+}
+
+bool OnNetworkFileSystem(int fd) {
+  struct statfs fs {};
+  return fstatfs(fd, &fs) == 0 && IsNetworkFileSystem(fs);
 }
 
 bool ListNames(const std::string& path, const std::function<void(std::string_view)>& each) {

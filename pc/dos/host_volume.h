@@ -101,6 +101,7 @@ void CloseDescriptor(int fd);
 // to the hard one (at most 65,536), once per process.
 void RaiseDescriptorLimit();
 Result<int> OpenDirectory(const std::string& path);  // a descriptor of a host directory
+bool OnNetworkFileSystem(int fd);  // the descriptor's file system is another machine's
 // The host path of an open directory, when the host can still reach it by one (it is no deeper
 // than the host's own path limit and has not moved).
 std::optional<std::string> PathOfOpen(int fd);
@@ -121,6 +122,7 @@ Status MakeDirectoryAt(const TreeDir& dir, std::string_view hostName);
 Result<uint16_t> CreatePendingAt(const TreeDir& dir, uint32_t fileMode);
 Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hostName, bool replace);
 void DiscardPending(uint16_t handle);
+Result<StagingDir> MakeStagingDirAt(const TreeDir& dir);
 void CleanStaleCopies(const TreeDir& dir);
 
 }  // namespace pc::dos::host

@@ -85,6 +85,10 @@ Result<std::vector<TreeEntry>> ListTreeDir(const TreeDir& dir, bool sizes, bool 
 
 bool ReadsInListedOrder(const TreeDir& dir) { return dir.InVolume() && dir.InVolume()->ReadsInOrder(); }
 
+bool OnNetworkFileSystem(const TreeDir& dir) {
+  return !dir.InVolume() && host::OnNetworkFileSystem(dir.Fd());
+}
+
 Result<OpenedFile> OpenFileAt(const TreeDir& dir, std::string_view hostName) {
   Activity();
   if (!IsPlainHostName(hostName)) return {{}, Error::FileNotFound};
@@ -166,6 +170,12 @@ Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hos
   if (!IsPlainHostName(hostName)) return Error::AccessDenied;
   if (dir.InVolume()) return VolumeCreatePendingAt(dir).Err;
   return host::CommitPendingAt(handle, dir, hostName, replace);
+}
+
+Result<StagingDir> MakeStagingDirAt(const TreeDir& dir) {
+  Activity();
+  if (dir.InVolume()) return {StagingDir{}, Error::WriteProtected};
+  return host::MakeStagingDirAt(dir);
 }
 
 void DiscardPending(uint16_t handle) {

@@ -110,6 +110,40 @@ TEST_F(TreeWalk, NamedPendingCopiesAreHiddenLockedAndNeverLeftBehind) {
   EXPECT_EQ(HostNames(root_), (std::vector<std::string>{"fresh.txt", "old.txt"}));
 }
 
+// A copy's staging directory: its pending files are named into the directory from there, no
+// listing shows it, a cleaning leaves it while it is open, and removes one a crash left with what
+// it holds.
+TEST_F(TreeWalk, StagingDirectoriesAreHiddenKeptWhileOpenAndCleanedAfterACrash) {
+  dos::UseNamedPendingFiles(true);
+  struct Back {
+    ~Back() { dos::UseNamedPendingFiles(false); }
+  } back;
+  auto dir = dos::OpenTreeDir("D:\\");
+  ASSERT_TRUE(dir.Ok());
+  auto staging = dos::MakeStagingDirAt(dir.Value);
+  ASSERT_TRUE(staging.Ok());
+  EXPECT_TRUE(dos::IsCopyTemporaryName(staging.Value.HostName));
+  auto a = dos::CreatePendingAt(staging.Value.Dir, 0666);
+  ASSERT_TRUE(a.Ok());
+  dos::Write(a.Value, "aaa", 3);
+  auto listed = dos::ListTreeDir(dir.Value, false, true);
+  ASSERT_TRUE(listed.Ok());
+  EXPECT_TRUE(listed.Value.empty());
+  EXPECT_EQ(dos::CommitPendingAt(a.Value, dir.Value, "a.txt", false), dos::Error::None);
+  dos::Close(a.Value);
+  EXPECT_EQ(ReadHost("a.txt"), "aaa");
+  dos::CleanStaleCopies(dir.Value);  // open, so in use: it stays
+  EXPECT_EQ(HostNames(root_), (std::vector<std::string>{staging.Value.HostName, "a.txt"}));
+  EXPECT_TRUE(HostNames(root_ + "/" + staging.Value.HostName).empty());
+
+  // A crash: the directory closed with a file being written in it, and one the engine hid.
+  WriteFile(staging.Value.HostName + "/.~kl-copy-1-1.part", "half");
+  WriteFile(staging.Value.HostName + "/.fuse_hidden0000000a00000001", "gone");
+  staging.Value.Dir = dos::TreeDir();
+  dos::CleanStaleCopies(dir.Value);
+  EXPECT_EQ(HostNames(root_), std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(TreeWalk, TemporaryNamesAreExactAndNoListingShowsThem) {
   for (const char* name : {".~kl-copy-12-3.part", ".~kl-copy-0-0.part"})
     EXPECT_TRUE(dos::IsCopyTemporaryName(name)) << name;
