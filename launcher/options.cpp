@@ -31,6 +31,15 @@ bool ParseFd(std::string_view text, int& fd) {
   return true;
 }
 
+// Why --drive's value is refused (the entry shown with any secret hidden), or empty.
+std::string DriveRefusal(const std::string& entry) {
+  std::string error;
+  if (ValidDriveEntry(entry, error)) return {};
+  if (!error.empty()) return "--drive " + ShownDriveEntry(entry) + ": " + error;
+  return "--drive wants X=/absolute/path[:LABEL], X=ssh://[user@]host[:port]/path[:LABEL] or "
+         "X=rclone:REMOTE:path[:LABEL], not \"" + ShownDriveEntry(entry) + "\"";
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
@@ -67,11 +76,8 @@ Options ParseOptions(int argc, const char* const* argv) {
     } else if (arg == "--no-subshell") {
       options.NoSubshell = true;
     } else if (value("--drive", text) || value("-d", text)) {
-      if (std::string error; !ValidDriveEntry(text, error))
-        fail(error.empty() ? "--drive wants X=/absolute/path[:LABEL], X=ssh://[user@]host[:port]"
-                             "/path[:LABEL] or X=rclone:REMOTE:path[:LABEL], not \"" +
-                                 ShownDriveEntry(text) + "\""
-                           : "--drive " + ShownDriveEntry(text) + ": " + error);
+      if (std::string refusal = DriveRefusal(text); !refusal.empty())
+        fail(std::move(refusal));
       else
         options.Drives.push_back(text);
     } else if (value("--machine-fd", text)) {
