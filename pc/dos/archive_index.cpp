@@ -284,11 +284,25 @@ int64_t ArchiveIndex::Follow(uint32_t node) const {
   return -1;
 }
 
-uint64_t ArchiveEntryKey(std::string_view headerName) {
+uint64_t ArchiveEntryKey(std::string_view headerName, uint32_t type, int64_t size) {
   uint64_t h = 14695981039346656037ULL;
-  for (const unsigned char c : headerName) h = (h ^ c) * 1099511628211ULL;
+  const auto add = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ULL; };
+  for (const unsigned char c : headerName) add(c);
+  add(0);
+  for (int i = 0; i < 4; ++i) add(static_cast<unsigned char>(type >> (8 * i)));
+  for (int i = 0; i < 8; ++i) add(static_cast<unsigned char>(static_cast<uint64_t>(size) >> (8 * i)));
   return h | 1;  // never 0, which means "not checked"
 }
+
+namespace {
+// The key of the header just read, as both the index and the streams take it (before any data).
+uint64_t HeaderKey(const ArchiveLibrary& lib, struct archive_entry* entry) {
+  const char* utf8 = lib.archive_entry_pathname_utf8(entry);
+  const char* raw = utf8 ? utf8 : lib.archive_entry_pathname(entry);
+  return ArchiveEntryKey(raw ? raw : "", static_cast<uint32_t>(lib.archive_entry_filetype(entry)),
+                         lib.archive_entry_size_is_set(entry) ? lib.archive_entry_size(entry) : -1);
+}
+}  // namespace
 
 namespace {
 
@@ -340,6 +354,7 @@ BuiltIndex BuildArchiveIndex(std::shared_ptr<const ArchiveSource> source, const 
       return built;
     }
     ++index.Headers;
+    const uint64_t headerKey = HeaderKey(lib, entry);
     // An entry that does not say its size is read through here, whatever it turns out to be:
     // a damaged stream may resynchronise differently when its data is skipped instead of read,
     // and the reads later (ArchiveStream::Seek) must meet the same headers as this pass.
@@ -408,7 +423,7 @@ BuiltIndex BuildArchiveIndex(std::shared_ptr<const ArchiveSource> source, const 
     }
     if (kind != ArchiveKind::File) continue;
     n.Entry = static_cast<int64_t>(header);
-    n.EntryKey = ArchiveEntryKey(raw);
+    n.EntryKey = headerKey;
     if (lib.archive_entry_size_is_set(entry)) {
       n.Size = static_cast<uint64_t>(std::max<la_int64_t>(lib.archive_entry_size(entry), 0));
     } else {
@@ -451,7 +466,7 @@ bool ArchiveStream::Seek(int64_t entry, uint64_t size, uint64_t entryKey) {
     fresh = true;
   }
   for (;;) {
-    std::string_view met;
+    uint64_t met = 0;  // the key of the header met last, 0 for none
     while (entry_ < entry) {
       // Headers are met as the index met them: an entry without a size is read to its end, not
       // skipped (see BuildArchiveIndex).
@@ -469,13 +484,11 @@ bool ArchiveStream::Seek(int64_t entry, uint64_t size, uint64_t entryKey) {
       unsized_ = !reader_->Lib->archive_entry_size_is_set(header);
       sparse_ = reader_->Lib->archive_entry_sparse_count(header) > 0;
       atEnd_ = false;
-      const char* utf8 = reader_->Lib->archive_entry_pathname_utf8(header);
-      const char* raw = utf8 ? utf8 : reader_->Lib->archive_entry_pathname(header);
-      met = raw ? raw : "";
+      met = HeaderKey(*reader_->Lib, header);
     }
     // Another header than the index's: this stream read data that led it elsewhere. A fresh
     // stream that skips as the index did meets the right one.
-    if (entryKey == 0 || met.data() == nullptr || ArchiveEntryKey(met) == entryKey) break;
+    if (entryKey == 0 || met == 0 || met == entryKey) break;
     if (fresh || !Reopen()) {
       failed_ = true;
       return false;
@@ -526,6 +539,18 @@ uint64_t ArchiveStream::DataAhead() {
   return blockLeft_ > 0 && position_ >= blockOffset_ ? blockLeft_ : 0;
 }
 
+bool ArchiveStream::EndsClean() {
+  if (failed_ || !reader_ || entry_ < 0) return false;
+  while (!atEnd_) {
+    if (blockLeft_ > 0) {  // data beyond the entry's size
+      failed_ = true;
+      return false;
+    }
+    if (!NextBlock()) return false;
+  }
+  return true;
+}
+
 void ArchiveStream::SkipHole(uint64_t count) { position_ += count; }
 
 int64_t ArchiveStream::Read(void* buffer, size_t count) {
@@ -560,7 +585,7 @@ int64_t ArchiveStream::Read(void* buffer, size_t count) {
 
 namespace {
 
-constexpr uint64_t kIndexMagic = 0x32584449584C4BULL;  // "KLXIDX2"
+constexpr uint64_t kIndexMagic = 0x33584449584C4BULL;  // "KLXIDX3" (entry keys of name, type, size)
 
 void PutNumber(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 void PutText(std::string& out, std::string_view s) {

@@ -40,16 +40,17 @@ struct ArchiveNode {
   int64_t MTime = 0;                // host seconds
   uint32_t Mode = 0;                // permission bits (07777)
   int64_t Entry = -1;               // the header whose data this node has (-1: none)
-  uint64_t EntryKey = 0;            // ArchiveEntryKey of that header's name, to know it again
+  uint64_t EntryKey = 0;            // ArchiveEntryKey of that header, to know it again
   uint64_t Order = UINT64_MAX;      // the first header of its data (a directory: of anything below it)
   std::string LinkTarget;           // of a symbolic link, as stored
   std::vector<uint32_t> Children;   // in archive order
 };
 
-// A header's name as a number (FNV-1a), so that a stream can tell it met the header the index
-// names: a damaged archive may lead a stream that read an entry's data to another next header
-// than one that skipped it.
-uint64_t ArchiveEntryKey(std::string_view headerName);
+// A header as a number (FNV-1a of its name, type and the size it gives, -1 for none), so that a
+// stream can tell it met the header the index names: a damaged archive may lead a stream that
+// read an entry's data to another next header than one that skipped it, also one of the same
+// name (a link where the index has a file).
+uint64_t ArchiveEntryKey(std::string_view headerName, uint32_t type, int64_t size);
 
 struct ArchiveIndex {
   std::vector<ArchiveNode> Nodes;   // [0] is the root
@@ -112,6 +113,9 @@ class ArchiveStream {
   // Bytes of data from the position on before the next hole of a sparse entry (at least those
   // of the library's current block); UINT64_MAX for an entry that keeps no holes.
   uint64_t DataAhead();
+  // Whether the entry's data, read to its size, ends there with nothing the library finds wrong
+  // at its end (a checksum, data beyond the size): reads on to the library's end of the entry.
+  bool EndsClean();
   // Moves the position on over `count` bytes of a hole (at most HoleAhead()).
   void SkipHole(uint64_t count);
   std::string Error() const;

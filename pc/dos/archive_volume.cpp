@@ -190,6 +190,12 @@ class ArchiveFile final : public VolumeFile {
       Keep(out + done, static_cast<size_t>(got));
       position_ += static_cast<uint64_t>(got);
       done += static_cast<size_t>(got);
+      // The last bytes: the entry must end there as the library sees it (no bad checksum, no
+      // data beyond), or they are a read error too.
+      if (position_ == size_ && !stream_->EndsClean()) {
+        failed_ = true;
+        return -1;
+      }
     }
     return static_cast<int64_t>(done);
   }

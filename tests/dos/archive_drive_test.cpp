@@ -11,6 +11,7 @@
 #include <random>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/volume.h"
 #include "tests/dos/archive_fixture.h"
 #include "tests/dos/dos_fixture.h"
 
@@ -181,19 +182,32 @@ TEST_F(ArchiveDriveTest, ADamagedArchiveIsAReadFaultAndAPlainFileNoDirectory) {
   EXPECT_EQ(ChangeDirectory("D:\\PLAIN.TXT"), Error::PathNotFound);
 }
 
-TEST_F(ArchiveDriveTest, AnEntryShorterThanItsSizeReadsAsAReadFault) {
-  ASSERT_TRUE(MakeArchive(root_, kFormats[0]));
-  ASSERT_TRUE(GrowZipEntrySize(Host("x.zip"), "src/a.txt", 10));
-  const auto h = Open("D:\\X.ZIP\\SRC\\A.TXT", kOpenRead);
-  ASSERT_TRUE(h.Ok());
-  EXPECT_EQ(FileSize(h.Value).Value, 16u);
-  char buf[4];
-  uint64_t total = 0;
-  Result<uint16_t> n{0, Error::None};
-  while ((n = Read(h.Value, buf, sizeof buf)).Ok() && n.Value > 0) total += n.Value;
-  EXPECT_EQ(n.Err, Error::ReadFault);
-  EXPECT_LE(total, 6u);
-  Close(h.Value);
+// An entry whose data is not its size, either way, is a read error: never zeros to make up the
+// size, nor a good read of the first bytes of data that goes on (the library says so only at the
+// data's end, some blocks past the size).
+TEST_F(ArchiveDriveTest, AnEntryWhoseDataIsNotItsSizeReadsAsAReadFault) {
+  {
+    std::mt19937 random(9);
+    std::ofstream out(Host("src/big.bin"), std::ios::binary);
+    for (int i = 0; i < 300000; ++i) out.put(static_cast<char>(random()));
+  }
+  for (const int32_t by : {1000, -1000}) {
+    SCOPED_TRACE(by);
+    // Stored: libarchive hands over the data first and finds the sizes wrong in a call after it.
+    ASSERT_TRUE(RunIn(root_, "bsdtar -cf x.zip --format zip --options zip:compression=store src"));
+    ASSERT_TRUE(ChangeZipEntrySize(Host("x.zip"), "src/big.bin", by));
+    ForgetVolumes();
+    const auto h = Open("D:\\X.ZIP\\SRC\\BIG.BIN", kOpenRead);
+    ASSERT_TRUE(h.Ok());
+    EXPECT_EQ(FileSize(h.Value).Value, static_cast<uint64_t>(300000 + by));
+    std::vector<char> buf(32768);
+    uint64_t total = 0;
+    Result<uint16_t> n{0, Error::None};
+    while ((n = Read(h.Value, buf.data(), static_cast<uint16_t>(buf.size()))).Ok() && n.Value > 0) total += n.Value;
+    EXPECT_EQ(n.Err, Error::ReadFault) << total << " bytes read";
+    EXPECT_LE(total, 300000u);
+    Close(h.Value);
+  }
 }
 
 // A zip64 over 4 GiB, its entries stored: made of a sparse file and written sparse, so it takes

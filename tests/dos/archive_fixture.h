@@ -58,17 +58,18 @@ inline bool MakeArchive(const std::filesystem::path& dir, const ArchiveFormat& f
   return RunIn(dir, std::string("bsdtar -cf x.") + f.Extension + " " + f.Options + " src");
 }
 
-// Makes an entry of a zip bsdtar wrote claim `more` bytes beyond its data: its uncompressed
-// size in the central directory (and in the local header, where bsdtar put one there) grows.
-// Its data then ends before its size, as in an archive cut short where the format cannot tell.
-inline bool GrowZipEntrySize(const std::filesystem::path& zip, const std::string& name, uint32_t more) {
+// Makes an entry of a zip bsdtar wrote claim `by` bytes more (fewer, when negative) than its
+// data: its uncompressed size in the central directory (and in the local header, where bsdtar
+// put one there) changes. Its data then ends before its size, as in an archive cut short where
+// the format cannot tell, or goes on beyond it.
+inline bool ChangeZipEntrySize(const std::filesystem::path& zip, const std::string& name, int32_t by) {
   std::ifstream in(zip, std::ios::binary);
   std::vector<char> d((std::istreambuf_iterator<char>(in)), {});
   in.close();
   const auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8); };
   const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   const auto grow = [&](size_t at) {
-    const uint32_t v = u32(at) + more;
+    const uint32_t v = u32(at) + static_cast<uint32_t>(by);
     for (int i = 0; i < 4; ++i) d[at + i] = static_cast<char>(v >> (8 * i));
   };
   bool grown = false;

@@ -281,8 +281,8 @@ TEST_F(ArchiveIndexTest, AnEntryWhoseDataEndsBeforeItsSizeIsAReadError) {
   ASSERT_TRUE(RunIn(dir_.Path(), "bsdtar -czf cut.tgz src && bsdtar -cf cut.zip --format zip src && "
                                  "bsdtar -cf grown.zip --format zip src && "
                                  "bsdtar -cf grown-stored.zip --format zip --options zip:compression=store src"));
-  ASSERT_TRUE(GrowZipEntrySize(dir_.Path() / "grown.zip", "src/sub/big.bin", 1000));
-  ASSERT_TRUE(GrowZipEntrySize(dir_.Path() / "grown-stored.zip", "src/sub/big.bin", 1000));
+  ASSERT_TRUE(ChangeZipEntrySize(dir_.Path() / "grown.zip", "src/sub/big.bin", 1000));
+  ASSERT_TRUE(ChangeZipEntrySize(dir_.Path() / "grown-stored.zip", "src/sub/big.bin", 1000));
   struct Case {
     const char* Name;
     bool Cut;  // the stream reads the archive's first half, the index was made of all of it

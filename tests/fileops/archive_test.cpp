@@ -127,7 +127,7 @@ TEST_F(Archives, ADamagedArchiveIsSaidAndThePanelStays) {
 // no copy of it made up with zeros.
 TEST_F(Archives, AnEntryShorterThanItsSizeIsAReadErrorOnF5) {
   ASSERT_TRUE(RunIn(pc.Root().Path(), "bsdtar -cf x.zip --format zip src"));
-  ASSERT_TRUE(GrowZipEntrySize(pc.Host("x.zip"), "src/sub/deeper/big.bin", 1000));
+  ASSERT_TRUE(ChangeZipEntrySize(pc.Host("x.zip"), "src/sub/deeper/big.bin", 1000));
   pc.Root().Dir("dst");
   ASSERT_TRUE(pc.Start("C:\\X.ZIP\\SRC\\SUB\\DEEPER\\", "C:\\DST\\"));
   ASSERT_TRUE(pc.CursorTo("big.bin"));
