@@ -81,82 +81,104 @@ class RenameJob : public FileCommand {
  public:
   using FileCommand::FileCommand;
   void Run();
+
+ private:
+  // The window asking for the new name: the name typed, or empty when the user gave up.
+  std::string AskNewName();
+  // One chosen entry renamed, or why not said in a window; true when it was renamed.
+  bool RenameOne(const panels::DirEntry& entry, const std::string& newName, bool withDrive);
+  // A rename that is not done, said with only "Zrušiť" (the entry's name shown when given).
+  void Refuse(MessageWindow w, const std::string& name);
+  // The panels after the renames: the cursor on the new name when it stays in this directory,
+  // else on the entry it stood on.
+  void ShowRenamed(const std::string& newName, int chosenCount);
 };
 
 void RenameJob::Run() {
-  panels::ProgramState& s = State;
-  panels::Panel& a = s.Active();
+  panels::Panel& a = State.Active();
   if (!DescribeChosen(a)) return;
+  if (NoticeWriteProtected(State.ErrorDialog, a.Path.Str(), Name)) return;
+  const std::string newName = AskNewName();
+  if (newName.empty()) return;
 
-  auto& dlg = s.CommandDialog;
-  if (NoticeWriteProtected(s.ErrorDialog, a.Path.Str(), Name)) return;
+  const bool withDrive = newName.size() >= 2 && newName[1] == ':';
+  bool renamedAny = false;
+  SelectedItems chosen(a);
+  while (const int i = chosen.Next()) {
+    if (RenameOne(a.Items[i], newName, withDrive)) renamedAny = true;
+    PollBreakKey();
+    if (Stopped()) break;
+  }
+  // The listing follows the renames, so the panel never shows a name that is gone.
+  if (renamedAny) ShowRenamed(newName, chosen.Count());
+}
+
+std::string RenameJob::AskNewName() {
+  auto& dlg = State.CommandDialog;
   toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 4, 7, 76, 15, panels::Cp("Premenovanie súboru/adresáru"));
   toolkit::DlgText(dlg, 10, 9, 7, 0, panels::Cp("Premenuj ") + Name + panels::Cp(" na"));
   toolkit::DlgInput(dlg, toolkit::kInputNormal, 10, 10, 70, "");
   toolkit::DlgButton(dlg, toolkit::kPushButton, 19, 12, panels::Cp("Prepiš súbor / adresár"));
   toolkit::DlgButton(dlg, toolkit::kPushButton, 47, 12, panels::Cp("Zrušiť"));
   std::string newName;
-  uint8_t choice = toolkit::DlgRun(dlg, 1, newName);
+  const uint8_t choice = toolkit::DlgRun(dlg, 1, newName);
   toolkit::DlgClose(dlg);
-  if (choice != 1 || newName.empty()) return;
+  return choice == 1 ? newName : std::string();
+}
 
-  const panels::EntryArray& e = a.Items;
-  const bool withDrive = newName.size() >= 2 && newName[1] == ':';
-  bool renamedAny = false;
-  SelectedItems chosen(a);
-  while (const int i = chosen.Next()) {
-    const std::string oldName = panels::DisplayName(e[i].Name.View());
-    const bool acrossFileSystems = !withDrive && (e[i].Attr & dos::kDirectory) &&
-                                   MovesAcrossFileSystems(a.Path.Str() + oldName, newName);
-    if (acrossFileSystems) {
-      // Said plainly, and nothing is touched: a directory tree is not copied by a rename.
-      MessageWindow w;
-      w.X1 = 10, w.Y1 = 5, w.X2 = 70, w.Y2 = 15;
-      w.Title = "Premenovanie súboru";
-      w.Message = "Adresár nemôžem presunúť na iný súborový systém";
-      w.MessageX = 16;
-      w.NameLeft = 10, w.NameRight = 70;
-      AskWindow(dlg, w, oldName, {{36, "Zrušiť"}});
-    } else if (withDrive) {
-      MessageWindow w;
-      w.X1 = 19, w.Y1 = 7, w.X2 = 61, w.Y2 = 15;
-      w.Title = "Chyba";
-      w.Message = "KL 1.00 nevie este presúvať";
-      w.MessageX = 24, w.MessageY = 10;
-      AskWindow(dlg, w, {}, {{36, "Zrušiť"}});
-    } else {
-      toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 23, 7, 58, 14, panels::Cp("Premenovávam"));
-      toolkit::DlgText(dlg, 28, 9, 7, 0, panels::Cp("Premenovávam súbor/adresár"));
-      toolkit::DlgText(dlg, panels::CenterStart(23, 58, oldName), 10, 7, 0, oldName);
-      toolkit::DlgText(dlg, 40, 11, 7, 0, panels::Cp("do"));
-      int x = (23 + 58 - static_cast<int>(newName.size())) / 2;
-      toolkit::DlgText(dlg, static_cast<uint16_t>(x < 0 ? 0 : x), 12, 7, 0, newName);
-      toolkit::DlgShow(dlg);
-      dos::Status st = dos::Rename(a.Path.Str() + oldName, newName);
-      toolkit::DlgClose(dlg);
-      if (st == dos::Error::None) {
-        renamedAny = true;
-      } else {
-        MessageWindow w;
-        w.X1 = 24, w.Y1 = 5, w.X2 = 57, w.Y2 = 15;
-        w.Title = "Premenovanie súboru";
-        w.Message = "Nemôžem premenovať súbor";
-        w.MessageX = 29;
-        w.NameLeft = 24, w.NameRight = 57;
-        AskWindow(dlg, w, oldName, {{36, "Zrušiť"}});
-      }
-    }
-    PollBreakKey();
-    if (Stopped()) break;
+void RenameJob::Refuse(MessageWindow w, const std::string& name) {
+  if (!name.empty()) w.NameLeft = w.X1, w.NameRight = w.X2;
+  AskWindow(State.CommandDialog, w, name, {{36, "Zrušiť"}});
+}
+
+bool RenameJob::RenameOne(const panels::DirEntry& entry, const std::string& newName, bool withDrive) {
+  const panels::Panel& a = State.Active();
+  auto& dlg = State.CommandDialog;
+  const std::string oldName = panels::DisplayName(entry.Name.View());
+  MessageWindow w;
+  if (!withDrive && (entry.Attr & dos::kDirectory) &&
+      MovesAcrossFileSystems(a.Path.Str() + oldName, newName)) {
+    // Said plainly, and nothing is touched: a directory tree is not copied by a rename.
+    w.X1 = 10, w.Y1 = 5, w.X2 = 70, w.Y2 = 15;
+    w.Title = "Premenovanie súboru";
+    w.Message = "Adresár nemôžem presunúť na iný súborový systém";
+    w.MessageX = 16;
+    Refuse(w, oldName);
+    return false;
   }
+  if (withDrive) {
+    w.X1 = 19, w.Y1 = 7, w.X2 = 61, w.Y2 = 15;
+    w.Title = "Chyba";
+    w.Message = "KL 1.00 nevie este presúvať";
+    w.MessageX = 24, w.MessageY = 10;
+    Refuse(w, {});
+    return false;
+  }
+  toolkit::DlgOpen(dlg, toolkit::kStyleNormal, 23, 7, 58, 14, panels::Cp("Premenovávam"));
+  toolkit::DlgText(dlg, 28, 9, 7, 0, panels::Cp("Premenovávam súbor/adresár"));
+  toolkit::DlgText(dlg, panels::CenterStart(23, 58, oldName), 10, 7, 0, oldName);
+  toolkit::DlgText(dlg, 40, 11, 7, 0, panels::Cp("do"));
+  const int x = (23 + 58 - static_cast<int>(newName.size())) / 2;
+  toolkit::DlgText(dlg, static_cast<uint16_t>(x < 0 ? 0 : x), 12, 7, 0, newName);
+  toolkit::DlgShow(dlg);
+  const dos::Status st = dos::Rename(a.Path.Str() + oldName, newName);
+  toolkit::DlgClose(dlg);
+  if (st == dos::Error::None) return true;
+  w.X1 = 24, w.Y1 = 5, w.X2 = 57, w.Y2 = 15;
+  w.Title = "Premenovanie súboru";
+  w.Message = "Nemôžem premenovať súbor";
+  w.MessageX = 29;
+  Refuse(w, oldName);
+  return false;
+}
 
-  // The listing follows the renames, so the panel never shows a name that is gone; the cursor
-  // goes to the new name when it stays in this directory, else to the entry it stood on.
-  if (!renamedAny) return;
+void RenameJob::ShowRenamed(const std::string& newName, int chosenCount) {
+  panels::ProgramState& s = State;
+  panels::Panel& a = s.Active();
   const bool plainName = newName.find('\\') == std::string::npos;
   const std::string form = plainName ? ListedForm(a.Path.Str() + newName) : std::string();
-  if (plainName && chosen.Count() == 1 && !form.empty()) a.RememberedName.Set(form);
-  else if (a.Cursor >= 1 && a.Cursor <= a.Count) a.RememberedName = e[a.Cursor].Name;
+  if (plainName && chosenCount == 1 && !form.empty()) a.RememberedName.Set(form);
+  else if (a.Cursor >= 1 && a.Cursor <= a.Count) a.RememberedName = a.Items[a.Cursor].Name;
   panels::DrawFrame(s, a);
   panels::ReadDirectory(s, a, panels::DrawMode::Active);
   RefreshPassive(s, TargetParent(newName));
