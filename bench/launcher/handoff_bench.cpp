@@ -239,9 +239,9 @@ class KlOnPty {
   VTermScreen* screen_ = nullptr;
 };
 
-// A client of a private tmux on a pty of 80 x 25, its screen kept as a libvterm screen: what a
-// user of a plain tmux pane sees. The server starts with the first client, runs pinned as the
-// benchmark does, and ends with the benchmark. Its status line is off, so a pane is 80 x 25.
+// A client of a private tmux (its socket at the path `socket`) on a pty of 80 x 25, its screen
+// kept as a libvterm screen: what a user of a plain tmux pane sees. The server starts with the
+// first client, runs pinned as the benchmark does, and ends with the benchmark. Its status line is off, so a pane is 80 x 25.
 class TmuxClient {
  public:
   // A new session running `argv` in `dir`, with `env` (NAME=VALUE) set for it.
@@ -250,7 +250,7 @@ class TmuxClient {
     pid_ = ForkOnPty(master_);
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
-      std::vector<std::string> args = {"tmux", "-L", socket, "-f", config, "new-session", "-c", dir};
+      std::vector<std::string> args = {"tmux", "-S", socket, "-f", config, "new-session", "-c", dir};
       for (const std::string& e : env) args.insert(args.end(), {"-e", e});
       args.insert(args.end(), argv.begin(), argv.end());
       std::vector<char*> pointers;
@@ -604,7 +604,7 @@ int main(int argc, char** argv) {
   }
   {
     // The same as a user of tmux sees it: kl and bash in two panes of one tmux.
-    const std::string socket = "klhob-" + std::to_string(getpid());
+    const std::string socket = root + "/tmux.socket";  // goes with the scratch directory
     const std::string config = root + "/tmux.conf";
     {
       std::FILE* f = std::fopen(config.c_str(), "w");
@@ -621,7 +621,7 @@ int main(int argc, char** argv) {
         typed.push_back(shell.RoundTrip());
       }
     }
-    const std::string stop = "tmux -L " + socket + " kill-server 2>/dev/null";
+    const std::string stop = "tmux -S " + socket + " kill-server 2>/dev/null";
     if (std::system(stop.c_str()) != 0) {
     }
     Report("hand-off round trip in a tmux pane (true, Enter to panels on the screen)", handoff,
