@@ -306,11 +306,18 @@ bool CopyJob::CheckExistingTarget(const dos::TreeDir& to, const std::string& tar
   readOnlyTarget = false;
   for (;;) {
     auto existing = dos::StatusAt(to, targetHost, !link);
+    // A link round in a circle has no status when followed: the link itself is the entry.
+    if (!existing.Ok()) {
+      auto itself = dos::StatusAt(to, targetHost, false);
+      if (itself.Ok() && itself.Value.Link) existing = itself;
+    }
     if (!existing.Ok()) return true;  // nothing there
     // The source itself under another way to it, or something that is no file: never replaced.
+    // A link is replaced as the link: one the source is, or one that leads nowhere (a followed
+    // status tells of the link only then), never what it leads to.
     const bool same = existing.Value.Device == SourceDevice && existing.Value.Inode == SourceInode;
     const bool replaceable =
-        existing.Value.Kind == dos::EntryKind::File || (link && existing.Value.Link);
+        existing.Value.Kind == dos::EntryKind::File || existing.Value.Link;
     if (same || !replaceable) {
       if (AskCreateError() != 1) return false;
       continue;

@@ -607,6 +607,39 @@ TEST_F(Copy, LinksAreCopiedAsLinks) {
   EXPECT_EQ(NamesIn(pc.Host("DST")), (std::vector<std::string>{"TREE", "dlink", "flink"}));
 }
 
+// A file copied onto a link of its name that leads nowhere (to nothing, or to itself) is asked
+// about as any existing entry: "Prepíš" puts the file in the link's place, "Preskoč" keeps the
+// link, and nothing is ever made where the link points.
+TEST_F(Copy, ALinkThatLeadsNowhereIsAskedAboutAndReplacedNotFollowed) {
+  const std::pair<const char*, int> files[] = {{"dang", 7}, {"loop", 9}, {"kept", 5}};
+  for (const auto& [name, size] : files) pc.Root().File(std::string("SRC/") + name, size);
+  pc.Root().Dir("DST");
+  fs::create_symlink(pc.Host("made-through"), pc.Host("DST/dang"));
+  fs::create_symlink("loop", pc.Host("DST/loop"));
+  fs::create_symlink(pc.Host("made-through"), pc.Host("DST/kept"));
+  ASSERT_TRUE(pc.Start("C:\\SRC\\", "C:\\DST\\"));
+  for (const auto& [name, size] : files) {
+    SCOPED_TRACE(name);
+    const bool skip = std::string(name) == "kept";
+    ASSERT_TRUE(pc.CursorTo(name));
+    CopyKeys();
+    EXPECT_TRUE(pc.ScreenHas(std::string("Subor ") + name + " uz existuje"));
+    if (skip) {
+      pc.Keys({kRight, kRight, kEnter});  // "Preskoč"
+    } else {
+      pc.Keys({kEnter});  // "Prepíš"
+    }
+    ASSERT_TRUE(pc.Idle());
+    EXPECT_FALSE(pc.ScreenHas("Chyba"));
+    const fs::path target = pc.Host(std::string("DST/") + name);
+    EXPECT_EQ(fs::is_symlink(target), skip);
+    if (!skip) {
+      EXPECT_EQ(ReadAll(target), Pattern(size));
+    }
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pc.Host("made-through"))));
+}
+
 // A tree whose copy would land in the tree itself is refused at its directory window, before
 // anything is created or overwritten: "Opäť" leaves it, and the source stays as it was.
 TEST_F(Copy, ATreeIsNeverCopiedOntoItselfByAnotherWay) {
