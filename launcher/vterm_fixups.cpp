@@ -118,131 +118,173 @@ size_t VtermFixups::Scan(const char* bytes, size_t n, std::string& inject, size_
   inject.clear();
   drop = 0;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
-  if (mode_ == Mode::DropCsi) {
-    // The rest of a cancelled sequence, up to its final byte; an Esc starts what comes next.
-    while (drop < n && b[drop] != kEsc) {
-      const uint8_t c = b[drop++];
-      if ((c >= 0x40 && c <= 0x7E) || c == kCancel || c == kSubstitute) {
-        mode_ = Mode::Ground;
-        break;
-      }
-    }
-    if (drop < n && b[drop] == kEsc) mode_ = Mode::Ground;
-    if (drop > 0) return 0;
-  }
+  if (mode_ == Mode::DropCsi && DropRestOfCancelled(b, n, drop)) return 0;
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = b[i];
+    ScanStep step;
     switch (mode_) {
-      case Mode::Ground: {
-        // Text and controls run on with nothing to watch but the shifts and the next escape.
-        // While a set other than ASCII is in use, text after a UTF-8 character starts a write of
-        // its own: libvterm decodes a run of text with the set its first byte asks for, so ASCII
-        // behind a UTF-8 character would escape the set in use.
-        const char* inUse = current_.Designation[current_.Shifted & 3];
-        const bool translated = !(inUse[0] == 'B' && inUse[1] == 0);
-        while (i < n && b[i] != kEsc && b[i] != kShiftOut && b[i] != kShiftIn) {
-          if (translated && i > 0 && b[i] >= 0x20 && b[i] < 0x80 && b[i - 1] >= 0x80) break;
-          ++i;
-        }
-        if (i == n) return n;
-        if (b[i] != kEsc && b[i] != kShiftOut && b[i] != kShiftIn) return i;
-        if (b[i] == kShiftOut) current_.Shifted = 1;
-        else if (b[i] == kShiftIn) current_.Shifted = 0;
-        else {
-          mode_ = Mode::Escape;
-          collectedLength_ = 0;
-          collectedOverflow_ = false;
-        }
+      case Mode::Ground:
+        step = GroundRun(b, n, i);
         break;
-      }
       case Mode::Escape:
       case Mode::Csi:
-        if (c == kEsc) {
-          mode_ = Mode::Escape;
-          collectedLength_ = 0;
-          collectedOverflow_ = false;
-        } else if (c == kCancel || c == kSubstitute) {
-          mode_ = Mode::Ground;
-        } else if (c < 0x20) {
-          // Controls inside a sequence act at once.
-          if (c == kShiftOut) current_.Shifted = 1;
-          if (c == kShiftIn) current_.Shifted = 0;
-        } else if (c == 0x7F || (mode_ == Mode::Escape && c >= 0x80)) {
-          // libvterm 0.1.4 passes over these inside an escape sequence.
-        } else if (mode_ == Mode::Csi && !CsiTakes(c)) {
-          mode_ = Mode::Ground;  // libvterm gives the sequence up
-        } else if (mode_ == Mode::Escape && c == '[') {
-          // libvterm 0.1.4 starts a CSI (and OSC and DCS) after intermediates too.
-          mode_ = Mode::Csi;
-          collectedLength_ = 0;
-          collectedOverflow_ = false;
-          separators_ = 0;
-          csiPart_ = CsiPart::Leader;
-        } else if (mode_ == Mode::Csi && (c == ';' || c == ':') &&
-                   ++separators_ > kMaxSeparators) {
-          // Cancelled (CAN ends it in libvterm too) before libvterm counts past its room.
-          inject = static_cast<char>(kCancel);
-          mode_ = Mode::DropCsi;
-          return i;
-        } else if (mode_ == Mode::Escape && (c == ']' || c == 'P')) {
-          // OSC and DCS; libvterm 0.1.4 reads SOS, PM and APC as plain escapes and their
-          // contents as text, and so does this.
-          mode_ = Mode::String;
-          stringEndsAtBell_ = c == ']';
-        } else if ((mode_ == Mode::Escape && c >= 0x20 && c <= 0x2F) ||
-                   (mode_ == Mode::Csi && c >= 0x20 && c <= 0x3F)) {
-          if (collectedLength_ < sizeof collected_)
-            collected_[collectedLength_++] = static_cast<char>(c);
-          else
-            collectedOverflow_ = true;
-        } else if (mode_ == Mode::Csi && c == 'b' && !printed_) {
-          // A repeat with nothing written yet: what comes before it goes to libvterm first (it
-          // may write a character); if nothing still, it is cancelled, its final byte left out.
-          if (i > 0) return i;
-          inject = static_cast<char>(kCancel);
-          drop = 1;
-          mode_ = Mode::Ground;
-          return 0;
-        } else if (mode_ == Mode::Csi && (c == 's' || c == 'u') && collectedLength_ == 0) {
-          // CSI s and CSI u save and restore the cursor as ESC 7 and ESC 8 do; libvterm 0.1.4
-          // takes CSI s for setting left and right margins (and homes the cursor), so both go
-          // to it cancelled, with the ESC form after them.
-          inject = static_cast<char>(kCancel);
-          inject += c == 's' ? "\x1b" "7" : "\x1b" "8";
-          if (c == 's')
-            saved_ = current_;
-          else
-            ShiftTo(saved_, inject);
-          drop = 1;
-          mode_ = Mode::Ground;
-          return i;
-        } else {
-          const bool injected = mode_ == Mode::Escape ? EscapeDone(c, inject) : CsiDone(c, inject);
-          mode_ = Mode::Ground;
-          if (injected) return i + 1;
-        }
+        step = SequenceByte(b[i], i, inject, drop);
         break;
       case Mode::String:
-        if (c == kEsc) mode_ = Mode::StringEscape;
-        else if ((c == kBell && stringEndsAtBell_) || c == kCancel || c == kSubstitute)
-          mode_ = Mode::Ground;
+      case Mode::StringEscape:
+        StringByte(b[i], i);
         break;
       case Mode::DropCsi:  // taken at the start
         break;
-      case Mode::StringEscape:
-        if (c == '\\') {
-          mode_ = Mode::Ground;
-        } else {
-          // Another sequence ends the string and starts here.
-          mode_ = Mode::Escape;
-          collectedLength_ = 0;
-          collectedOverflow_ = false;
-          --i;
-        }
-        break;
     }
+    if (step.End) return step.Result;
   }
   return n;
+}
+
+bool VtermFixups::DropRestOfCancelled(const uint8_t* b, size_t n, size_t& drop) {
+  // The rest of a cancelled sequence, up to its final byte; an Esc starts what comes next.
+  while (drop < n && b[drop] != kEsc) {
+    const uint8_t c = b[drop++];
+    if ((c >= 0x40 && c <= 0x7E) || c == kCancel || c == kSubstitute) {
+      mode_ = Mode::Ground;
+      break;
+    }
+  }
+  if (drop < n && b[drop] == kEsc) mode_ = Mode::Ground;
+  return drop > 0;
+}
+
+void VtermFixups::StartEscape() {
+  mode_ = Mode::Escape;
+  collectedLength_ = 0;
+  collectedOverflow_ = false;
+}
+
+void VtermFixups::Collect(uint8_t c) {
+  if (collectedLength_ < sizeof collected_)
+    collected_[collectedLength_++] = static_cast<char>(c);
+  else
+    collectedOverflow_ = true;
+}
+
+VtermFixups::ScanStep VtermFixups::GroundRun(const uint8_t* b, size_t n, size_t& i) {
+  // Text and controls run on with nothing to watch but the shifts and the next escape.
+  // While a set other than ASCII is in use, text after a UTF-8 character starts a write of
+  // its own: libvterm decodes a run of text with the set its first byte asks for, so ASCII
+  // behind a UTF-8 character would escape the set in use.
+  const char* inUse = current_.Designation[current_.Shifted & 3];
+  const bool translated = !(inUse[0] == 'B' && inUse[1] == 0);
+  while (i < n && b[i] != kEsc && b[i] != kShiftOut && b[i] != kShiftIn) {
+    if (translated && i > 0 && b[i] >= 0x20 && b[i] < 0x80 && b[i - 1] >= 0x80) break;
+    ++i;
+  }
+  if (i == n) return {true, n};
+  if (b[i] != kEsc && b[i] != kShiftOut && b[i] != kShiftIn) return {true, i};
+  if (b[i] == kShiftOut) current_.Shifted = 1;
+  else if (b[i] == kShiftIn) current_.Shifted = 0;
+  else StartEscape();
+  return {};
+}
+
+VtermFixups::ScanStep VtermFixups::SequenceByte(uint8_t c, size_t i, std::string& inject,
+                                                size_t& drop) {
+  if (c == kEsc) {
+    StartEscape();
+  } else if (c == kCancel || c == kSubstitute) {
+    mode_ = Mode::Ground;
+  } else if (c < 0x20) {
+    // Controls inside a sequence act at once.
+    if (c == kShiftOut) current_.Shifted = 1;
+    if (c == kShiftIn) current_.Shifted = 0;
+  } else if (c == 0x7F || (mode_ == Mode::Escape && c >= 0x80)) {
+    // libvterm 0.1.4 passes over these inside an escape sequence.
+  } else if (mode_ == Mode::Csi) {
+    return CsiByte(c, i, inject, drop);
+  } else {
+    return EscapeByte(c, i, inject);
+  }
+  return {};
+}
+
+VtermFixups::ScanStep VtermFixups::EscapeByte(uint8_t c, size_t i, std::string& inject) {
+  if (c == '[') {
+    // libvterm 0.1.4 starts a CSI (and OSC and DCS) after intermediates too.
+    mode_ = Mode::Csi;
+    collectedLength_ = 0;
+    collectedOverflow_ = false;
+    separators_ = 0;
+    csiPart_ = CsiPart::Leader;
+  } else if (c == ']' || c == 'P') {
+    // OSC and DCS; libvterm 0.1.4 reads SOS, PM and APC as plain escapes and their contents as
+    // text, and so does this.
+    mode_ = Mode::String;
+    stringEndsAtBell_ = c == ']';
+  } else if (c >= 0x20 && c <= 0x2F) {
+    Collect(c);
+  } else {
+    const bool injected = EscapeDone(c, inject);
+    mode_ = Mode::Ground;
+    if (injected) return {true, i + 1};
+  }
+  return {};
+}
+
+VtermFixups::ScanStep VtermFixups::CsiByte(uint8_t c, size_t i, std::string& inject, size_t& drop) {
+  if (!CsiTakes(c)) {
+    mode_ = Mode::Ground;  // libvterm gives the sequence up
+    return {};
+  }
+  if ((c == ';' || c == ':') && ++separators_ > kMaxSeparators) {
+    // Cancelled (CAN ends it in libvterm too) before libvterm counts past its room.
+    inject = static_cast<char>(kCancel);
+    mode_ = Mode::DropCsi;
+    return {true, i};
+  }
+  if (c >= 0x20 && c <= 0x3F) {
+    Collect(c);
+    return {};
+  }
+  if (c == 'b' && !printed_) {
+    // A repeat with nothing written yet: what comes before it goes to libvterm first (it may
+    // write a character); if nothing still, it is cancelled, its final byte left out.
+    if (i > 0) return {true, i};
+    inject = static_cast<char>(kCancel);
+    drop = 1;
+    mode_ = Mode::Ground;
+    return {true, 0};
+  }
+  if ((c == 's' || c == 'u') && collectedLength_ == 0) {
+    // CSI s and CSI u save and restore the cursor as ESC 7 and ESC 8 do; libvterm 0.1.4 takes
+    // CSI s for setting left and right margins (and homes the cursor), so both go to it
+    // cancelled, with the ESC form after them.
+    inject = static_cast<char>(kCancel);
+    inject += c == 's' ? "\x1b" "7" : "\x1b" "8";
+    if (c == 's')
+      saved_ = current_;
+    else
+      ShiftTo(saved_, inject);
+    drop = 1;
+    mode_ = Mode::Ground;
+    return {true, i};
+  }
+  const bool injected = CsiDone(c, inject);
+  mode_ = Mode::Ground;
+  if (injected) return {true, i + 1};
+  return {};
+}
+
+void VtermFixups::StringByte(uint8_t c, size_t& i) {
+  if (mode_ == Mode::String) {
+    if (c == kEsc) mode_ = Mode::StringEscape;
+    else if ((c == kBell && stringEndsAtBell_) || c == kCancel || c == kSubstitute)
+      mode_ = Mode::Ground;
+  } else if (c == '\\') {
+    mode_ = Mode::Ground;
+  } else {
+    // Another sequence ends the string and starts here.
+    StartEscape();
+    --i;
+  }
 }
 
 }  // namespace launcher

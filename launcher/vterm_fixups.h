@@ -44,6 +44,23 @@ class VtermFixups {
   bool CsiDone(uint8_t final, std::string& inject);
   // Makes the sets in use those of target, adding to inject what tells libvterm so.
   void ShiftTo(const Charsets& target, std::string& inject);
+  // Scan's steps. What a step says: go on with the next byte, or end the scan with Result.
+  struct ScanStep {
+    bool End = false;
+    size_t Result = 0;
+  };
+  // The rest of a cancelled CSI dropped; true when any byte was (the scan gives 0 then).
+  bool DropRestOfCancelled(const uint8_t* b, size_t n, size_t& drop);
+  // Text and controls from i on, up to a shift (taken) or an escape (started).
+  ScanStep GroundRun(const uint8_t* b, size_t n, size_t& i);
+  // A byte inside an escape or CSI sequence: controls, then the escape's or the CSI's own.
+  ScanStep SequenceByte(uint8_t c, size_t i, std::string& inject, size_t& drop);
+  ScanStep EscapeByte(uint8_t c, size_t i, std::string& inject);
+  ScanStep CsiByte(uint8_t c, size_t i, std::string& inject, size_t& drop);
+  // A byte of an OSC or DCS string, or of an Esc inside one (i steps back for a new sequence).
+  void StringByte(uint8_t c, size_t& i);
+  void StartEscape();
+  void Collect(uint8_t c);
 
 
   Mode mode_ = Mode::Ground;
