@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "pc/dos/paths.h"
 
@@ -375,6 +376,19 @@ constexpr int64_t kAskEveryMs = 1000;
 // How much of the log's end is looked at for lines written before the watch began.
 constexpr off_t kLogLookBack = 65536;
 
+// The remote control's last list of finished transfers, with the size its engine's log had just
+// before it was asked: every line up to there is in it.
+struct LastAnswer {
+  std::mutex Lock;
+  std::string Url;
+  off_t LogSize = -1;
+  JsonValue Answer;
+};
+LastAnswer& Remembered() {
+  static LastAnswer last;
+  return last;
+}
+
 int64_t MonotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -458,7 +472,10 @@ bool UploadWatch::ReadNewLines() {
     partial_.append(buffer, static_cast<size_t>(n));
     const size_t lastLine = partial_.rfind('\n');
     if (lastLine == std::string::npos) continue;
-    tells = LogTellsOfUpload(std::string_view(partial_).substr(0, lastLine + 1), relative_) || tells;
+    if (LogTellsOfUpload(std::string_view(partial_).substr(0, lastLine + 1), relative_)) {
+      tells = true;
+      toldBy_ = lseek(log_, 0, SEEK_CUR);  // the log's size with the line in it (or later)
+    }
     partial_.erase(0, lastLine + 1);
   }
 }
@@ -481,10 +498,28 @@ UploadState UploadWatch::Next(int waitMs, std::string* reason) {
   }
   askNow_ = false;
   askedMs_ = MonotonicMs();
+  // The last answer serves when it was given after the log told of this file: a copy of many
+  // small files finds most of them sent already by the time it waits for them.
+  LastAnswer& last = Remembered();
+  {
+    std::lock_guard guard(last.Lock);
+    if (toldBy_ >= 0 && last.Url == control_->Url && last.LogSize >= toldBy_) {
+      const UploadState state = UploadStateIn(last.Answer, relative_, since_, reason);
+      if (state != UploadState::Pending) return state;
+    }
+  }
+  struct stat st {};
+  const off_t logSize = log_ >= 0 && fstat(log_, &st) == 0 ? st.st_size : -1;
   const std::optional<JsonValue> answer = CallRclone(*control_, "core/transferred");
   if (!answer) {
     if (reason) *reason = "rclone does not answer";
     return UploadState::Failed;
+  }
+  {
+    std::lock_guard guard(last.Lock);
+    last.Url = control_->Url;
+    last.LogSize = logSize;
+    last.Answer = *answer;
   }
   return UploadStateIn(*answer, relative_, since_, reason);
 }

@@ -5,6 +5,8 @@
 // remote; kl asks it what is still to be sent at the end of the session.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +85,7 @@ class UploadWatch {
   int inotify_ = -1, log_ = -1;
   std::string partial_;         // the log's last line while rclone is still writing it
   bool askNow_ = false;
+  off_t toldBy_ = -1;           // the log's size once it told of the file (-1: not yet)
   int64_t askedMs_ = 0;         // monotonic ms of the last question
 };
 
