@@ -210,9 +210,12 @@ void Renderer::DrawCell(int column, int row, const Cell& cell) {
 void Renderer::DrawNotice(int rows) {
   TerminalSize size = terminal_.Size();
   erase();
+  // A terminal of kMinTextRows rows or more gives the page its own height, so one with fewer
+  // needs only that many, whatever the mode's rows.
+  const int needed = size.Rows < pc::kMinTextRows ? std::min(rows, pc::kMinTextRows) : rows;
   std::string lines[] = {
       "Okno terminálu je príliš malé.",
-      "Potrebné je aspoň " + std::to_string(kPageColumns) + " × " + std::to_string(rows) + " znakov,",
+      "Potrebné je aspoň " + std::to_string(kPageColumns) + " × " + std::to_string(needed) + " znakov,",
       "teraz je " + std::to_string(size.Columns) + " × " + std::to_string(size.Rows) + ".",
   };
   int top = std::max(0, (size.Rows - 3) / 2);

@@ -29,16 +29,21 @@ j_wait "Chceš naozaj ukončiť Kvadrolumenator ?"
 j_keys Escape
 j_wait_gone "Ukončenie programu"
 
-# Too small: the notice shows, and F8 Enter typed behind it waits for the page. Alt-F9 passes the
-# notice (it may make the page fit): once the notice asks for 50 lines, kl has read the keys typed
-# before it, and they must not have acted. Alt-F9 again, and the page that fits shows them act.
+# Too small: the notice shows, and F8 Enter typed behind it waits for the page. Fewer than 20 rows
+# need 20 (from there on the page takes the terminal's height); 79 columns of 40 rows need 80 x 25
+# in 25 lines, 80 x 40 in 50 lines. Alt-F9 passes the notice (it may make the page fit): once the
+# notice asks for 40 rows, kl has read the keys typed before it, and they must not have acted.
+# Alt-F9 again, and the page that fits shows them act.
 j_tm set -g window-size manual \; resize-window -t j -x 30 -y 10 >/dev/null
 j_wait "príliš malé"
+j_wait "aspoň 80 × 20"
+j_tm resize-window -t j -x 79 -y 40 >/dev/null
+j_wait "aspoň 80 × 25 znakov"
 j_keys F8 Enter M-F9
-j_wait "80 × 50"
+j_wait "80 × 40"
 [ -e "$J_C/aaa.txt" ] || j_fail "a key behind the too-small notice deleted a file"
 j_keys M-F9
-j_wait_gone "80 × 50"
+j_wait "aspoň 80 × 25 znakov"
 j_tm resize-window -t j -x 80 -y 24 >/dev/null
 j_until 20 test ! -e "$J_C/aaa.txt" || j_fail "F8 Enter did not act once the page showed again"
 # The delete has ended once its window is gone and the listing is read again; a key sent while it

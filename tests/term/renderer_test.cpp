@@ -210,6 +210,19 @@ TEST(Renderer, SmallTerminalShowsANoticeUntilThePageFits) {
   all.clear();
   for (int row = 0; row < 20; ++row) all += pty.Row(row, 70) + "\n";
   EXPECT_NE(all.find("80 × 50"), std::string::npos) << all;
+  // Too few rows for any page: the notice asks for the fewest a page takes (from 20 rows on the
+  // page takes the terminal's height), not for the mode's 25 or 50.
+  for (const uint16_t mode : {pc::kModeColor80, pc::kMode50Lines}) {
+    pc::SetVideoMode(mode);
+    pty.Resize(80, 19);
+    pty.Term().CheckResize();
+    renderer.Render();
+    pty.Sync();
+    all.clear();
+    for (int row = 0; row < 19; ++row) all += pty.Row(row) + "\n";
+    EXPECT_NE(all.find("aspoň 80 × 20 znakov"), std::string::npos) << mode << "\n" << all;
+    EXPECT_NE(all.find("80 × 19."), std::string::npos) << all;
+  }
 }
 
 TEST(Terminal, OpenTakesTheTerminalAndCloseGivesItBack) {
