@@ -177,7 +177,10 @@ void DispatchKey(uint16_t code) {
 }
 
 void DefaultKeyHandling(uint16_t code) {
-  const auto character = static_cast<uint8_t>(code & 0xFF);
+  // 0xE0 under a scan code marks a grey key of the cursor block (Ctrl-PgUp, Ctrl-Left, ...),
+  // not the letter of that code: such a key without a row of its own types nothing.
+  const bool greyKey = (code & 0xFF) == 0xE0 && (code >> 8) != 0;
+  const auto character = greyKey ? uint8_t{0} : static_cast<uint8_t>(code & 0xFF);
   TypeCharacter(character);
   if (character == 0 && (code >> 8) < 59) QuickSearchKey();
 }

@@ -192,8 +192,12 @@ TEST(CommandLine, KeysWithoutAnActionChangeNothing) {
   ASSERT_TRUE(p.Start());
   auto before = p.Pc().Screen();
   for (uint16_t key : {0x3C00, 0x3E00, 0x4300, 0x1A1B, 0x1B1D}) p.Key(key);
+  // Ctrl with a grey key: 0xE0 in the low byte marks the key's block, it is no typed letter.
+  for (uint16_t key : {0x84E0, 0x8DE0, 0x91E0, 0x73E0, 0x74E0, 0x77E0, 0x75E0, 0x92E0, 0x93E0})
+    p.Key(key);
   ASSERT_TRUE(p.Idle());
   EXPECT_EQ(ScreenDiff(p.Pc().Screen(), before), "");
+  EXPECT_EQ(shell::Shell().CmdLen, 0);
 }
 
 // F1 "Pomoc": the keys of the panels in a window that fits the screen; Esc or Enter closes it
