@@ -64,6 +64,33 @@ TEST_F(MemoryDriveTest, FilesAndDirectoriesAreMadeWrittenRenamedAndRemoved) {
   EXPECT_EQ(Sizes("M:\\*.*").count("NEW"), 0u);
 }
 
+// The block copies reach a writable kind's files, from the host and from its own files.
+TEST_F(MemoryDriveTest, BlockCopiesWriteIntoItsFiles) {
+  const std::string big(100000, 'x');
+  WriteFile("big.bin", big);
+  const auto host = Open("D:\\BIG.BIN", kOpenRead);
+  const auto copy = Create("M:\\BIG.BIN", 0);
+  ASSERT_TRUE(host.Ok() && copy.Ok());
+  const auto moved = CopyRange(host.Value, copy.Value, UINT64_MAX);
+  EXPECT_EQ(moved.Err, Error::None);
+  EXPECT_EQ(moved.Value, big.size());
+  Close(host.Value);
+  Close(copy.Value);
+  EXPECT_EQ(volume_->At(volume_->Child(0, "big.bin").Value).Data, big);
+
+  const auto notes = Open("M:\\README.TXT", kOpenRead);
+  const auto again = Create("M:\\AGAIN.TXT", 0);
+  ASSERT_TRUE(notes.Ok() && again.Ok());
+  const auto block = CopyBlock(notes.Value, again.Value, 100);
+  EXPECT_EQ(block.Err, Error::None);
+  EXPECT_EQ(block.Value, 5u);
+  ASSERT_TRUE(Seek(again.Value, 0, 0).Ok());
+  EXPECT_EQ(CopyBlock(again.Value, notes.Value, 1).Err, Error::AccessDenied) << "open for reading only";
+  Close(notes.Value);
+  Close(again.Value);
+  EXPECT_EQ(volume_->At(volume_->Child(0, "again.txt").Value).Data, "notes");
+}
+
 TEST_F(MemoryDriveTest, TreeWalksGoThroughItToo) {
   auto dir = OpenTreeDir("M:\\DOCS");
   ASSERT_TRUE(dir.Ok());
