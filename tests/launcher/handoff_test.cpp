@@ -435,6 +435,15 @@ TEST(Handoff, TheNextPanelProgramWaitsAheadAndBeginsWhereTheCommandLeft) {
   ASSERT_GT(next, 0);
   ASSERT_NE(next, ahead);
   ASSERT_EQ(kill(next, SIGKILL), 0);
+  // SIGKILL takes a moment to end a process on a loaded machine: the command goes once it has
+  // ended (a zombie until kl looks), else kl may still find it waiting and hand over to it.
+  for (int i = 0; i < 500; ++i, usleep(10000)) {
+    std::ifstream stat("/proc/" + std::to_string(next) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) break;
+    const size_t close = line.rfind(')');
+    if (close != std::string::npos && line.compare(close, 4, ") Z ") == 0) break;
+  }
   f.kl.Line("echo after-the-kill");
   ASSERT_TRUE(f.kl.WaitStart(3)) << f.kl.PageText();
   EXPECT_NE(f.kl.Starts()[2].Pid, next);
