@@ -410,6 +410,21 @@ bool FollowScreenSize() {
   return true;
 }
 
+// Ends the viewer as a file unreadable at the start does: the report at the cursor, the DOS
+// error number as the exit code, the screen left as it is.
+[[noreturn]] void EndUnreadable(uint16_t error) {
+  ViewerState& v = Viewer();
+  v.ErrorReport = "Subor " + v.FileName.Str() + " sa neda precitat, chyba DOS " + std::to_string(error);
+  pc::console::WriteLn(v.ErrorReport);
+  pc::ExitProgram(error);
+}
+
+// A window read after the start that failed (a bad disk, a drive whose server went away) ends
+// the viewer too, rather than showing what it could not read as empty text.
+void EndIfAWindowFailed() {
+  if (const uint16_t error = Viewer().Window.ReadError(); error != 0) EndUnreadable(error);
+}
+
 }  // namespace
 
 void RunViewerLoop() {
@@ -422,6 +437,7 @@ void RunViewerLoop() {
       screen::MouseShow();
     }
     while (!screen::KeyWaiting()) {
+      EndIfAWindowFailed();
       if (FollowScreenSize()) rows = Rows();
       if (!screen::MousePresent()) continue;
       const screen::MouseStatus mouse = screen::MouseState();
@@ -454,6 +470,7 @@ void RunViewerLoop() {
       case kKeyShiftF7: SearchCommand(true); break;
       default: break;
     }
+    EndIfAWindowFailed();
   } while (key != kKeyEsc && key != kKeyF10);
 }
 
@@ -461,13 +478,8 @@ void ViewerMain(const pc::ProgramArgs& args) {
   pc::ResetProgram();  // nothing of a previous program in this process is kept
   const std::string_view name =
       !args.empty() && !args[0].empty() ? std::string_view(args[0]) : std::string_view("pokus.txt");
-  if (const uint16_t error = OpenViewer(name); error != 0) {
-    // Screen, glyphs and the hidden cursor stay as they are; the report goes at the cursor.
-    ViewerState& v = Viewer();
-    v.ErrorReport = "Subor " + v.FileName.Str() + " sa neda precitat, chyba DOS " + std::to_string(error);
-    pc::console::WriteLn(v.ErrorReport);
-    pc::ExitProgram(error);
-  }
+  // Screen, glyphs and the hidden cursor stay as they are when the file cannot be read.
+  if (const uint16_t error = OpenViewer(name); error != 0) EndUnreadable(error);
   RunViewerLoop();
   EndViewer();
 }

@@ -24,6 +24,7 @@ class MemoryVolume final : public pc::dos::Volume, public std::enable_shared_fro
     bool Removed = false;
     Node Parent = 0;
     std::string Data;
+    uint64_t ReadFailsFrom = UINT64_MAX;  // a read reaching this byte fails, as a bad disk's would
     uint32_t Mode = 0644;
     int64_t MTime = 1700000000;
     std::vector<Node> Children;
@@ -51,6 +52,7 @@ class MemoryVolume final : public pc::dos::Volume, public std::enable_shared_fro
     return at;
   }
   const Entry& At(Node n) const { return nodes_[n]; }
+  Entry& At(Node n) { return nodes_[n]; }
 
   pc::dos::Result<pc::dos::VolumeEntry> EntryOf(Node node) override {
     if (!Live(node)) return {{}, Error::FileNotFound};
@@ -85,6 +87,7 @@ class MemoryVolume final : public pc::dos::Volume, public std::enable_shared_fro
       const std::string& d = v_->nodes_[n_].Data;
       if (pos_ >= d.size()) return 0;
       const size_t k = std::min<size_t>(count, d.size() - pos_);
+      if (pos_ + k > v_->nodes_[n_].ReadFailsFrom) return -1;
       std::memcpy(buffer, d.data() + pos_, k);
       pos_ += k;
       return static_cast<int64_t>(k);

@@ -20,6 +20,7 @@
 #include "pc/host_input.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
+#include "tests/dos/memory_volume.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
 #include "tests/keys.h"
@@ -264,6 +265,26 @@ TEST_F(ViewerProgram, UnreadableFilesEndWithTheDosErrorNumber) {
     EXPECT_NE(report.find(" " + std::to_string(c.code)), std::string::npos) << report;
     EXPECT_TRUE(pc::CursorHidden());  // left as the viewer had set it
   }
+}
+
+// A read that fails after the first page (a bad disk, a drive whose server went away) ends the
+// viewer with the DOS error number and its report, as a failure at the start does, instead of
+// showing the window it could not read as empty text.
+TEST_F(ViewerProgram, AReadFailingLaterEndsWithTheDosErrorNumber) {
+  auto volume = std::make_shared<kl_dos_test::MemoryVolume>();
+  const std::string text = Lines(40000);  // ~550 KB: many windows
+  const auto node = volume->Put("bad.txt", &text);
+  volume->At(node).ReadFailsFrom = text.size() - 1000;
+  ASSERT_TRUE(pc::dos::MountVolume('M', volume, "MEMORY"));
+  Start({"M:\\BAD.TXT"});
+  EXPECT_EQ(pc_->Row(1).substr(0, 8), "riadok 1");
+  pc_->Key(kEnd);
+  EXPECT_EQ(pc_->WaitExit(), 30);  // read fault
+  bool reported = false;
+  for (int row = 0; row < 25; ++row)
+    reported = reported || pc_->Row(row).find("BAD.TXT sa neda precitat, chyba DOS 30") != std::string::npos;
+  EXPECT_TRUE(reported);
+  pc::dos::ForgetVolumes();
 }
 
 TEST_F(ViewerProgram, FileDeniedToAnUnprivilegedUserEndsWithCode5) {
