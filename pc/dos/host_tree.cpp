@@ -452,6 +452,65 @@ Result<uint16_t> CreatePendingAt(const TreeDir& dir, uint32_t fileMode) {
 }
 
 
+namespace {
+
+// Gives the copy's file without a name its name in dirFd.
+Status NameUnnamed(int fd, int dirFd, const std::string& name, bool replace) {
+  if (!replace) {
+    if (LinkUnnamed(fd, dirFd, name.c_str()) == 0) return Error::None;
+    return errno == EEXIST ? Error::FileExists : ErrorOf(errno);
+  }
+  // A name of its own first, then that name over the old file in one step: the old content
+  // stays whole until the new one replaces it. Locked, so no other copy takes it for stale.
+  flock(fd, LOCK_EX | LOCK_NB);
+  std::string temp;
+  int rc = -1;
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = TempName();
+    rc = LinkUnnamed(fd, dirFd, temp.c_str());
+    if (rc == 0 || errno != EEXIST) break;
+  }
+  if (rc == 0) {
+    rc = renameat(dirFd, temp.c_str(), dirFd, name.c_str());
+    if (rc != 0) {
+      const int err = errno;
+      unlinkat(dirFd, temp.c_str(), 0);
+      errno = err;
+    }
+  }
+  return rc == 0 ? Error::None : ErrorOf(errno);
+}
+
+// Gives the copy's file under a hidden temporary name its name in dirFd.
+Status NameTemporary(const Pending& pending, int dirFd, const std::string& name, bool replace) {
+  if (replace) {
+    if (renameat(pending.DirFd, pending.TempName.c_str(), dirFd, name.c_str()) == 0) return Error::None;
+    return ErrorOf(errno);
+  }
+  const uint64_t device = DeviceOf(dirFd);
+  int rc = -1;
+  errno = EINVAL;
+  if (!RefusesNoReplace(device))
+    rc = renameat2(pending.DirFd, pending.TempName.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    NoteRefusesNoReplace(device);
+    rc = linkat(pending.DirFd, pending.TempName.c_str(), dirFd, name.c_str(), 0);
+    if (rc == 0) unlinkat(pending.DirFd, pending.TempName.c_str(), 0);
+  }
+  // File systems with neither (an rclone remote answers a link with EIO): a plain rename once
+  // the name is seen free; a real failure of the file system fails the rename too.
+  if (rc != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ||
+                  errno == EIO)) {
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Error::FileExists;
+    rc = renameat(pending.DirFd, pending.TempName.c_str(), dirFd, name.c_str());
+  }
+  if (rc != 0 && errno == EEXIST) return Error::FileExists;
+  return rc == 0 ? Error::None : ErrorOf(errno);
+}
+
+}  // namespace
+
 Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hostName, bool replace) {
   const int fd = DescriptorOf(handle);
   Pending pending;
@@ -462,54 +521,9 @@ Status CommitPendingAt(uint16_t handle, const TreeDir& dir, std::string_view hos
     pending = it->second;
   }
   const std::string name(hostName);
-  int rc = 0;
-  if (pending.TempName.empty()) {
-    if (!replace) {
-      rc = LinkUnnamed(fd, dir.Fd(), name.c_str());
-      if (rc != 0 && errno == EEXIST) return Error::FileExists;
-    } else {
-      // A name of its own first, then that name over the old file in one step: the old content
-      // stays whole until the new one replaces it. Locked, so no other copy takes it for stale.
-      flock(fd, LOCK_EX | LOCK_NB);
-      std::string temp;
-      for (int tries = 0; tries < 100; ++tries) {
-        temp = TempName();
-        rc = LinkUnnamed(fd, dir.Fd(), temp.c_str());
-        if (rc == 0 || errno != EEXIST) break;
-      }
-      if (rc == 0) {
-        rc = renameat(dir.Fd(), temp.c_str(), dir.Fd(), name.c_str());
-        if (rc != 0) {
-          const int err = errno;
-          unlinkat(dir.Fd(), temp.c_str(), 0);
-          errno = err;
-        }
-      }
-    }
-  } else if (replace) {
-    rc = renameat(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str());
-  } else {
-    const uint64_t device = DeviceOf(dir.Fd());
-    rc = -1;
-    errno = EINVAL;
-    if (!RefusesNoReplace(device))
-      rc = renameat2(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      NoteRefusesNoReplace(device);
-      rc = linkat(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str(), 0);
-      if (rc == 0) unlinkat(pending.DirFd, pending.TempName.c_str(), 0);
-    }
-    // File systems with neither (an rclone remote answers a link with EIO): a plain rename once
-    // the name is seen free; a real failure of the file system fails the rename too.
-    if (rc != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ||
-                    errno == EIO)) {
-      struct stat st {};
-      if (fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Error::FileExists;
-      rc = renameat(pending.DirFd, pending.TempName.c_str(), dir.Fd(), name.c_str());
-    }
-    if (rc != 0 && errno == EEXIST) return Error::FileExists;
-  }
-  if (rc != 0) return ErrorOf(errno);
+  const Status named = pending.TempName.empty() ? NameUnnamed(fd, dir.Fd(), name, replace)
+                                                : NameTemporary(pending, dir.Fd(), name, replace);
+  if (named != Error::None) return named;
   std::lock_guard lock(Pendings().Lock);
   Pendings().ByHandle.erase(handle);
   if (pending.DirFd >= 0) ::close(pending.DirFd);
