@@ -8,12 +8,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 namespace launcher {
 
 DriveWatch::DriveWatch(EngineRun first, std::string spareMountPoint, MountFn mount)
     : mount_(std::move(mount)), current_(std::move(first)), spare_(std::move(spareMountPoint)) {
   lastProbeEndMs_ = lastCheckMs_ = NowMs();
+  // Asked once at once, so its figures are known before any program waits on it.
+  probeWanted_ = true;
   thread_ = std::thread([this] { Run(); });
   prober_ = std::thread([this] { Ask(); });
 }
@@ -41,6 +44,13 @@ bool LostServer(int error) {
     default:
       return false;
   }
+}
+
+// The figures rclone gives when it could not get them from its remote (no server, or none that
+// answers in time): everything free, of the largest size it can say.
+bool UnknownFigures(const struct statvfs& figures) {
+  const uint64_t unit = figures.f_frsize ? figures.f_frsize : figures.f_bsize;
+  return unit != 0 && figures.f_blocks == UINT64_MAX / unit && figures.f_bfree == figures.f_blocks;
 }
 }  // namespace
 
@@ -92,6 +102,8 @@ DriveWatch::Event DriveWatch::Check(bool busy) {
       ended_ = reaped_ = false;
       lastProbeEndMs_ = lastCheckMs_;
       unansweredSinceMs_ = 0;
+      knewFigures_ = false;
+      probeWanted_ = true;
     }
   }
   wake_.notify_all();
@@ -113,11 +125,15 @@ void DriveWatch::Ask() {
       unansweredSinceMs_ = probeSinceMs_;
     lock.unlock();
     struct statvfs figures {};
-    const bool answered = statvfs(point.c_str(), &figures) == 0 || !LostServer(errno);
+    const bool gotFigures = statvfs(point.c_str(), &figures) == 0;
+    const bool lost = gotFigures ? UnknownFigures(figures) : LostServer(errno);
     lock.lock();
     probeSinceMs_ = 0;
     lastProbeEndMs_ = NowMs();
-    if (answered) unansweredSinceMs_ = 0;
+    // Made-up figures where the drive had real ones: rclone answers that way, at once, while
+    // the calls that need its server wait on its attempts to reach it.
+    if (gotFigures && !lost) knewFigures_ = true;
+    if (!lost || (gotFigures && !knewFigures_)) unansweredSinceMs_ = 0;
   }
 }
 

@@ -2,6 +2,7 @@
 // minutes. While a program is busy, a thread of the watch asks the drive's file system for
 // its figures (statfs always reaches the engine, which asks the server) every two seconds. No
 // answer for kSilentMs (questions that fail, as an engine's do while it tries to connect again,
+// and made-up figures where there were real ones, as rclone's while it cannot reach its server,
 // are no answer) means the server is silent: the engine is killed,
 // and with it the FUSE connection, so the kernel fails every call waiting on the mount, and
 // every later one, at once (the programs show their error windows and take keys again). The
@@ -90,6 +91,7 @@ class DriveWatch {
   bool reaped_ = false;      // the current engine's end was collected
   int64_t probeSinceMs_ = 0;       // the question under way was asked then (0: none)
   int64_t unansweredSinceMs_ = 0;  // asked then and not answered since (0: answered)
+  bool knewFigures_ = false;       // the engine gave its server's figures once
   int64_t lastProbeEndMs_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_, prober_;

@@ -51,6 +51,10 @@ r_server_stop() {
   ssh_server_stop "$J_ROOT/ssh"
   R_SERVER_UP=0
 }
+r_server_restart() {
+  ssh_server_restart "$J_ROOT/ssh" || j_fail "the test's sshd did not start again"
+  R_SERVER_UP=1
+}
 # r_server_signal STOP|CONT: the server and every connection it serves stop (TCP is still
 # accepted, nothing answers) or go on.
 r_server_signal() {

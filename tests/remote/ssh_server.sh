@@ -3,6 +3,7 @@
 #                          in the background and writes DIR/ssh_config, a client configuration
 #                          that reaches it as host "kltest" with that key and only that host key.
 #   ssh_server_stop DIR    stops it (also called when the test ends).
+#   ssh_server_restart DIR starts it again after ssh_server_stop, on the same port and keys.
 # Sets SSH_PORT. Returns 2, with the reason in SSH_REFUSED, when sshd will not let this user in
 # at all (a locked account). Needs openssh-server and openssh-client.
 
@@ -89,4 +90,17 @@ ssh_server_stop() {
   kill $pid $(ssh_server_descendants "$pid") 2>/dev/null
   wait "$pid" 2>/dev/null
   rm -f "$dir/sshd.bgpid"
+}
+
+ssh_server_restart() {
+  local dir=$1 n
+  /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>> "$dir/sshd.log" &
+  echo $! > "$dir/sshd.bgpid"
+  for n in $(seq 1 100); do
+    if timeout 1 bash -c "exec 3<>/dev/tcp/127.0.0.1/$SSH_PORT && head -c 4 <&3" 2>/dev/null | grep -q SSH-; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
 }
