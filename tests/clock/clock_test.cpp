@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/program_parts.h"
 #include "pc/testing/headless.h"
 #include "screen/clock.h"
 #include "screen/screen.h"
@@ -27,8 +28,7 @@ class ClockTest : public ::testing::Test {
 
   void StartMode(uint16_t mode) {
     con::TextMode(mode);
-    con::ResetConsole();
-    screen::ResetScreenState();
+    pc::ResetProgram();
     screen::ReadScreenSize();
     lastRow_ = screen::Sizes().ScreenRows - 1;
     // The bottom row filled with '#', so every cell written shows.

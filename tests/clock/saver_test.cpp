@@ -14,6 +14,7 @@
 #include "pc/console.h"
 #include "pc/host_input.h"
 #include "pc/machine.h"
+#include "pc/program_parts.h"
 #include "pc/testing/headless.h"
 #include "screen/mouse.h"
 #include "screen/saver.h"
@@ -30,8 +31,7 @@ uint8_t AttrAt(int x, int y) { return pc::M().Page()[2 * (80 * y + x) + 1]; }
 
 void StartScreen(uint16_t mode) {
   con::TextMode(mode);
-  con::ResetConsole();
-  screen::ResetScreenState();
+  pc::ResetProgram();
   screen::ReadScreenSize();
 }
 
@@ -114,8 +114,7 @@ class SaverRun : public ::testing::Test {
     pc::SetMouseAvailable(mouse);
     afterRuns_.clear();
     pc_.Start([this, runs, mouse](const pc::ProgramArgs&) {
-      con::ResetConsole();
-      screen::ResetScreenState();
+      pc::ResetProgram();
       screen::ReadScreenSize();
       if (mouse) screen::MouseDetect();
       oldTick_ = pc::RegisterHostHandler([this] { previousTicks_++; });

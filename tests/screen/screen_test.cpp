@@ -11,6 +11,7 @@
 #include "pc/console.h"
 #include "pc/host_input.h"
 #include "pc/machine.h"
+#include "pc/program_parts.h"
 #include "screen/screen_state.h"
 
 namespace screen {
@@ -21,8 +22,7 @@ class ScreenTest : public ::testing::Test {
   void SetUp() override {
     machine = pc::Machine::CreatePrivate();
     pc::SetCurrentMachine(machine.get());
-    pc::console::ResetConsole();
-    ResetScreenState();
+    pc::ResetProgram();
   }
   void TearDown() override { pc::SetCurrentMachine(nullptr); }
   std::unique_ptr<pc::Machine> machine;

@@ -13,6 +13,7 @@
 #include "pc/console.h"
 #include "pc/host_input.h"
 #include "pc/machine.h"
+#include "pc/program_parts.h"
 #include "pc/testing/headless.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
@@ -92,10 +93,8 @@ struct RunFixture {
   void Start(Kind kind, uint8_t focus, bool mouse = false, bool runAgain = false) {
     pc::SetMouseAvailable(mouse);
     pc.Start([this, kind, focus, mouse, runAgain](const pc::ProgramArgs&) {
-      pc::console::ResetConsole();
-      screen::ResetScreenState();
+      pc::ResetProgram();
       screen::ReadScreenSize();
-      ResetToolkitState();
       pc::console::SetTextAttr(0x1E);
       pc::console::ClrScr();
       if (mouse) screen::MouseDetect();

@@ -18,6 +18,7 @@
 #include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/dos/dos.h"
+#include "pc/program_parts.h"
 #include "pc/testing/headless.h"
 #include "screen/screen.h"
 #include "viewer/text_layout.h"
@@ -62,8 +63,7 @@ class ViewerFixture : public ::testing::Test {
     dir_ = pattern;
     pc_ = std::make_unique<pc::testing::HeadlessPc>();
     ASSERT_TRUE(pc::dos::InitDrives("C=" + dir_.string()));
-    pc::console::ResetConsole();
-    screen::ResetScreenState();
+    pc::ResetProgram();
   }
   void TearDown() override {
     pc_.reset();
