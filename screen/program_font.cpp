@@ -327,6 +327,18 @@ constexpr void Plot(Glyph& g, int x, int y) { g[y] |= static_cast<uint8_t>(0x80 
 // nearer crossing line when the lines on its own side turn away there (so the inner corners of
 // double frames stay open), and runs on to the farther one when it has to close a corner or
 // carry a single line straight through.
+// Where one line of an arm meets the crossing lines (the arm runs from the cell edge to it):
+// the single crossing line's place, or the nearer or the farther of the double ones. through:
+// the opposite arm is drawn too; k: which of a double arm's two lines; sideA and sideB: the
+// crossing arms (left and right for an arm up or down; up and down for one left or right).
+constexpr int ArmStop(Line style, bool through, int k, Line crossing, Line sideA, Line sideB,
+                      int single, int nearLine, int farLine) {
+  if (crossing != kDouble) return single;
+  const bool useNear = style == kSingle ? !through && sideA != kNone && sideB != kNone
+                                        : (k == 0 ? sideA : sideB) != kNone;
+  return useNear ? nearLine : farLine;
+}
+
 constexpr Glyph DrawFrame(const Frame& f) {
   Glyph g{};
   const Line vertical = f.Up > f.Down ? f.Up : f.Down;
@@ -338,29 +350,11 @@ constexpr Glyph DrawFrame(const Frame& f) {
     const Line style = up ? f.Up : f.Down;
     if (style == kNone) continue;
     const bool through = (up ? f.Down : f.Up) != kNone;
-    const int lineCount = style == kDouble ? 2 : 1;
-    for (int k = 0; k < lineCount; ++k) {
+    for (int k = 0; k < (style == kDouble ? 2 : 1); ++k) {
       const int x = style == kDouble ? kDoubleColumns[k] : kSingleColumn;
-      int stop = kSingleRow;  // the row where the arm ends (up) or begins (down)
-      if (horizontal == kSingle) {
-        stop = kSingleRow;
-      } else if (horizontal == kDouble) {
-        const int nearRow = up ? kDoubleRows[0] : kDoubleRows[1];
-        const int farRow = up ? kDoubleRows[1] : kDoubleRows[0];
-        bool useNear = false;
-        if (style == kSingle) {
-          useNear = !through && f.Left != kNone && f.Right != kNone;
-        } else {
-          const Line ownSide = k == 0 ? f.Left : f.Right;
-          useNear = ownSide != kNone;
-        }
-        stop = useNear ? nearRow : farRow;
-      }
-      if (up) {
-        for (int y = 0; y <= stop; ++y) Plot(g, x, y);
-      } else {
-        for (int y = stop; y < kGlyphRows; ++y) Plot(g, x, y);
-      }
+      const int stop = ArmStop(style, through, k, horizontal, f.Left, f.Right, kSingleRow,
+                               kDoubleRows[up ? 0 : 1], kDoubleRows[up ? 1 : 0]);
+      for (int y = up ? 0 : stop; y <= (up ? stop : kGlyphRows - 1); ++y) Plot(g, x, y);
     }
   }
 
@@ -370,29 +364,11 @@ constexpr Glyph DrawFrame(const Frame& f) {
     const Line style = left ? f.Left : f.Right;
     if (style == kNone) continue;
     const bool through = (left ? f.Right : f.Left) != kNone;
-    const int lineCount = style == kDouble ? 2 : 1;
-    for (int k = 0; k < lineCount; ++k) {
+    for (int k = 0; k < (style == kDouble ? 2 : 1); ++k) {
       const int y = style == kDouble ? kDoubleRows[k] : kSingleRow;
-      int stop = kSingleColumn;
-      if (vertical == kSingle) {
-        stop = kSingleColumn;
-      } else if (vertical == kDouble) {
-        const int nearColumn = left ? kDoubleColumns[0] : kDoubleColumns[1];
-        const int farColumn = left ? kDoubleColumns[1] : kDoubleColumns[0];
-        bool useNear = false;
-        if (style == kSingle) {
-          useNear = !through && f.Up != kNone && f.Down != kNone;
-        } else {
-          const Line ownSide = k == 0 ? f.Up : f.Down;
-          useNear = ownSide != kNone;
-        }
-        stop = useNear ? nearColumn : farColumn;
-      }
-      if (left) {
-        for (int x = 0; x <= stop; ++x) Plot(g, x, y);
-      } else {
-        for (int x = stop; x < 8; ++x) Plot(g, x, y);
-      }
+      const int stop = ArmStop(style, through, k, vertical, f.Up, f.Down, kSingleColumn,
+                               kDoubleColumns[left ? 0 : 1], kDoubleColumns[left ? 1 : 0]);
+      for (int x = left ? 0 : stop; x <= (left ? stop : 7); ++x) Plot(g, x, y);
     }
   }
   return g;
