@@ -32,10 +32,5 @@ r_server_restart
 relisted() { j_keys Tab C-r Tab; sleep 0.5; r_right_has "INNER" || r_right_has "file     txt"; }
 j_until 40 relisted || j_fail "S: does not list again after the server is back"
 j_quit
-grep -q "S: rclone:kltest:$share did not answer for 10 s" "$J_ROOT/kl.err" ||
-  j_fail "kl did not say the drive stopped answering: $(cat "$J_ROOT/kl.err")"
-grep -q "S: rclone:kltest:$share answers again" "$J_ROOT/kl.err" ||
-  j_fail "kl did not say the drive answers again"
-mount | grep -q "$J_ROOT/tmp" && j_fail "a mount was left behind: $(mount | grep "$J_ROOT/tmp")"
-r_engines_gone || j_fail "rclone still runs after kl ended"
+r_watched_end "S: rclone:kltest:$share" rclone
 j_pass

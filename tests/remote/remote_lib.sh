@@ -121,3 +121,13 @@ r_copy_to_other() {
 
 # No sshfs or rclone of this test's session is left.
 r_engines_gone() { ! pgrep -f -- "$J_ROOT/tmp/kl" >/dev/null; }
+
+# r_watched_end "X: ADDRESS" ENGINE: after kl ended, it had said the drive stopped answering and
+# answers again, and left no mount and no engine behind.
+r_watched_end() {
+  grep -q "$1 did not answer for 10 s" "$J_ROOT/kl.err" ||
+    j_fail "kl did not say the drive stopped answering: $(cat "$J_ROOT/kl.err")"
+  grep -q "$1 answers again" "$J_ROOT/kl.err" || j_fail "kl did not say the drive answers again"
+  mount | grep -q "$J_ROOT/tmp" && j_fail "a mount was left behind: $(mount | grep "$J_ROOT/tmp")"
+  r_engines_gone || j_fail "$2 still runs after kl ended"
+}

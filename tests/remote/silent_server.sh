@@ -70,10 +70,5 @@ handed_back() { j_row 24 | grep -qF "F1 Pomoc" && ! j_row 23 | grep -qF "ls -la"
 j_until 15 handed_back || j_fail "kl did not come back from a command on the silent drive"
 r_server_signal CONT
 j_quit
-grep -q "R: ssh://kltest$share did not answer for 10 s" "$J_ROOT/kl.err" ||
-  j_fail "kl did not say the drive stopped answering: $(cat "$J_ROOT/kl.err")"
-grep -q "R: ssh://kltest$share answers again" "$J_ROOT/kl.err" ||
-  j_fail "kl did not say the drive answers again"
-mount | grep -q "$J_ROOT/tmp" && j_fail "a mount was left behind: $(mount | grep "$J_ROOT/tmp")"
-r_engines_gone || j_fail "sshfs still runs after kl ended"
+r_watched_end "R: ssh://kltest$share" sshfs
 j_pass
