@@ -47,10 +47,11 @@ bool LostServer(int error) {
 }
 
 // The figures rclone gives when it could not get them from its remote (no server, or none that
-// answers in time): everything free, of the largest size it can say.
+// answers in time): everything free, of 1 PiB (its stand-in) or of the largest size it can say.
 bool UnknownFigures(const struct statvfs& figures) {
   const uint64_t unit = figures.f_frsize ? figures.f_frsize : figures.f_bsize;
-  return unit != 0 && figures.f_blocks == UINT64_MAX / unit && figures.f_bfree == figures.f_blocks;
+  if (unit == 0 || figures.f_bfree != figures.f_blocks) return false;
+  return figures.f_blocks == (uint64_t{1} << 50) / unit || figures.f_blocks == UINT64_MAX / unit;
 }
 }  // namespace
 
