@@ -377,6 +377,35 @@ class Session::ChildRun {
   // Reads the shell's reports; brings it back into its loop when it left it too early.
   void FollowShellReports();
   int64_t StartupDeadlineMs() const;
+  // The steps of a pass. What it waits on: the descriptors, where each one is in the list (-1
+  // when not watched), how long it may wait, and what the wait gave.
+  struct PassWait {
+    std::vector<pollfd> Fds;
+    int Master = -1;
+    int Exit = -1;
+    int Signal = -1;
+    int Input = -1;
+    int Resize = -1;
+    int Wake = -1;
+    int Report = -1;
+    int TimeoutMs = -1;
+    int FrontendTimeoutMs = -1;  // the frontend's own timer (its Esc timeout); -1 = none
+    bool OutputWaits = false;    // output is there but was left to wait for the frame
+    int Ready = 0;               // what poll gave
+    bool Readable(int index) const;
+  };
+  // The descriptors the pass waits on.
+  PassWait WatchList() const;
+  // How long the pass may wait: the soonest of the frame, the timers and the deadlines.
+  void ChooseTimeout(PassWait& wait, bool attached);
+  // Handles what the wait brought: output, reports, resize, keys, the machine's wake, a frame.
+  void HandleReady(const PassWait& wait, bool attached);
+  // Reaps the child when it may have ended; false once the run is over.
+  bool GoesOn(const PassWait& wait);
+  // The panel program that hands off (its request is in the block) has put the user screen
+  // back: that page is shown with what comes next (the command's output a frame after it
+  // starts, or the panels again), not drawn only to be drawn over; its end wakes the loop.
+  bool HandingOff() const;
 
   Session& session_;
   pc::HostArea& host_;
@@ -549,48 +578,45 @@ bool Session::ChildRun::FollowChild() {
   return attached;
 }
 
-bool Session::ChildRun::Pass() {
+bool Session::ChildRun::HandingOff() const {
+  return panelProgram_ && session_.block_ && session_.block_->Request() != 0;
+}
+
+bool Session::ChildRun::PassWait::Readable(int index) const {
+  return Ready > 0 && index >= 0 && (Fds[index].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+Session::ChildRun::PassWait Session::ChildRun::WatchList() const {
   pc::term::Frontend* frontend = session_.frontend_;
-  pc::Machine& machine = session_.machine_;
-  if (gStopSignal.load()) {
-    session_.StopChild(child_);
-    end_ = child_.Reap();
-    return false;
-  }
-  const bool attached = FollowChild();
-
-  std::vector<pollfd> fds;
-  auto add = [&fds](int fd) {
+  PassWait wait;
+  auto add = [&wait](int fd) {
     if (fd < 0) return -1;
-    fds.push_back(pollfd{fd, POLLIN, 0});
-    return static_cast<int>(fds.size() - 1);
+    wait.Fds.push_back(pollfd{fd, POLLIN, 0});
+    return static_cast<int>(wait.Fds.size() - 1);
   };
-  int masterIndex = masterOpen_ ? add(reader_ ? reader_->ReadyFd() : child_.Master()) : -1;
-  int exitIndex = add(child_.ExitFd());
-  int signalIndex = add(gSignalPipe[0]);
-  int inputIndex = frontend && !frontend->InputClosed() ? add(frontend->InputFd()) : -1;
-  int resizeIndex = frontend ? add(frontend->ResizeFd()) : -1;
-  int wakeIndex = frontend ? add(machine.WakeFd()) : -1;
-  int reportIndex = shell_ ? add(shell_->ReportFd()) : -1;
+  wait.Master = masterOpen_ ? add(reader_ ? reader_->ReadyFd() : child_.Master()) : -1;
+  wait.Exit = add(child_.ExitFd());
+  wait.Signal = add(gSignalPipe[0]);
+  wait.Input = frontend && !frontend->InputClosed() ? add(frontend->InputFd()) : -1;
+  wait.Resize = frontend ? add(frontend->ResizeFd()) : -1;
+  wait.Wake = frontend ? add(session_.machine_.WakeFd()) : -1;
+  wait.Report = shell_ ? add(shell_->ReportFd()) : -1;
+  return wait;
+}
 
-  int timeout = -1;
-  auto atMost = [&timeout](int ms) {
-    if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+void Session::ChildRun::ChooseTimeout(PassWait& wait, bool attached) {
+  pc::term::Frontend* frontend = session_.frontend_;
+  auto atMost = [&wait](int ms) {
+    if (ms >= 0 && (wait.TimeoutMs < 0 || ms < wait.TimeoutMs)) wait.TimeoutMs = ms;
   };
   if (child_.ExitFd() < 0) atMost(kReapPollMs);
-  int frontendTimeout = frontend ? frontend->NextTimeoutMs() : -1;
-  atMost(frontendTimeout);
+  wait.FrontendTimeoutMs = frontend ? frontend->NextTimeoutMs() : -1;
+  atMost(wait.FrontendTimeoutMs);
   if (!frontend && !attached) atMost(kHeadlessKeyPollMs);
   if (filter_.HasPending()) atMost(kPendingInputMs);
   if (!masterOpen_) atMost(kReapPollMs);
-  // The panel program that hands off (its request is in the block) has put the user screen
-  // back: that page is shown with what comes next (the command's output a frame after it
-  // starts, or the panels again), not drawn only to be drawn over; its end wakes the loop.
-  auto handingOff = [this] {
-    return panelProgram_ && session_.block_ && session_.block_->Request() != 0;
-  };
   // A frame waits for its time; a panel program's is looked at every ms for its idling.
-  if (framePending_ && !handingOff())
+  if (framePending_ && !HandingOff())
     atMost(static_cast<int>(std::clamp<int64_t>(nextFrameMs_ - MonotonicMs(), 0,
                                                 attached ? 1 : kFrameMs)));
   // A stop does not show on the pidfd; a stopped child is continued on the next look.
@@ -598,50 +624,41 @@ bool Session::ChildRun::Pass() {
   // Output that comes while a frame is due waits for the frame (or for a good part of the
   // reader's buffer), so the reads of a frame are taken and parsed at once; with no frame due,
   // its first byte wakes the loop (a key's echo is shown at once).
-  bool outputWaits = false;
   if (reader_ && masterOpen_ &&
       !reader_->ArmWake(framePending_ ? kWakeBeforeFrameBytes : 1)) {
-    outputWaits = true;
+    wait.OutputWaits = true;
     atMost(0);
   }
   if (shell_ && reportedMs_ >= 0)
     atMost(static_cast<int>(std::max<int64_t>(0, reportedMs_ + kMarkerGraceMs - MonotonicMs())));
   if (shell_ && !shell_->Ready())
     atMost(static_cast<int>(std::max<int64_t>(0, StartupDeadlineMs() - MonotonicMs())));
+}
 
-  int ready = poll(fds.data(), fds.size(), timeout);
-  if (ready < 0 && errno != EINTR) return false;
-  auto readable = [&fds, ready](int index) {
-    return ready > 0 && index >= 0 && (fds[index].revents & (POLLIN | POLLHUP | POLLERR));
-  };
-  if (readable(signalIndex)) {
-    char drain[16];
-    while (read(gSignalPipe[0], drain, sizeof drain) > 0) {
-    }
-    return true;  // handled at the start of the next pass
-  }
-  if (readable(masterIndex) || outputWaits ||
+void Session::ChildRun::HandleReady(const PassWait& wait, bool attached) {
+  pc::term::Frontend* frontend = session_.frontend_;
+  if (wait.Readable(wait.Master) || wait.OutputWaits ||
       (reader_ && framePending_ && MonotonicMs() >= nextFrameMs_))
     ReadOutput();
-  if (readable(reportIndex)) FollowShellReports();
+  if (wait.Readable(wait.Report)) FollowShellReports();
   // A resize first, so that keys typed after it reach a command that was told the new size.
-  if (readable(resizeIndex)) {
+  if (wait.Readable(wait.Resize)) {
     frontend->OnResize();
     FollowPageRows();
   }
-  if (readable(inputIndex)) {
+  if (wait.Readable(wait.Input)) {
     frontend->OnInputReadable();
     // The terminal is gone: nobody can use the session any more.
     if (frontend->InputClosed()) gStopSignal.store(SIGHUP);
   }
-  if (readable(wakeIndex)) {
+  if (wait.Readable(wait.Wake)) {
     uint64_t count = 0;
-    ssize_t ignored = read(machine.WakeFd(), &count, sizeof count);
+    ssize_t ignored = read(session_.machine_.WakeFd(), &count, sizeof count);
     (void)ignored;
     framePending_ = true;
   }
   // The attached program waits for a key: what it drew is shown now.
-  if (framePending_ && !handingOff() &&
+  if (framePending_ && !HandingOff() &&
       (MonotonicMs() >= nextFrameMs_ || (attached && host_.IdleNow.load() == 1)))
     ShowFrame();
   // The panel program waits for the user with its panels shown: the one for after its command
@@ -651,10 +668,12 @@ bool Session::ChildRun::Pass() {
     if (!session_.readyPanel_) session_.StartPanelAhead();
   }
   // Its Esc timer and the keys that wait for room in the ring; early calls do nothing.
-  if (frontendTimeout >= 0) frontend->OnTimeout();
-  if (ready == 0 && filter_.HasPending()) WriteAll(child_.Master(), filter_.TakePending());
-  session_.WatchRemoteDrives(attached);
-  if (readable(exitIndex) || child_.ExitFd() < 0 || !masterOpen_ || ready == 0)
+  if (wait.FrontendTimeoutMs >= 0) frontend->OnTimeout();
+  if (wait.Ready == 0 && filter_.HasPending()) WriteAll(child_.Master(), filter_.TakePending());
+}
+
+bool Session::ChildRun::GoesOn(const PassWait& wait) {
+  if (wait.Readable(wait.Exit) || child_.ExitFd() < 0 || !masterOpen_ || wait.Ready == 0)
     end_ = child_.Reap();
   if (shell_ && !end_) {
     const int64_t now = MonotonicMs();
@@ -671,6 +690,28 @@ bool Session::ChildRun::Pass() {
     }
   }
   return !end_;
+}
+
+bool Session::ChildRun::Pass() {
+  if (gStopSignal.load()) {
+    session_.StopChild(child_);
+    end_ = child_.Reap();
+    return false;
+  }
+  const bool attached = FollowChild();
+  PassWait wait = WatchList();
+  ChooseTimeout(wait, attached);
+  wait.Ready = poll(wait.Fds.data(), wait.Fds.size(), wait.TimeoutMs);
+  if (wait.Ready < 0 && errno != EINTR) return false;
+  if (wait.Readable(wait.Signal)) {
+    char drain[16];
+    while (read(gSignalPipe[0], drain, sizeof drain) > 0) {
+    }
+    return true;  // handled at the start of the next pass
+  }
+  HandleReady(wait, attached);
+  session_.WatchRemoteDrives(attached);
+  return GoesOn(wait);
 }
 
 int64_t Session::ChildRun::StartupDeadlineMs() const {
