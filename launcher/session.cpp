@@ -172,18 +172,31 @@ bool Session::Prepare(std::string& error) {
     error = std::string("cannot make a private TEMP directory: ") + strerror(errno);
     return false;
   }
-  if (!config_.UserConfigDir.empty()) {
-    struct stat base {};
-    const bool missing = stat(config_.UserConfigBase.c_str(), &base) != 0;
-    if (missing || !S_ISDIR(base.st_mode)) {
-      Say("kl: " + config_.UserConfigBase +
-          (missing ? " does not exist" : " is not a directory") +
-          "; the session runs without user settings");
-    } else {
-      PrepareUserConfig(config_.UserConfigDir, config_.HomeHostDir);
-      LinkUserAssociations(temp_.HostPath(), config_.UserConfigDir);
-    }
+  UseUserConfig();
+  if (!SetUpDrives(error) || !PlaceHomeAndTemp(error)) return false;
+  block_ = LauncherBlock::Allocate();
+  if (!block_) {
+    error = "no room for the launcher block in the DOS memory";
+    return false;
   }
+  machine_.Host().Headless = frontend_ ? 0 : 1;
+  return true;
+}
+
+void Session::UseUserConfig() {
+  if (config_.UserConfigDir.empty()) return;
+  struct stat base {};
+  const bool missing = stat(config_.UserConfigBase.c_str(), &base) != 0;
+  if (missing || !S_ISDIR(base.st_mode)) {
+    Say("kl: " + config_.UserConfigBase + (missing ? " does not exist" : " is not a directory") +
+        "; the session runs without user settings");
+    return;
+  }
+  PrepareUserConfig(config_.UserConfigDir, config_.HomeHostDir);
+  LinkUserAssociations(temp_.HostPath(), config_.UserConfigDir);
+}
+
+bool Session::SetUpDrives(std::string& error) {
   SplitDriveMap drives = SplitRemoteDrives(config_.DriveSpec);
   for (const std::string& problem : drives.Errors) Say("kl: " + problem);
   const std::vector<std::string> mounted = remote_.MountAll(
@@ -201,6 +214,10 @@ bool Session::Prepare(std::string& error) {
     error = "the drive map \"" + config_.DriveSpec + "\" is not valid";
     return false;
   }
+  return true;
+}
+
+bool Session::PlaceHomeAndTemp(std::string& error) {
   // The home directory first, so it is the one that gets Z: when it needs a letter.
   std::optional<std::string> home = DosDirectoryReaching(config_.HomeHostDir, kLongestHomeDosPath);
   if (!home) {
@@ -217,12 +234,6 @@ bool Session::Prepare(std::string& error) {
   tempDos_ = *temp;
   if (tempDos_.size() > 3) tempDos_.pop_back();
   pc::dos::SetEnv("TEMP", tempDos_);
-  block_ = LauncherBlock::Allocate();
-  if (!block_) {
-    error = "no room for the launcher block in the DOS memory";
-    return false;
-  }
-  machine_.Host().Headless = frontend_ ? 0 : 1;
   return true;
 }
 

@@ -82,6 +82,12 @@ class Session {
   std::optional<ChildEnd> RunChild(const std::string& path, const std::vector<std::string>& argv,
                                    bool pcProgram, const std::string& workingDir,
                                    bool panelProgram = false);
+  // The steps of Prepare: the user's own settings when their base directory is there, the drive
+  // map with the remote drives mounted and the unusable local ones left out, and the DOS
+  // directories of home and TEMP. False with a message.
+  void UseUserConfig();
+  bool SetUpDrives(std::string& error);
+  bool PlaceHomeAndTemp(std::string& error);
   // The panel program in `mode`: the one started ahead when it was started for the same, else a
   // new one.
   std::optional<ChildEnd> RunPanelProgram(uint8_t mode);
