@@ -1065,7 +1065,7 @@ void Session::RecordCommandLine(std::string_view line) {
   close(fd);
 }
 
-int Session::Run() {
+void Session::FitFirstScreen() {
   // The screen of the first start: the rows asked for, or those of a shorter terminal.
   pc::HostArea& host = machine_.Host();
   host.NormalRows = config_.NormalRows;
@@ -1076,6 +1076,9 @@ int Session::Run() {
     // The new mode starts blank: what kl said while setting up stays on the user screen.
     for (const std::string& line : messages_) WriteToPage(line + "\r\n");
   }
+}
+
+void Session::StartKeptShell() {
   // The session's shell starts beside the first panels, so its start-up files are read while the
   // user looks at them.
   if (config_.KeepShell && config_.RecordCommandsFile.empty()) {
@@ -1086,6 +1089,40 @@ int Session::Run() {
       StartShell(true);
     }
   }
+}
+
+void Session::RunHandedCommand() {
+  // Handed over before it ever waited for a key: the next one starts now.
+  if (!readyPanel_) StartPanelAhead();
+  lastFailure_.clear();
+  if (config_.RecordCommandsFile.empty())
+    RunCommandLine(block_->Command());
+  else
+    RecordCommandLine(block_->Command());
+  if (block_->ReportWanted()) block_->WriteReport(lastFailure_);
+}
+
+bool Session::SayFailedStart(const ChildEnd& end, uint8_t request, int& failures) {
+  // The panel program ended without putting the user screen back: the notice goes under the
+  // earlier output, not over a dead picture of the panels.
+  RestoreUserScreen();
+  std::string what = "kl: " + config_.PanelProgram + " " + DescribeEnd(end);
+  if (end.Exited && end.ExitCode == 0)
+    what += " without saying what to do (" + std::to_string(request) + ")";
+  Say(what);
+  // 255: the program did not get its parameters; starting it again would not help.
+  if (end.Exited && end.ExitCode == 255) return false;
+  if (++failures >= config_.MaxFailedStarts) {
+    Say("kl: " + config_.PanelProgram + " failed " + std::to_string(failures) +
+        " times in a row; stopping");
+    return false;
+  }
+  return true;
+}
+
+int Session::Run() {
+  FitFirstScreen();
+  StartKeptShell();
   uint8_t mode = 1;
   int failures = 0;
   for (;;) {
@@ -1097,34 +1134,13 @@ int Session::Run() {
     if (!end) return 1;
     uint8_t request = block_->Request();
     if (end->Exited && end->ExitCode == 0 && request == pc::kLauncherRunCommand) {
-      // Handed over before it ever waited for a key: the next one starts now.
-      if (!readyPanel_) StartPanelAhead();
       failures = 0;
-      lastFailure_.clear();
-      if (config_.RecordCommandsFile.empty())
-        RunCommandLine(block_->Command());
-      else
-        RecordCommandLine(block_->Command());
-      if (block_->ReportWanted()) block_->WriteReport(lastFailure_);
+      RunHandedCommand();
       mode = 2;
       continue;
     }
     if (end->Exited && end->ExitCode == 0 && request == pc::kLauncherQuit) return 0;
-
-    // The panel program ended without putting the user screen back: the notice goes under the
-    // earlier output, not over a dead picture of the panels.
-    RestoreUserScreen();
-    std::string what = "kl: " + config_.PanelProgram + " " + DescribeEnd(*end);
-    if (end->Exited && end->ExitCode == 0)
-      what += " without saying what to do (" + std::to_string(request) + ")";
-    Say(what);
-    // 255: the program did not get its parameters; starting it again would not help.
-    if (end->Exited && end->ExitCode == 255) return 1;
-    if (++failures >= config_.MaxFailedStarts) {
-      Say("kl: " + config_.PanelProgram + " failed " + std::to_string(failures) +
-          " times in a row; stopping");
-      return 1;
-    }
+    if (!SayFailedStart(*end, request, failures)) return 1;
     // Without a state file (a crash before the first hand-off) it starts as it did first.
     mode = StateFileExists() ? 2 : 1;
   }

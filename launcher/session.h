@@ -88,6 +88,13 @@ class Session {
   void UseUserConfig();
   bool SetUpDrives(std::string& error);
   bool PlaceHomeAndTemp(std::string& error);
+  // The steps of Run: the screen of the first start, the session's shell beside it, the command
+  // a panel program handed over, and a start that failed (said to the user; false when starting
+  // the panel program again would not help).
+  void FitFirstScreen();
+  void StartKeptShell();
+  void RunHandedCommand();
+  bool SayFailedStart(const ChildEnd& end, uint8_t request, int& failures);
   // The panel program in `mode`: the one started ahead when it was started for the same, else a
   // new one.
   std::optional<ChildEnd> RunPanelProgram(uint8_t mode);
