@@ -86,6 +86,55 @@ std::optional<pid_t> Spawn(const ChildSetup& setup, int slave, std::vector<char*
   return pid;
 }
 
+// Opens the child's pty at its size, both ends close-on-exec. Without job control on this
+// terminal nothing could continue a stopped command, so the suspend key is an ordinary byte for
+// the program; set before anything is written to the pty. False with a message.
+bool OpenChildPty(const ChildSetup& setup, int& master, int& slave, std::string& error) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(setup.Rows);
+  size.ws_col = static_cast<unsigned short>(setup.Columns);
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    error = std::string("cannot make a pseudo-terminal: ") + strerror(errno);
+    return false;
+  }
+  struct termios modes {};
+  if (!setup.JobControl && tcgetattr(slave, &modes) == 0) {
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    tcsetattr(slave, TCSANOW, &modes);
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
+// The forked child: takes the pty as its terminal and the defaults a fresh program expects, and
+// runs the program; when it cannot, says why on the pty (`failure` first) and exits as a shell
+// would. Only async-signal-safe calls.
+[[noreturn]] void BecomeProgram(const ChildSetup& setup, int master, int slave,
+                                std::vector<char*>& argv, std::vector<char*>& envp,
+                                const std::string& failure) {
+  close(master);
+  if (login_tty(slave) != 0) _exit(126);
+  // Back to the defaults a fresh program expects.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig : kDefaultSignals) signal(sig, SIG_DFL);
+  for (int fd : setup.InheritFds)
+    if (fd >= 0) fcntl(fd, F_SETFD, 0);
+  if (!setup.WorkingDir.empty() && chdir(setup.WorkingDir.c_str()) != 0) {
+    // Keep the directory kl is in; the command still runs.
+  }
+  execve(setup.Path.c_str(), argv.data(), envp.data());
+  int code = errno;
+  const char* reason = strerror(code);
+  ssize_t ignored = write(2, failure.data(), failure.size());
+  ignored = write(2, reason, strlen(reason));
+  ignored = write(2, "\r\n", 2);
+  (void)ignored;
+  _exit(code == ENOENT ? 127 : 126);
+}
+
 }  // namespace
 
 std::string DescribeEnd(const ChildEnd& end) {
@@ -152,29 +201,13 @@ bool PtyChild::StartOnPty(const ChildSetup& setup, std::string& error) {
   std::vector<char*> envp;
   for (const std::string& e : setup.Env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  struct winsize size {};
-  size.ws_row = static_cast<unsigned short>(setup.Rows);
-  size.ws_col = static_cast<unsigned short>(setup.Columns);
-  std::string failure = "kl: cannot run " + setup.Path + ": ";
-
+  const std::string failure = "kl: cannot run " + setup.Path + ": ";
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    error = std::string("cannot make a pseudo-terminal: ") + strerror(errno);
-    return false;
-  }
-  // Without job control on this terminal nothing could continue a stopped command, so the
-  // suspend key is an ordinary byte for the program. Set before anything is written to the pty.
-  struct termios modes {};
-  if (!setup.JobControl && tcgetattr(slave, &modes) == 0) {
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-    tcsetattr(slave, TCSANOW, &modes);
-  }
+  if (!OpenChildPty(setup, master, slave, error)) return false;
   // The usual way: posix_spawn, which starts the child without copying kl's page tables (a fork
   // of a process with the machine mapped costs a good part of a millisecond). Where it cannot
   // (the program cannot be executed, the directory is gone), a fork does it the old way, so the
   // child reports the failure on the pty as before.
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
   if (std::optional<pid_t> spawned = Spawn(setup, slave, argv, envp)) {
     close(slave);
     Started(*spawned, master);
@@ -187,28 +220,7 @@ bool PtyChild::StartOnPty(const ChildSetup& setup, std::string& error) {
     close(slave);
     return false;
   }
-  if (pid == 0) {
-    close(master);
-    if (login_tty(slave) != 0) _exit(126);
-    // Back to the defaults a fresh program expects.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : kDefaultSignals) signal(sig, SIG_DFL);
-    for (int fd : setup.InheritFds)
-      if (fd >= 0) fcntl(fd, F_SETFD, 0);
-    if (!setup.WorkingDir.empty() && chdir(setup.WorkingDir.c_str()) != 0) {
-      // Keep the directory kl is in; the command still runs.
-    }
-    execve(setup.Path.c_str(), argv.data(), envp.data());
-    int code = errno;
-    const char* reason = strerror(code);
-    ssize_t ignored = write(2, failure.data(), failure.size());
-    ignored = write(2, reason, strlen(reason));
-    ignored = write(2, "\r\n", 2);
-    (void)ignored;
-    _exit(code == ENOENT ? 127 : 126);
-  }
+  if (pid == 0) BecomeProgram(setup, master, slave, argv, envp, failure);
   close(slave);
   Started(pid, master);
   return true;
