@@ -319,6 +319,94 @@ std::optional<uint64_t> DrainEntryData(const ArchiveLibrary& lib, struct archive
   return end;
 }
 
+// One header as the index takes it: the entry, its number in the archive, its key and, for an
+// entry that does not say its size, where its data (read through already) ended.
+struct IndexedHeader {
+  struct archive_entry* Entry = nullptr;
+  uint64_t Number = 0;
+  uint64_t Key = 0;
+  uint64_t StreamedEnd = 0;
+};
+
+ArchiveKind KindOf(const ArchiveLibrary& lib, struct archive_entry* entry) {
+  const mode_t type = lib.archive_entry_filetype(entry);
+  return type == AE_IFDIR   ? ArchiveKind::Directory
+         : type == AE_IFLNK ? ArchiveKind::Link
+         : type == AE_IFREG ? ArchiveKind::File
+                            : ArchiveKind::Other;
+}
+
+// A second name of an earlier file (a hard link): its data is that file's; one whose file is not
+// in the index (or is no file) is left as something that cannot be read.
+void TakeSecondName(ArchiveIndex& index, uint32_t id, const char* hardlink) {
+  std::vector<std::string_view> targetParts;
+  int64_t target = -1;
+  if (SplitEntryName(hardlink, targetParts) && !targetParts.empty()) {
+    target = 0;
+    for (size_t i = 0; i < targetParts.size() && target >= 0; ++i)
+      target = index.Child(static_cast<uint32_t>(target), targetParts[i]);
+  }
+  ArchiveNode& again = index.Nodes[id];
+  if (target > 0 && index.Nodes[static_cast<size_t>(target)].Kind == ArchiveKind::File) {
+    const ArchiveNode& t = index.Nodes[static_cast<size_t>(target)];
+    again.Kind = ArchiveKind::File;
+    again.Size = t.Size;
+    again.Entry = t.Entry;
+    again.EntryKey = t.EntryKey;
+    index.UnpackedBytes += again.Size;
+  } else {
+    again.Kind = ArchiveKind::Other;
+  }
+}
+
+// Puts one header's entry into the index under its name: its node, kind, mode and time, and
+// what it holds (a second name's file, a link's target, a file's entry and size). `parts` is
+// room for the name's components, kept from header to header.
+void TakeEntry(const ArchiveLibrary& lib, IndexBuilder& builder, ArchiveIndex& index,
+               const IndexedHeader& header, std::vector<std::string_view>& parts) {
+  struct archive_entry* entry = header.Entry;
+  const char* utf8 = lib.archive_entry_pathname_utf8(entry);
+  const char* raw = utf8 ? utf8 : lib.archive_entry_pathname(entry);
+  if (!raw || !SplitEntryName(raw, parts)) {
+    ++index.LeftOut;
+    return;
+  }
+  const uint32_t id = builder.NodeFor(parts, header.Number);
+  if (id == 0) return;  // "./" itself: the root
+  const char* hardlink = lib.archive_entry_hardlink_utf8(entry);
+  if (!hardlink) hardlink = lib.archive_entry_hardlink(entry);
+  const ArchiveKind kind = KindOf(lib, entry);
+  // A later entry that is no directory (a hard link never is) does not replace a directory
+  // holding entries, as extracting the archive cannot replace it either: the directory stays.
+  const bool second = hardlink && *hardlink;
+  if ((kind != ArchiveKind::Directory || second) && index.Nodes[id].Kind == ArchiveKind::Directory &&
+      !index.Nodes[id].Children.empty())
+    return;
+  builder.Become(id, kind);
+  ArchiveNode& n = index.Nodes[id];
+  n.Mode = lib.archive_entry_perm(entry) & 07777;
+  n.MTime = lib.archive_entry_mtime_is_set(entry) ? lib.archive_entry_mtime(entry) : 0;
+  if (second) {
+    TakeSecondName(index, id, hardlink);
+    return;
+  }
+  if (kind == ArchiveKind::Link) {
+    const char* target = lib.archive_entry_symlink_utf8(entry);
+    if (!target) target = lib.archive_entry_symlink(entry);
+    n.LinkTarget = target ? target : "";
+    return;
+  }
+  if (kind != ArchiveKind::File) return;
+  n.Entry = static_cast<int64_t>(header.Number);
+  n.EntryKey = header.Key;
+  if (lib.archive_entry_size_is_set(entry)) {
+    n.Size = static_cast<uint64_t>(std::max<la_int64_t>(lib.archive_entry_size(entry), 0));
+  } else {
+    index.Nodes[id].Size = header.StreamedEnd;  // a streamed entry: its data, read above, tells
+  }
+  index.UnpackedBytes += index.Nodes[id].Size;
+}
+
 }  // namespace
 
 BuiltIndex BuildArchiveIndex(std::shared_ptr<const ArchiveSource> source, const ArchiveProgress& progress) {
@@ -342,94 +430,33 @@ BuiltIndex BuildArchiveIndex(std::shared_ptr<const ArchiveSource> source, const 
   IndexBuilder builder(built.Index);
   ArchiveIndex& index = built.Index;
   std::vector<std::string_view> parts;
-  for (uint64_t header = 0;; ++header) {
-    struct archive_entry* entry = nullptr;
-    const int rc = lib.archive_read_next_header(reader.A, &entry);
+  for (uint64_t number = 0;; ++number) {
+    IndexedHeader header;
+    header.Number = number;
+    const int rc = lib.archive_read_next_header(reader.A, &header.Entry);
     if (rc == ARCHIVE_EOF) break;
     if (rc < ARCHIVE_WARN) {
       built.Err = reader.Cancelled                        ? ArchiveError::Cancelled
-                  : header == 0 && !reader.Recognised() ? ArchiveError::NotArchive
+                  : number == 0 && !reader.Recognised() ? ArchiveError::NotArchive
                                                         : ArchiveError::Damaged;
       built.Message = reader.Error();
       return built;
     }
     ++index.Headers;
-    const uint64_t headerKey = HeaderKey(lib, entry);
+    header.Key = HeaderKey(lib, header.Entry);
     // An entry that does not say its size is read through here, whatever it turns out to be:
     // a damaged stream may resynchronise differently when its data is skipped instead of read,
     // and the reads later (ArchiveStream::Seek) must meet the same headers as this pass.
-    uint64_t streamedEnd = 0;
-    if (!lib.archive_entry_size_is_set(entry)) {
+    if (!lib.archive_entry_size_is_set(header.Entry)) {
       const auto drained = DrainEntryData(lib, reader.A);
       if (!drained) {
         built.Err = reader.Cancelled ? ArchiveError::Cancelled : ArchiveError::Damaged;
         built.Message = reader.Error();
         return built;
       }
-      streamedEnd = *drained;
+      header.StreamedEnd = *drained;
     }
-    const char* utf8 = lib.archive_entry_pathname_utf8(entry);
-    const char* raw = utf8 ? utf8 : lib.archive_entry_pathname(entry);
-    if (!raw || !SplitEntryName(raw, parts)) {
-      ++index.LeftOut;
-      continue;
-    }
-    const uint32_t id = builder.NodeFor(parts, header);
-    if (id == 0) continue;  // "./" itself: the root
-    const mode_t type = lib.archive_entry_filetype(entry);
-    const char* hardlink = lib.archive_entry_hardlink_utf8(entry);
-    if (!hardlink) hardlink = lib.archive_entry_hardlink(entry);
-    ArchiveKind kind = type == AE_IFDIR ? ArchiveKind::Directory
-                       : type == AE_IFLNK ? ArchiveKind::Link
-                       : type == AE_IFREG ? ArchiveKind::File
-                                          : ArchiveKind::Other;
-    // A later entry that is no directory (a hard link never is) does not replace a directory
-    // holding entries, as extracting the archive cannot replace it either: the directory stays.
-    const bool second = hardlink && *hardlink;
-    if ((kind != ArchiveKind::Directory || second) && index.Nodes[id].Kind == ArchiveKind::Directory &&
-        !index.Nodes[id].Children.empty())
-      continue;
-    builder.Become(id, kind);
-    ArchiveNode& n = index.Nodes[id];
-    n.Mode = lib.archive_entry_perm(entry) & 07777;
-    n.MTime = lib.archive_entry_mtime_is_set(entry) ? lib.archive_entry_mtime(entry) : 0;
-    if (second) {
-      // A second name of an earlier file: its data is that file's.
-      std::vector<std::string_view> targetParts;
-      int64_t target = -1;
-      if (SplitEntryName(hardlink, targetParts) && !targetParts.empty()) {
-        target = 0;
-        for (size_t i = 0; i < targetParts.size() && target >= 0; ++i)
-          target = index.Child(static_cast<uint32_t>(target), targetParts[i]);
-      }
-      ArchiveNode& again = index.Nodes[id];
-      if (target > 0 && index.Nodes[static_cast<size_t>(target)].Kind == ArchiveKind::File) {
-        const ArchiveNode& t = index.Nodes[static_cast<size_t>(target)];
-        again.Kind = ArchiveKind::File;
-        again.Size = t.Size;
-        again.Entry = t.Entry;
-        again.EntryKey = t.EntryKey;
-        index.UnpackedBytes += again.Size;
-      } else {
-        again.Kind = ArchiveKind::Other;
-      }
-      continue;
-    }
-    if (kind == ArchiveKind::Link) {
-      const char* target = lib.archive_entry_symlink_utf8(entry);
-      if (!target) target = lib.archive_entry_symlink(entry);
-      n.LinkTarget = target ? target : "";
-      continue;
-    }
-    if (kind != ArchiveKind::File) continue;
-    n.Entry = static_cast<int64_t>(header);
-    n.EntryKey = headerKey;
-    if (lib.archive_entry_size_is_set(entry)) {
-      n.Size = static_cast<uint64_t>(std::max<la_int64_t>(lib.archive_entry_size(entry), 0));
-    } else {
-      index.Nodes[id].Size = streamedEnd;  // a streamed entry: its data, read above, tells
-    }
-    index.UnpackedBytes += index.Nodes[id].Size;
+    TakeEntry(lib, builder, index, header, parts);
   }
   builder.Finish();
   return built;
