@@ -260,24 +260,24 @@ std::optional<RcloneControl> ReadRcloneControl(const std::string& mountPoint) {
   return control;
 }
 
-std::optional<JsonValue> CallRclone(const RcloneControl& control, const std::string& method,
-                                    const std::vector<std::string>& parameters,
-                                    std::string* failure) {
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    close(out[0]);
-    close(out[1]);
-    return std::nullopt;
-  }
-  std::vector<std::string> argv = {"rclone", "rc", "--url", control.Url + "/", method};
-  argv.insert(argv.end(), parameters.begin(), parameters.end());
+namespace {
+
+// kl's environment with the control's user and password in place of any the user set: the
+// password goes to rclone this way, never on its command line.
+std::vector<std::string> RcEnvironment(const RcloneControl& control) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
     if (std::strncmp(*e, "RCLONE_USER=", 12) != 0 && std::strncmp(*e, "RCLONE_PASS=", 12) != 0)
       env.emplace_back(*e);
   env.push_back("RCLONE_USER=" + control.User);
   env.push_back("RCLONE_PASS=" + control.Password);
+  return env;
+}
+
+// Starts `rclone rc` with nothing on its input, its output and errors into the two descriptors
+// and no other descriptor of kl's; nothing when it cannot start.
+std::optional<pid_t> SpawnRc(std::vector<std::string> argv, std::vector<std::string> env,
+                             int outFd, int errFd) {
   std::vector<char*> args, envp;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -286,24 +286,30 @@ std::optional<JsonValue> CallRclone(const RcloneControl& control, const std::str
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, "rclone", &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    close(err[0]);
-    return std::nullopt;
-  }
-  std::string answer, complaint;
+  if (spawned != 0) return std::nullopt;
+  return pid;
+}
+
+// What a call printed: its answer on the output, its complaint on the errors.
+struct RcOutput {
+  std::string Answer;
+  std::string Complaint;
+};
+
+// Reads both of the call's pipes to their ends (each up to about kMaxAnswer) and closes them; a
+// call that takes longer than kCallMs is killed and what came so far is kept.
+RcOutput ReadRcOutput(pid_t pid, int outFd, int errFd) {
+  RcOutput output;
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* into[2] = {&answer, &complaint};
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* into[2] = {&output.Answer, &output.Complaint};
   int open = 2;
   while (open > 0) {
     timespec now{};
@@ -330,14 +336,40 @@ std::optional<JsonValue> CallRclone(const RcloneControl& control, const std::str
   }
   for (const pollfd& p : fds)
     if (p.fd >= 0) close(p.fd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    if (failure) *failure = complaint;
+  return output;
+}
+
+}  // namespace
+
+std::optional<JsonValue> CallRclone(const RcloneControl& control, const std::string& method,
+                                    const std::vector<std::string>& parameters,
+                                    std::string* failure) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
     return std::nullopt;
   }
-  return ParseJson(answer);
+  std::vector<std::string> argv = {"rclone", "rc", "--url", control.Url + "/", method};
+  argv.insert(argv.end(), parameters.begin(), parameters.end());
+  const std::optional<pid_t> pid = SpawnRc(std::move(argv), RcEnvironment(control), out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  if (!pid) {
+    close(out[0]);
+    close(err[0]);
+    return std::nullopt;
+  }
+  const RcOutput output = ReadRcOutput(*pid, out[0], err[0]);
+  int status = 0;
+  while (waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (failure) *failure = output.Complaint;
+    return std::nullopt;
+  }
+  return ParseJson(output.Answer);
 }
 
 UploadState UploadStateIn(const JsonValue& transferred, const std::string& relativeName,
