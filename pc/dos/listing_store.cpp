@@ -154,19 +154,59 @@ int SlotOf(const StoreLock& lock, std::string_view hostDir) {
 // One entry: host length (2 bytes), DOS length, own 8.3 name's length, aliased; then the texts.
 constexpr size_t kEntryHead = 5;
 
+// The directory's own slot when it has one, else the one used longest ago.
+int SlotToUse(const StoreLock& lock, std::string_view hostDir) {
+  int slot = SlotOf(lock, hostDir);
+  if (slot < 0) {
+    const Header* h = lock.Store();
+    slot = 0;
+    for (int i = 1; i < kSlots; ++i) {
+      if (h->Slots[i].LastUse < h->Slots[slot].LastUse) slot = i;
+    }
+  }
+  return slot;
+}
+
+// Writes one entry at p (room for kEntryHead and its three texts, checked by the caller).
+void WriteEntry(uint8_t* p, const NameEntry& e, const std::string& direct) {
+  p[0] = static_cast<uint8_t>(e.HostName.size());
+  p[1] = static_cast<uint8_t>(e.HostName.size() >> 8);
+  p[2] = static_cast<uint8_t>(e.DosName.size());
+  p[3] = static_cast<uint8_t>(direct.size());
+  p[4] = e.Aliased ? 1 : 0;
+  p += kEntryHead;
+  std::memcpy(p, e.HostName.data(), e.HostName.size());
+  p += e.HostName.size();
+  std::memcpy(p, e.DosName.data(), e.DosName.size());
+  p += e.DosName.size();
+  std::memcpy(p, direct.data(), direct.size());
+}
+
+// What the slot holds the listing of: the directory as it was (device, inode, times, size) and
+// the table's own marks; used from now, its `count` entries valid.
+void DescribeSlot(SlotHead& s, const DirectoryTable& table, const struct stat& st,
+                  uint32_t count) {
+  s.Dev = st.st_dev;
+  s.Ino = st.st_ino;
+  s.Birth = table.Birth;
+  s.MtimeSec = st.st_mtim.tv_sec;
+  s.MtimeNsec = st.st_mtim.tv_nsec;
+  s.CtimeSec = st.st_ctim.tv_sec;
+  s.CtimeNsec = st.st_ctim.tv_nsec;
+  s.Size = st.st_size;
+  s.Dir = table.Dir;
+  s.Version = table.Version;
+  s.Count = count;
+  s.PathLen = static_cast<uint32_t>(table.HostDir.size());
+}
+
 }  // namespace
 
 void StoreListing(const DirectoryTable& table, const struct stat& st) {
   StoreLock lock;
   Header* h = lock.Store();
   if (!h) return;
-  int slot = SlotOf(lock, table.HostDir);
-  if (slot < 0) {
-    slot = 0;
-    for (int i = 1; i < kSlots; ++i) {
-      if (h->Slots[i].LastUse < h->Slots[slot].LastUse) slot = i;
-    }
-  }
+  const int slot = SlotToUse(lock, table.HostDir);
   SlotHead& s = h->Slots[slot];
   s.Bytes = 0;
   uint8_t* data = lock.Data(slot);
@@ -185,35 +225,13 @@ void StoreListing(const DirectoryTable& table, const struct stat& st) {
       lock.Release(slot, 0);
       return;
     }
-    uint8_t* p = data + at;
-    p[0] = static_cast<uint8_t>(e.HostName.size());
-    p[1] = static_cast<uint8_t>(e.HostName.size() >> 8);
-    p[2] = static_cast<uint8_t>(e.DosName.size());
-    p[3] = static_cast<uint8_t>(direct.size());
-    p[4] = e.Aliased ? 1 : 0;
-    p += kEntryHead;
-    std::memcpy(p, e.HostName.data(), e.HostName.size());
-    p += e.HostName.size();
-    std::memcpy(p, e.DosName.data(), e.DosName.size());
-    p += e.DosName.size();
-    std::memcpy(p, direct.data(), direct.size());
+    WriteEntry(data + at, e, direct);
     at += need;
     ++count;
   }
   s.Touched = std::max(s.Touched, at);
   lock.Release(slot, at);
-  s.Dev = st.st_dev;
-  s.Ino = st.st_ino;
-  s.Birth = table.Birth;
-  s.MtimeSec = st.st_mtim.tv_sec;
-  s.MtimeNsec = st.st_mtim.tv_nsec;
-  s.CtimeSec = st.st_ctim.tv_sec;
-  s.CtimeNsec = st.st_ctim.tv_nsec;
-  s.Size = st.st_size;
-  s.Dir = table.Dir;
-  s.Version = table.Version;
-  s.Count = count;
-  s.PathLen = static_cast<uint32_t>(table.HostDir.size());
+  DescribeSlot(s, table, st, count);
   s.LastUse = ++h->Clock;
   s.Bytes = at;
 }
