@@ -338,11 +338,7 @@ std::string Subshell::StartupFile(bool startupFiles) const {
   return text;
 }
 
-bool Subshell::Start(const std::string& dir, ChildSetup setup, bool startupFiles,
-                     std::string& error) {
-  Stop();
-  dir_ = dir;
-  startupFiles_ = startupFiles;
+bool Subshell::MakeChannels(std::string& error) {
   if (mkdir(dir_.c_str(), 0700) != 0 && errno != EEXIST) {
     error = "cannot make " + dir_ + ": " + strerror(errno);
     return false;
@@ -352,16 +348,18 @@ bool Subshell::Start(const std::string& dir, ChildSetup setup, bool startupFiles
   resumeFd_ = FreshFifo(dir_ + "/resume");
   if (reportFd_ < 0 || commandFd_ < 0 || resumeFd_ < 0) {
     error = "cannot make the shell's FIFOs in " + dir_ + ": " + strerror(errno);
-    Stop();
     return false;
   }
   dirFd_ = FreshFile(dir_ + "/dir");
   cmdFd_ = FreshFile(dir_ + "/cmd");
   if (dirFd_ < 0 || cmdFd_ < 0) {
     error = "cannot write in " + dir_ + ": " + strerror(errno);
-    Stop();
     return false;
   }
+  return true;
+}
+
+bool Subshell::WriteStartupFiles(ChildSetup& setup, bool startupFiles) const {
   setup.Path = program_.Path;
   setup.Argv = program_.Argv;
   auto setEnv = [&setup](const std::string& name, const std::string& value) {
@@ -391,19 +389,10 @@ bool Subshell::Start(const std::string& dir, ChildSetup setup, bool startupFiles
       setup.Argv.push_back("-i");
       break;
   }
-  if (!written) {
-    error = "cannot write the shell's start-up file in " + dir_ + ": " + strerror(errno);
-    Stop();
-    return false;
-  }
-  // zsh does no job control in the hook its loop runs in: there Ctrl-Z is refused (a byte for
-  // the program), as without a kept shell.
-  setup.JobControl = program_.Kind != ShellKind::Zsh;
-  child_ = std::make_unique<PtyChild>();
-  if (!child_->Start(setup, error)) {
-    Stop();
-    return false;
-  }
+  return written;
+}
+
+void Subshell::ForgetEarlierShell() {
   running_ = true;
   ready_ = false;
   haveModes_ = false;
@@ -416,6 +405,31 @@ bool Subshell::Start(const std::string& dir, ChildSetup setup, bool startupFiles
   leftEarly_ = false;
   lastAtPrompt_ = false;
   markers_ = reports_ = 0;
+}
+
+bool Subshell::Start(const std::string& dir, ChildSetup setup, bool startupFiles,
+                     std::string& error) {
+  Stop();
+  dir_ = dir;
+  startupFiles_ = startupFiles;
+  if (!MakeChannels(error)) {
+    Stop();
+    return false;
+  }
+  if (!WriteStartupFiles(setup, startupFiles)) {
+    error = "cannot write the shell's start-up file in " + dir_ + ": " + strerror(errno);
+    Stop();
+    return false;
+  }
+  // zsh does no job control in the hook its loop runs in: there Ctrl-Z is refused (a byte for
+  // the program), as without a kept shell.
+  setup.JobControl = program_.Kind != ShellKind::Zsh;
+  child_ = std::make_unique<PtyChild>();
+  if (!child_->Start(setup, error)) {
+    Stop();
+    return false;
+  }
+  ForgetEarlierShell();
   return true;
 }
 

@@ -109,6 +109,12 @@ class Subshell {
 
  private:
   std::string StartupFile(bool startupFiles) const;
+  // The steps of Start: the shell's directory with its FIFOs and files (false with a message),
+  // its start-up files and how it is started with them (false when they cannot be written),
+  // and the state of a fresh shell, nothing remembered of an earlier one.
+  bool MakeChannels(std::string& error);
+  bool WriteStartupFiles(ChildSetup& setup, bool startupFiles) const;
+  void ForgetEarlierShell();
   void Parse();
   // Writes the number of the last command handed over to the FIFO the loop waits on.
   bool SendNumber();
