@@ -204,102 +204,86 @@ std::string CursorBarFault(pc::Machine& machine) {
   return {};
 }
 
-TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
-  const int keyCount = EnvNumber("KL_SOAK_KEYS", 2000);
-  const unsigned seed = static_cast<unsigned>(EnvNumber("KL_SOAK_SEED", 20261222));
-  const bool strict = EnvNumber("KL_SOAK_STRICT", 1) != 0;
-  Scratch scratch;
-  const fs::path root = scratch.Path();
-  const fs::path drive = root / "c", sentinel = root / "sentinel", userHome = root / "userhome",
-                 klHome = root / "klhome", tmp = root / "tmp";
-  MakeDriveTree(drive);
-  WriteFile(sentinel / "keep.txt", "must not change\n");
-  WriteFile(sentinel / "sub" / "deeper.txt", "nor this\n");
-  WriteFile(userHome / ".profile", "# soak\n");
-  fs::create_directories(tmp);
-  fs::copy(KL_TEST_HOME_DIR, klHome, fs::copy_options::recursive);
-  const std::string sentinelBefore = soak::TreeManifest(sentinel);
-  const std::string userHomeBefore = soak::TreeManifest(userHome);
-  const std::string klHomeBefore = soak::TreeManifest(klHome);
-  const std::string record = (root / "commands.log").string();
-  setenv("HOME", userHome.c_str(), 1);
+// One key of the soak: its code and how the failure messages name it.
+struct SoakKey {
+  uint16_t Code = 0;
+  std::string Name;
+};
 
-  KlRun run;
-  KlRun::Setup setup;
-  setup.Args = {"--drive", "C=" + drive.string(), "--record-commands", record};
-  setup.WorkDir = drive.string();
-  setup.TmpDir = tmp.string();
-  setup.HomeDir = klHome.string();
-  run.Launch(scratch, setup);
-  ASSERT_TRUE(run.WaitProgramIdle()) << "KLPANEL did not start\n" << run.PageText();
-
-  // A hand-off is recorded, not run, and the panel comes back.
-  int firstPid = run.AttachedPid();
-  run.Key(kAltF5);
-  ASSERT_TRUE(run.WaitProgramIdle(firstPid)) << "no restart after Alt-F5\n" << run.PageText();
-  {
-    std::ifstream in(record);
-    std::string line;
-    ASSERT_TRUE(std::getline(in, line)) << "the hand-off was not recorded";
-    EXPECT_NE(line.find("SYSINFO.EXE"), std::string::npos) << line;
+// The soak's keys, drawn from the weighted list and typed characters; a key that must be
+// answered (a quit, a drive dialog) is followed by its answer.
+class KeyPicker {
+ public:
+  explicit KeyPicker(unsigned seed) : random_(seed) {
+    for (const WeightedKey& k : kKeys) totalWeight_ += k.Weight;
   }
 
-  std::mt19937 random(seed);
-  int totalWeight = kTypedWeight;
-  for (const WeightedKey& k : kKeys) totalWeight += k.Weight;
-  std::deque<std::string> recent;
-  size_t saidBytes = 0;
-  uint16_t forced = 0;  // a key that must follow the one just sent
-  for (int i = 0; i < keyCount; ++i) {
-    uint16_t code = 0;
-    std::string name;
-    if (forced != 0) {
-      code = forced;
-      name = forced == kEsc ? "Esc" : "c";
-      forced = 0;
-    } else {
-      int pick = static_cast<int>(random() % static_cast<unsigned>(totalWeight));
-      if (pick < kTypedWeight) {
-        char c = kTyped[random() % kTyped.size()];
-        code = pc::testing::KeyFor(c);
-        name = std::string("'") + c + "'";
-      } else {
-        pick -= kTypedWeight;
-        for (const WeightedKey& k : kKeys) {
-          if (pick < k.Weight) {
-            code = k.Code;
-            name = k.Name;
-            break;
-          }
-          pick -= k.Weight;
-        }
-      }
-      // A confirmed quit would end the run: F10 is always answered with Esc. The drive dialogs
-      // are answered with C: or Esc, so the panels never reach the drive of KL's home directory.
-      if (code == kF10) forced = kEsc;
-      if (code == kAltF1 || code == kAltF2) forced = (random() % 2) ? kEsc : pc::testing::KeyFor('c');
+  SoakKey Next() {
+    SoakKey key;
+    if (forced_ != 0) {
+      key.Code = forced_;
+      key.Name = forced_ == kEsc ? "Esc" : "c";
+      forced_ = 0;
+      return key;
     }
-    recent.push_back(name);
-    if (recent.size() > 30) recent.pop_front();
-
-    run.Key(code);
-    ASSERT_TRUE(run.WaitProgramIdle())
-        << "after key " << i + 1 << " (" << name << ") the panel did not come back\nlast keys: "
-        << Tail(recent) << "\n" << run.PageText();
-    ASSERT_FALSE(run.Exited()) << "kl ended after key " << i + 1 << "\nlast keys: " << Tail(recent);
-    // A program that crashed is started again by kl, which says so: that must never happen.
-    std::string said = NewOutput(run.OutputPath(), saidBytes);
-    ASSERT_TRUE(said.empty()) << "after key " << i + 1 << " (" << name << ") kl said: " << said
-                              << "\nlast keys: " << Tail(recent) << "\n" << run.PageText();
-    if (std::getenv("KL_SOAK_SHOW")) std::printf("key %d %s\n%s", i + 1, name.c_str(), run.PageText().c_str());
-    if (code == kCtrlS) continue;  // the screen saver owns the page until the next key
-    std::string fault = PageFault(run.Machine(), strict);
-    if (fault.empty()) fault = CursorBarFault(run.Machine());
-    ASSERT_TRUE(fault.empty()) << "after key " << i + 1 << " (" << name << "): " << fault
-                               << "\nlast keys: " << Tail(recent) << "\n" << run.PageText();
+    int pick = static_cast<int>(random_() % static_cast<unsigned>(totalWeight_));
+    if (pick < kTypedWeight) {
+      char c = kTyped[random_() % kTyped.size()];
+      key.Code = pc::testing::KeyFor(c);
+      key.Name = std::string("'") + c + "'";
+    } else {
+      pick -= kTypedWeight;
+      for (const WeightedKey& k : kKeys) {
+        if (pick < k.Weight) {
+          key.Code = k.Code;
+          key.Name = k.Name;
+          break;
+        }
+        pick -= k.Weight;
+      }
+    }
+    // A confirmed quit would end the run: F10 is always answered with Esc. The drive dialogs
+    // are answered with C: or Esc, so the panels never reach the drive of KL's home directory.
+    if (key.Code == kF10) forced_ = kEsc;
+    if (key.Code == kAltF1 || key.Code == kAltF2)
+      forced_ = (random_() % 2) ? kEsc : pc::testing::KeyFor('c');
+    return key;
   }
 
-  // Leave: Esc closes whatever window is open, F10 and Enter quit.
+ private:
+  std::mt19937 random_;
+  int totalWeight_ = kTypedWeight;
+  uint16_t forced_ = 0;  // a key that must follow the one just sent
+};
+
+// The trees around the soak's drive, and what they held before it.
+struct SoakTrees {
+  fs::path Root, Drive, Sentinel, UserHome, KlHome, Tmp;
+  std::string SentinelBefore, UserHomeBefore, KlHomeBefore;
+  std::string Record;  // where the hand-offs are recorded
+
+  explicit SoakTrees(const fs::path& root)
+      : Root(root),
+        Drive(root / "c"),
+        Sentinel(root / "sentinel"),
+        UserHome(root / "userhome"),
+        KlHome(root / "klhome"),
+        Tmp(root / "tmp"),
+        Record((root / "commands.log").string()) {
+    MakeDriveTree(Drive);
+    WriteFile(Sentinel / "keep.txt", "must not change\n");
+    WriteFile(Sentinel / "sub" / "deeper.txt", "nor this\n");
+    WriteFile(UserHome / ".profile", "# soak\n");
+    fs::create_directories(Tmp);
+    fs::copy(KL_TEST_HOME_DIR, KlHome, fs::copy_options::recursive);
+    SentinelBefore = soak::TreeManifest(Sentinel);
+    UserHomeBefore = soak::TreeManifest(UserHome);
+    KlHomeBefore = soak::TreeManifest(KlHome);
+  }
+};
+
+// Leaves kl: Esc closes whatever window is open, F10 and Enter quit.
+void QuitKl(KlRun& run) {
   for (int attempt = 0; attempt < 5 && !run.Exited(); ++attempt) {
     run.Key(kEsc);
     run.WaitProgramIdle();
@@ -310,32 +294,31 @@ TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
     run.Key(kEnter);
     if (run.WaitExit(std::chrono::seconds(5))) break;
   }
-  std::optional<int> status = run.WaitExit();
-  ASSERT_TRUE(status.has_value()) << "kl did not end\n" << run.PageText();
-  EXPECT_EQ(*status, 0);
+}
 
-  // Every hand-off is one command line as the panel composes it: at most 255 characters of
-  // the code page, no control characters.
+// Every hand-off is one command line as the panel composes it: at most 255 characters of the
+// code page, no control characters. Gives how many were recorded.
+int ExpectRecordedCommandsSound(const std::string& record) {
   int recorded = 0;
-  {
-    std::ifstream in(record, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      ++recorded;
-      EXPECT_LE(line.size(), 255u) << "recorded command " << recorded;
-      for (unsigned char c : line) EXPECT_GE(c, 32) << "recorded command " << recorded << ": " << line;
-    }
+  std::ifstream in(record, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    ++recorded;
+    EXPECT_LE(line.size(), 255u) << "recorded command " << recorded;
+    for (unsigned char c : line) EXPECT_GE(c, 32) << "recorded command " << recorded << ": " << line;
   }
-  std::printf("soak: %d keys from seed %u, %d commands handed over and recorded\n", keyCount, seed,
-              recorded);
+  return recorded;
+}
 
-  EXPECT_EQ(soak::TreeManifest(sentinel), sentinelBefore) << "the sentinel tree changed";
-  EXPECT_EQ(soak::TreeManifest(userHome), userHomeBefore) << "HOME changed";
-  EXPECT_EQ(soak::TreeManifest(klHome), klHomeBefore) << "KL's home directory changed";
-  EXPECT_TRUE(launcher_test::SessionTemps(tmp.string()).empty()) << "the session TEMP stayed";
-  // Nothing else appeared beside the trees.
+// The trees beside the drive are as they were, the session TEMP is gone, and nothing else
+// appeared beside them.
+void ExpectNothingTouchedBeside(const SoakTrees& trees) {
+  EXPECT_EQ(soak::TreeManifest(trees.Sentinel), trees.SentinelBefore) << "the sentinel tree changed";
+  EXPECT_EQ(soak::TreeManifest(trees.UserHome), trees.UserHomeBefore) << "HOME changed";
+  EXPECT_EQ(soak::TreeManifest(trees.KlHome), trees.KlHomeBefore) << "KL's home directory changed";
+  EXPECT_TRUE(launcher_test::SessionTemps(trees.Tmp.string()).empty()) << "the session TEMP stayed";
   std::vector<std::string> beside;
-  for (const auto& entry : fs::directory_iterator(root)) beside.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(trees.Root)) beside.push_back(entry.path().filename());
   std::sort(beside.begin(), beside.end());
   // "config": the user's configuration directory the harness gives kl (XDG_CONFIG_HOME).
   std::vector<std::string> expected = {"c", "commands.log", "config", "home", "kl.out", "klhome",
@@ -344,6 +327,75 @@ TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
   for (const std::string& name : beside)
     if (std::find(expected.begin(), expected.end(), name) == expected.end()) unexpected.push_back(name);
   EXPECT_TRUE(unexpected.empty()) << "new entries beside the drive: " << unexpected.front();
+}
+
+// Starts kl with the soak's drive as C:, its hand-offs recorded instead of run.
+void LaunchOnDrive(KlRun& run, const Scratch& scratch, const SoakTrees& trees) {
+  KlRun::Setup setup;
+  setup.Args = {"--drive", "C=" + trees.Drive.string(), "--record-commands", trees.Record};
+  setup.WorkDir = trees.Drive.string();
+  setup.TmpDir = trees.Tmp.string();
+  setup.HomeDir = trees.KlHome.string();
+  run.Launch(scratch, setup);
+}
+
+TEST(Soak, RandomKeysKeepThePanelAliveAndTouchNothingOutsideItsDrive) {
+  const int keyCount = EnvNumber("KL_SOAK_KEYS", 2000);
+  const unsigned seed = static_cast<unsigned>(EnvNumber("KL_SOAK_SEED", 20261222));
+  const bool strict = EnvNumber("KL_SOAK_STRICT", 1) != 0;
+  Scratch scratch;
+  const SoakTrees trees(scratch.Path());
+  setenv("HOME", trees.UserHome.c_str(), 1);
+
+  KlRun run;
+  LaunchOnDrive(run, scratch, trees);
+  ASSERT_TRUE(run.WaitProgramIdle()) << "KLPANEL did not start\n" << run.PageText();
+
+  // A hand-off is recorded, not run, and the panel comes back.
+  int firstPid = run.AttachedPid();
+  run.Key(kAltF5);
+  ASSERT_TRUE(run.WaitProgramIdle(firstPid)) << "no restart after Alt-F5\n" << run.PageText();
+  {
+    std::ifstream in(trees.Record);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "the hand-off was not recorded";
+    EXPECT_NE(line.find("SYSINFO.EXE"), std::string::npos) << line;
+  }
+
+  KeyPicker picker(seed);
+  std::deque<std::string> recent;
+  size_t saidBytes = 0;
+  for (int i = 0; i < keyCount; ++i) {
+    const SoakKey key = picker.Next();
+    const std::string& name = key.Name;
+    recent.push_back(name);
+    if (recent.size() > 30) recent.pop_front();
+
+    run.Key(key.Code);
+    ASSERT_TRUE(run.WaitProgramIdle())
+        << "after key " << i + 1 << " (" << name << ") the panel did not come back\nlast keys: "
+        << Tail(recent) << "\n" << run.PageText();
+    ASSERT_FALSE(run.Exited()) << "kl ended after key " << i + 1 << "\nlast keys: " << Tail(recent);
+    // A program that crashed is started again by kl, which says so: that must never happen.
+    std::string said = NewOutput(run.OutputPath(), saidBytes);
+    ASSERT_TRUE(said.empty()) << "after key " << i + 1 << " (" << name << ") kl said: " << said
+                              << "\nlast keys: " << Tail(recent) << "\n" << run.PageText();
+    if (std::getenv("KL_SOAK_SHOW")) std::printf("key %d %s\n%s", i + 1, name.c_str(), run.PageText().c_str());
+    if (key.Code == kCtrlS) continue;  // the screen saver owns the page until the next key
+    std::string fault = PageFault(run.Machine(), strict);
+    if (fault.empty()) fault = CursorBarFault(run.Machine());
+    ASSERT_TRUE(fault.empty()) << "after key " << i + 1 << " (" << name << "): " << fault
+                               << "\nlast keys: " << Tail(recent) << "\n" << run.PageText();
+  }
+
+  QuitKl(run);
+  std::optional<int> status = run.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "kl did not end\n" << run.PageText();
+  EXPECT_EQ(*status, 0);
+  const int recorded = ExpectRecordedCommandsSound(trees.Record);
+  std::printf("soak: %d keys from seed %u, %d commands handed over and recorded\n", keyCount, seed,
+              recorded);
+  ExpectNothingTouchedBeside(trees);
 }
 
 }  // namespace
