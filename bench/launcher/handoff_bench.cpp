@@ -72,6 +72,29 @@ pid_t ForkOnPty(int& master) {
   return pid;
 }
 
+// Feeds a pty's output into a libvterm screen until `done` holds, looking again after every
+// piece of output and at least every ms (waiting in poll, so the benchmark takes no processor
+// time from what it measures). After 20 s `showScreen` prints what was there and the run fails.
+void FeedUntil(int master, VTerm* vt, const std::function<bool()>& done,
+               const std::function<void()>& showScreen, const std::string& what) {
+  const auto begin = Clock::now();
+  char buffer[65536];
+  for (;;) {
+    for (;;) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      vterm_input_write(vt, buffer, static_cast<size_t>(n));
+    }
+    if (done()) return;
+    if (MsSince(begin) > 20000) {
+      showScreen();
+      Fail("timed out " + what);
+    }
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 1);
+  }
+}
+
 // kl on a pty, the terminal it draws on kept as a libvterm screen.
 class KlOnPty {
  public:
@@ -125,35 +148,20 @@ class KlOnPty {
     (void)ignored;
   }
 
-  // Reads the terminal until `done` holds, looking again after every piece of output and at
-  // least every ms (waiting in poll, so the benchmark takes no processor time from KL).
   void Until(const std::function<bool()>& done, const char* what) {
-    const auto begin = Clock::now();
-    char buffer[65536];
-    for (;;) {
-      for (;;) {
-        ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    FeedUntil(master_, vt_, done, [&] {
+      std::fprintf(stderr, "screen:\n");
+      for (int row = 0; row < 25; ++row) std::fprintf(stderr, "|%s|\n", ScreenRow(row).c_str());
+      std::fprintf(stderr, "page:\n");
+      for (int row = 0; row < 25; ++row) {
+        std::string text;
+        for (int column = 0; column < 80; ++column)
+          pc::AppendUtf8(text, pc::CodePageToUnicode(machine_->Page()[2 * (row * 80 + column)]));
+        std::fprintf(stderr, "|%s|\n", text.c_str());
       }
-      if (done()) return;
-      if (MsSince(begin) > 20000) {
-        std::fprintf(stderr, "screen:\n");
-        for (int row = 0; row < 25; ++row) std::fprintf(stderr, "|%s|\n", ScreenRow(row).c_str());
-        std::fprintf(stderr, "page:\n");
-        for (int row = 0; row < 25; ++row) {
-          std::string text;
-          for (int column = 0; column < 80; ++column)
-            pc::AppendUtf8(text, pc::CodePageToUnicode(machine_->Page()[2 * (row * 80 + column)]));
-          std::fprintf(stderr, "|%s|\n", text.c_str());
-        }
-        std::fprintf(stderr, "attached %d idle %u\n", machine_->Host().AttachedPid.load(),
-                     machine_->Host().IdleNow.load());
-        Fail(std::string("timed out waiting for ") + what);
-      }
-      pollfd p{master_, POLLIN, 0};
-      poll(&p, 1, 1);
-    }
+      std::fprintf(stderr, "attached %d idle %u\n", machine_->Host().AttachedPid.load(),
+                   machine_->Host().IdleNow.load());
+    }, std::string("waiting for ") + what);
   }
 
   // The screen shows the page: every character of the page is on the terminal.
@@ -277,25 +285,10 @@ class TmuxClient {
     ssize_t ignored = write(master_, keys.data(), keys.size());
     (void)ignored;
   }
-  // Reads the client's output until `done` holds, looking again after every piece of output and
-  // at least every ms.
   void Until(const std::function<bool()>& done, const char* what) {
-    const auto begin = Clock::now();
-    char buffer[65536];
-    for (;;) {
-      for (;;) {
-        ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
-      }
-      if (done()) return;
-      if (MsSince(begin) > 20000) {
-        for (int row = 0; row < 25; ++row) std::fprintf(stderr, "|%s|\n", Row(row).c_str());
-        Fail(std::string("timed out in tmux waiting for ") + what);
-      }
-      pollfd p{master_, POLLIN, 0};
-      poll(&p, 1, 1);
-    }
+    FeedUntil(master_, vt_, done, [&] {
+      for (int row = 0; row < 25; ++row) std::fprintf(stderr, "|%s|\n", Row(row).c_str());
+    }, std::string("in tmux waiting for ") + what);
   }
   std::string Row(int row) {
     std::string text;
