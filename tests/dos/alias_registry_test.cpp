@@ -15,18 +15,19 @@ namespace {
 
 using pc::dos::Error;
 
+// DOS name -> host path of every entry a listing of dosDir shows (volume label left out).
+std::map<std::string, std::string> Listing(const std::string& dosDir) {
+  std::map<std::string, std::string> out;
+  pc::dos::FindRecord rec;
+  for (Error e = pc::dos::FindFirst(dosDir + "\\*.*", 0x37, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
+    if (rec.Name == "." || rec.Name == "..") continue;
+    out[rec.Name] = pc::dos::ExistingHostPath(dosDir + "\\" + rec.Name).value_or("");
+  }
+  return out;
+}
+
 class DosAliasRegistry : public DosTest {
  protected:
-  // DOS name -> host path of every entry a listing of dosDir shows (volume label left out).
-  std::map<std::string, std::string> Listing(const std::string& dosDir) {
-    std::map<std::string, std::string> out;
-    pc::dos::FindRecord rec;
-    for (Error e = pc::dos::FindFirst(dosDir + "\\*.*", 0x37, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
-      if (rec.Name == "." || rec.Name == "..") continue;
-      out[rec.Name] = pc::dos::ExistingHostPath(dosDir + "\\" + rec.Name).value_or("");
-    }
-    return out;
-  }
   bool HostExists(std::string_view rel) const { return access(Host(rel).c_str(), F_OK) == 0; }
 };
 
@@ -183,6 +184,141 @@ TEST_F(DosAliasRegistry, AProgramThatDiesHoldingTheRegistryLeavesItUsable) {
   EXPECT_EQ(after.at("LONGNA~2"), Host("Long name two"));
 }
 
+// One process's random walk through the directory D:\PROP (host `dir`): creates, deletes,
+// renames and listings, through DOS calls and behind DOS's back, remembering every alias it was
+// shown and the host name it was shown for.
+class AliasWalk {
+ public:
+  AliasWalk(unsigned seed, std::string dir) : rng_(seed), dir_(std::move(dir)) {}
+
+  // Walks 400 steps; 0 when every alias shown kept its meaning after every step (what was shown
+  // is then written to `out`), 1 with a failure at the first that did not.
+  int Run(const std::string& out) {
+    pc::dos::ResetProcessState();
+    for (int step = 0; step < 400; ++step) {
+      const int kind = Pick(5);
+      if (kind < 4) {
+        Change(kind);
+      } else if (!NoteListing(step)) {
+        return 1;
+      }
+      if (!SeenKeepMeaning(step)) return 1;
+    }
+    std::ofstream o(out);
+    for (const auto& [dos, host] : seen_) o << dos << '\t' << host << '\n';
+    return 0;
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+
+  // A name from a small pool, so that names meet: long names, alias look-alikes, case twins.
+  std::string PoolName() {
+    switch (Pick(4)) {
+      case 0: return "Long Name " + std::to_string(Pick(25)) + ".txt";
+      case 1: return "longna~" + std::to_string(1 + Pick(9)) + ".txt";
+      case 2: return std::string(Pick(2) ? "Twin.txt" : "TWIN.TXT");
+      default: return "long name " + std::to_string(Pick(25)) + ".TXT";
+    }
+  }
+
+  // The host names in the directory now, dot files left out.
+  std::vector<std::string> HostNames() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir_.c_str())) {
+      while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+
+  // One of the names in the directory; empty when there is none.
+  std::string ExistingName() {
+    const std::vector<std::string> names = HostNames();
+    return names.empty() ? std::string() : names[static_cast<size_t>(Pick(static_cast<int>(names.size())))];
+  }
+
+  // A change to the directory: 0 create through DOS, 1 create on the host, 2 delete (through a
+  // name shown, or on the host), 3 rename on the host.
+  void Change(int kind) {
+    switch (kind) {
+      case 0: {  // keeping the host name
+        const auto h = pc::dos::CreateIn("D:\\PROP", PoolName(), 0, true);
+        if (h.Ok()) pc::dos::Close(h.Value);
+        break;
+      }
+      case 1: {
+        const int fd = open((dir_ + "/" + PoolName()).c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd >= 0) close(fd);
+        break;
+      }
+      case 2: {
+        if (!seen_.empty() && Pick(2)) {
+          auto it = seen_.begin();
+          std::advance(it, Pick(static_cast<int>(seen_.size())));
+          pc::dos::Delete("D:\\PROP\\" + it->first);
+        } else if (const std::string n = ExistingName(); !n.empty()) {
+          unlink((dir_ + "/" + n).c_str());
+        }
+        break;
+      }
+      default: {
+        if (const std::string n = ExistingName(); !n.empty()) {
+          rename((dir_ + "/" + n).c_str(), (dir_ + "/" + PoolName()).c_str());
+        }
+        break;
+      }
+    }
+  }
+
+  // What a listing shows, and the DOS name each host name present is given, is remembered;
+  // false with a failure when an alias shown before now names another host name.
+  bool NoteListing(int step) {
+    Listing("D:\\PROP");
+    std::vector<std::string> hosts = HostNames();
+    for (std::string& name : hosts) name = dir_ + "/" + name;
+    for (const std::string& host : hosts) {
+      const auto dosPath = pc::dos::DosPathOf(host);
+      if (!dosPath) continue;  // gone meanwhile
+      const std::string dos = dosPath->substr(std::string("D:\\PROP\\").size());
+      if (dos.find('~') == std::string::npos) continue;
+      const auto [it, fresh] = seen_.emplace(dos, host);
+      if (!fresh && it->second != host) {
+        ADD_FAILURE() << "step " << step << ": " << dos << " was " << it->second << ", shown for " << host;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Every alias shown resolves to the host name it was shown for, or to nothing.
+  bool SeenKeepMeaning(int step) const {
+    for (const auto& [dos, host] : seen_) {
+      const auto now = pc::dos::ExistingHostPath("D:\\PROP\\" + dos);
+      if (now && *now != host) {
+        ADD_FAILURE() << "step " << step << ": " << dos << " was " << host << ", now " << *now;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::mt19937 rng_;
+  std::string dir_;
+  std::map<std::string, std::string> seen_;  // alias -> host path
+};
+
+// What a walk wrote: alias -> host path.
+std::map<std::string, std::string> ReadSeen(const std::string& path) {
+  std::map<std::string, std::string> m;
+  std::ifstream in(path);
+  std::string dos, host;
+  while (std::getline(in, dos, '\t') && std::getline(in, host)) m[dos] = host;
+  return m;
+}
+
 // Random creates, deletes, renames and listings in one directory from two processes of one
 // session at once, through DOS calls and behind DOS's back. After every step each alias either
 // process was shown resolves to the host name it was shown for, or to nothing.
@@ -190,92 +326,7 @@ TEST_F(DosAliasRegistry, PropertyAliasesNeverChangeMeaningUnderTwoProcesses) {
   MakeDir("prop");
   const std::string dir = Host("prop");
   const std::string seenFile = root_ + "/seen-";
-  auto run = [&](unsigned seed, const std::string& out) {
-    pc::dos::ResetProcessState();
-    std::mt19937 rng(seed);
-    std::map<std::string, std::string> seen;  // alias -> host path
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    auto poolName = [&] {
-      switch (pick(4)) {
-        case 0: return "Long Name " + std::to_string(pick(25)) + ".txt";
-        case 1: return "longna~" + std::to_string(1 + pick(9)) + ".txt";
-        case 2: return std::string(pick(2) ? "Twin.txt" : "TWIN.TXT");
-        default: return "long name " + std::to_string(pick(25)) + ".TXT";
-      }
-    };
-    auto existing = [&]() -> std::string {
-      std::vector<std::string> names;
-      if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-          if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-        }
-        closedir(d);
-      }
-      return names.empty() ? std::string() : names[static_cast<size_t>(pick(static_cast<int>(names.size())))];
-    };
-    for (int step = 0; step < 400; ++step) {
-      switch (pick(5)) {
-        case 0: {  // create through DOS, keeping the host name
-          const auto h = pc::dos::CreateIn("D:\\PROP", poolName(), 0, true);
-          if (h.Ok()) pc::dos::Close(h.Value);
-          break;
-        }
-        case 1: {  // create behind DOS's back
-          const int fd = open((dir + "/" + poolName()).c_str(), O_CREAT | O_WRONLY, 0644);
-          if (fd >= 0) close(fd);
-          break;
-        }
-        case 2: {  // delete: through a name shown, or on the host
-          if (!seen.empty() && pick(2)) {
-            auto it = seen.begin();
-            std::advance(it, pick(static_cast<int>(seen.size())));
-            pc::dos::Delete("D:\\PROP\\" + it->first);
-          } else if (const std::string n = existing(); !n.empty()) {
-            unlink((dir + "/" + n).c_str());
-          }
-          break;
-        }
-        case 3: {  // rename on the host
-          if (const std::string n = existing(); !n.empty()) {
-            rename((dir + "/" + n).c_str(), (dir + "/" + poolName()).c_str());
-          }
-          break;
-        }
-        default: {
-          // What a listing shows, and the DOS name each host name present is given.
-          Listing("D:\\PROP");
-          std::vector<std::string> hosts;
-          if (DIR* d = opendir(dir.c_str())) {
-            while (const dirent* e = readdir(d)) {
-              if (e->d_name[0] != '.') hosts.push_back(dir + "/" + e->d_name);
-            }
-            closedir(d);
-          }
-          for (const std::string& host : hosts) {
-            const auto dosPath = pc::dos::DosPathOf(host);
-            if (!dosPath) continue;  // gone meanwhile
-            const std::string dos = dosPath->substr(std::string("D:\\PROP\\").size());
-            if (dos.find('~') == std::string::npos) continue;
-            const auto [it, fresh] = seen.emplace(dos, host);
-            if (!fresh && it->second != host) {
-              ADD_FAILURE() << "step " << step << ": " << dos << " was " << it->second << ", shown for " << host;
-              return 1;
-            }
-          }
-        }
-      }
-      for (const auto& [dos, host] : seen) {
-        const auto now = pc::dos::ExistingHostPath("D:\\PROP\\" + dos);
-        if (now && *now != host) {
-          ADD_FAILURE() << "step " << step << ": " << dos << " was " << host << ", now " << *now;
-          return 1;
-        }
-      }
-    }
-    std::ofstream o(out);
-    for (const auto& [dos, host] : seen) o << dos << '\t' << host << '\n';
-    return 0;
-  };
+  auto run = [&](unsigned seed, const std::string& out) { return AliasWalk(seed, dir).Run(out); };
   const pid_t pid = fork();
   if (pid == 0) _exit(run(2, seenFile + "child") == 0 && !::testing::Test::HasFailure() ? 0 : 1);
   EXPECT_EQ(run(1, seenFile + "parent"), 0);
@@ -284,14 +335,7 @@ TEST_F(DosAliasRegistry, PropertyAliasesNeverChangeMeaningUnderTwoProcesses) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // What both were shown under one alias is one host name.
-  auto read = [](const std::string& path) {
-    std::map<std::string, std::string> m;
-    std::ifstream in(path);
-    std::string dos, host;
-    while (std::getline(in, dos, '\t') && std::getline(in, host)) m[dos] = host;
-    return m;
-  };
-  const auto a = read(seenFile + "parent"), b = read(seenFile + "child");
+  const auto a = ReadSeen(seenFile + "parent"), b = ReadSeen(seenFile + "child");
   EXPECT_FALSE(a.empty());
   EXPECT_FALSE(b.empty());
   int shared = 0;
