@@ -89,6 +89,52 @@ TEST_F(History, UpAndDownWalkFromHistPos) {
   EXPECT_EQ(sh.CmdScroll, 1);
 }
 
+// A command typed and run: the program hands it over and is started again.
+::testing::AssertionResult RunTyped(kltest::PanelPc& p, const std::string& line) {
+  p.Type(line);
+  p.Key(0x1C0D);
+  if (!p.WaitExit().has_value()) return ::testing::AssertionFailure() << "no hand-off of " << line;
+  if (!p.Restart(2)) return ::testing::AssertionFailure() << "no restart after " << line;
+  return ::testing::AssertionSuccess();
+}
+
+std::string PageText(const kltest::PanelPc& p, int rows) {
+  std::string shown;
+  for (int row = 0; row < rows; ++row) shown += p.Row(row) + "\n";
+  return shown;
+}
+
+// Where the Alt-F8 window's rows are on the page: its title, the "Zrušiť" button and the
+// frame's bottom line (-1 for what is not there).
+struct HistoryWindowRows {
+  int Title = -1;
+  int Cancel = -1;
+  int FrameBottom = -1;
+};
+
+HistoryWindowRows FindHistoryWindow(const kltest::PanelPc& p, int rows, int frameColumn) {
+  constexpr uint8_t kBottomLeft = 0xC8;
+  HistoryWindowRows w;
+  for (int row = 0; row < rows; ++row) {
+    if (w.Title < 0 && p.Row(row).find("Spustene subory") != std::string::npos) w.Title = row;
+    if (w.Title >= 0 && w.Cancel < 0 && p.Row(row).find("Zrušiť") != std::string::npos) w.Cancel = row;
+    if (w.Title >= 0 && w.FrameBottom < 0 && p.Char(frameColumn, row) == kBottomLeft) w.FrameBottom = row;
+  }
+  return w;
+}
+
+// The commands the window lists between its title and its button, each cut to `length`.
+std::vector<std::string> ListedCommands(const kltest::PanelPc& p, const HistoryWindowRows& w,
+                                        int left, int right, size_t length) {
+  std::vector<std::string> rows;
+  for (int row = w.Title + 1; row < w.Cancel; ++row) {
+    const std::string inside = p.Text(row, left + 1, right - left - 1);
+    const auto at = inside.find("echo h");
+    if (at != std::string::npos) rows.push_back(inside.substr(at, length));
+  }
+  return rows;
+}
+
 // The Alt-F8 window in the running program, for every length of the list and page heights from
 // 20 to 50 rows: the frame and its shadow on the page, the newest entries that fit in order under
 // the title, "Zrušiť" below them with its shadow above the bottom frame line; on a page of 25
@@ -103,7 +149,7 @@ TEST(HistoryWindow, FrameEntriesAndShadowStayOnThePage) {
       {{}, 25},
       {{.FiftyLines = true}, 50},
   };
-  constexpr uint8_t kTopLeft = 0xC9, kBottomLeft = 0xC8, kShadow = 0x07;
+  constexpr uint8_t kTopLeft = 0xC9, kShadow = 0x07;
   constexpr int kLeft = 25, kRight = 55, kFrame = kLeft + 3;
   for (const Page& page : pages) {
     kltest::PanelPc p;
@@ -113,25 +159,15 @@ TEST(HistoryWindow, FrameEntriesAndShadowStayOnThePage) {
     for (int count = 1; count <= 17; ++count) {
       const std::string what = std::to_string(count) + " entries, " + std::to_string(page.rows) + " rows";
       SCOPED_TRACE(what);
-      // A command typed and run: the program hands it over and is started again.
       launched.push_back("echo h" + std::to_string(100 + count));
-      p.Type(launched.back());
-      p.Key(0x1C0D);
-      ASSERT_TRUE(p.WaitExit().has_value());
-      ASSERT_TRUE(p.Restart(2));
+      ASSERT_TRUE(RunTyped(p, launched.back()));
       p.Key(0x6F00);
       ASSERT_TRUE(p.Idle());
       // The window: a blank row, the frame (three cells in) with the title, the entries, the
       // button, the frame's bottom line, a blank row; its shadow under it and to its right.
-      int title = -1, frameBottom = -1, cancel = -1;
-      for (int row = 0; row < page.rows; ++row) {
-        if (title < 0 && p.Row(row).find("Spustene subory") != std::string::npos) title = row;
-        if (title >= 0 && cancel < 0 && p.Row(row).find("Zrušiť") != std::string::npos) cancel = row;
-        if (title >= 0 && frameBottom < 0 && p.Char(kFrame, row) == kBottomLeft) frameBottom = row;
-      }
-      std::string shown;
-      for (int row = 0; row < page.rows; ++row) shown += p.Row(row) + "\n";
-      SCOPED_TRACE(shown);
+      const HistoryWindowRows w = FindHistoryWindow(p, page.rows, kFrame);
+      const int title = w.Title, frameBottom = w.FrameBottom, cancel = w.Cancel;
+      SCOPED_TRACE(PageText(p, page.rows));
       ASSERT_GE(title, 1) << "no window with its blank top row";
       const int top = title - 1, bottom = frameBottom + 1;
       ASSERT_GT(cancel, title);
@@ -144,12 +180,7 @@ TEST(HistoryWindow, FrameEntriesAndShadowStayOnThePage) {
       }
       EXPECT_EQ(p.Attr(kRight + 1, top + 1), kShadow);
       // The entries: the newest that fit (every one from 24 rows on), oldest first, one a row.
-      std::vector<std::string> rows;
-      for (int row = title + 1; row < cancel; ++row) {
-        const std::string inside = p.Text(row, kLeft + 1, kRight - kLeft - 1);
-        const auto at = inside.find("echo h");
-        if (at != std::string::npos) rows.push_back(inside.substr(at, launched[0].size()));
-      }
+      const std::vector<std::string> rows = ListedCommands(p, w, kLeft, kRight, launched[0].size());
       const size_t fit = page.rows >= 24 ? launched.size() : std::min<size_t>(launched.size(), 13);
       EXPECT_EQ(rows, std::vector<std::string>(launched.end() - static_cast<long>(fit), launched.end()));
       if (page.rows >= 25 && count < 16) {
@@ -161,6 +192,28 @@ TEST(HistoryWindow, FrameEntriesAndShadowStayOnThePage) {
       ASSERT_TRUE(p.Idle());
     }
   }
+}
+
+// The characters and colours of the page's first `rows` rows, row by row.
+using PageCells = std::vector<std::pair<uint8_t, uint8_t>>;
+
+PageCells CellsOf(const kltest::PanelPc& p, int rows) {
+  PageCells cells;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < 80; ++column) cells.emplace_back(p.Char(column, row), p.Attr(column, row));
+  return cells;
+}
+
+// How many cells differ from `before`; the first one is reported as a failure.
+int CellsDiffering(const kltest::PanelPc& p, const PageCells& before, int rows) {
+  int differing = 0;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < 80; ++column)
+      if (std::make_pair(p.Char(column, row), p.Attr(column, row)) !=
+              before[static_cast<size_t>(row * 80 + column)] &&
+          differing++ == 0)
+        ADD_FAILURE() << "after Esc the page differs first at column " << column << " row " << row;
+  return differing;
 }
 
 // In 50-line mode (started in it, or switched to it with Alt-F9) the Alt-F8 window of 16 or 17
@@ -185,20 +238,14 @@ TEST(HistoryWindow, ShadowOnRow25AndEveryRowBackIn50Lines) {
     options.FiftyLines = c.startIn50;
     kltest::PanelPc p;
     ASSERT_TRUE(p.Start(options));
-    for (int count = 1; count <= c.entries; ++count) {
-      p.Type("echo h" + std::to_string(100 + count));
-      p.Key(0x1C0D);
-      ASSERT_TRUE(p.WaitExit().has_value());
-      ASSERT_TRUE(p.Restart(2));
-    }
+    for (int count = 1; count <= c.entries; ++count)
+      ASSERT_TRUE(RunTyped(p, "echo h" + std::to_string(100 + count)));
     if (!c.startIn50) {
       p.Key(0x7000);
       ASSERT_TRUE(p.Idle());
     }
     ASSERT_EQ(p.Rows(), kRows);
-    std::vector<std::pair<uint8_t, uint8_t>> before;
-    for (int row = 0; row < kRows; ++row)
-      for (int column = 0; column < 80; ++column) before.emplace_back(p.Char(column, row), p.Attr(column, row));
+    const PageCells before = CellsOf(p, kRows);
     auto was = [&](int column, int row) { return before[static_cast<size_t>(row * 80 + column)]; };
 
     p.Key(0x6F00);
@@ -223,12 +270,7 @@ TEST(HistoryWindow, ShadowOnRow25AndEveryRowBackIn50Lines) {
 
     p.Key(0x011B);
     ASSERT_TRUE(p.Idle());
-    int differing = 0;
-    for (int row = 0; row < kRows; ++row)
-      for (int column = 0; column < 80; ++column)
-        if (std::make_pair(p.Char(column, row), p.Attr(column, row)) != was(column, row) && differing++ == 0)
-          ADD_FAILURE() << "after Esc the page differs first at column " << column << " row " << row;
-    EXPECT_EQ(differing, 0) << "cells not put back after Esc";
+    EXPECT_EQ(CellsDiffering(p, before, kRows), 0) << "cells not put back after Esc";
   }
 }
 
