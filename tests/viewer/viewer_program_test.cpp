@@ -46,6 +46,26 @@ class ViewerProgram : public ViewerFixture {
       page[2 * i + 1] = static_cast<uint8_t>(i % 128);
     }
   }
+  // A page of `rows` rows: 50 lines, or the normal mode at that height.
+  void UsePageRows(int rows) {
+    if (rows == 50) {
+      Use50Lines();
+      return;
+    }
+    pc::HostArea& host = pc_->Machine().Host();
+    host.NormalRows = static_cast<uint8_t>(rows);
+    host.Headless = 1;
+    pc::SetVideoMode(pc::kModeColor80);
+    pc::console::ResetConsole();
+  }
+  // The first of the page's rows that differs from `before` (rows when none does).
+  int FirstRowChanged(const std::vector<uint8_t>& before, int rows) {
+    int top = 0;
+    while (top < rows && std::equal(before.begin() + 160 * top, before.begin() + 160 * (top + 1),
+                                    PageBytes(rows).begin() + 160 * top))
+      ++top;
+    return top;
+  }
   // Waits until the screen row shows text, or the timeout passes.
   bool WaitForRow(int row, const std::string& text, std::chrono::milliseconds timeout = 5s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -177,41 +197,37 @@ TEST_F(ViewerProgram, HelpWindowShowsWithoutShadowAndCloses) {
   EXPECT_EQ(pc_->WaitExit(), 0);
 }
 
+// The help window's texts, each where it stands in the window.
+struct HelpLine {
+  int row;  // counted from the window's top row
+  int column;
+  const char* text;
+};
+constexpr HelpLine kHelpLines[] = {
+    {1, 15, "╔═══════════════════ Nápoveda ═════════════════════╗"},
+    {2, 17, "Tremolix, program na prezeranie obsahu suborov"},
+    {4, 17, "Autori: tím KL"},
+    {6, 17, "Funkcie kláves:"},
+    {7, 18, "PgUp...........Posun o stranku vzad"},
+    {8, 18, "PgDn...........Posun o stranku vpred"},
+    {9, 18, "Home...........Posun na zaciatok suboru"},
+    {10, 18, "End............Posun na koniec suboru"},
+    {11, 18, "F1.............Informacie o programe"},
+    {12, 18, "F7.............Vyhladaj retazec"},
+    {13, 18, "Shift - F7.....Vyhladaj retazec opat"},
+    {14, 18, "F10, Esc.......Ukoncenie programu"},
+    {16, 35, " Zrušiť ▄"},
+    {17, 36, "▀▀▀▀▀▀▀▀"},
+    {18, 15, "╚══════════════════════════════════════════════════╝"},
+};
+
 // The help window keeps its place (12,3)-(69,22) where the page has room for it and moves up on
 // pages of 20 to 22 rows, so that its margin, frame, every text, the button and the button's
 // shadow stay on the page; Esc puts the page back.
 TEST_F(ViewerProgram, HelpWindowFitsEveryPageHeight) {
-  struct Line {
-    int row;  // counted from the window's top row
-    int column;
-    const char* text;
-  };
-  const Line lines[] = {{1, 15, "╔═══════════════════ Nápoveda ═════════════════════╗"},
-                        {2, 17, "Tremolix, program na prezeranie obsahu suborov"},
-                        {4, 17, "Autori: tím KL"},
-                        {6, 17, "Funkcie kláves:"},
-                        {7, 18, "PgUp...........Posun o stranku vzad"},
-                        {8, 18, "PgDn...........Posun o stranku vpred"},
-                        {9, 18, "Home...........Posun na zaciatok suboru"},
-                        {10, 18, "End............Posun na koniec suboru"},
-                        {11, 18, "F1.............Informacie o programe"},
-                        {12, 18, "F7.............Vyhladaj retazec"},
-                        {13, 18, "Shift - F7.....Vyhladaj retazec opat"},
-                        {14, 18, "F10, Esc.......Ukoncenie programu"},
-                        {16, 35, " Zrušiť ▄"},
-                        {17, 36, "▀▀▀▀▀▀▀▀"},
-                        {18, 15, "╚══════════════════════════════════════════════════╝"}};
   for (const int rows : {20, 21, 22, 24, 25, 50}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
-    if (rows == 50) {
-      Use50Lines();
-    } else {
-      pc::HostArea& host = pc_->Machine().Host();
-      host.NormalRows = static_cast<uint8_t>(rows);
-      host.Headless = 1;
-      pc::SetVideoMode(pc::kModeColor80);
-      pc::console::ResetConsole();
-    }
+    UsePageRows(rows);
     ASSERT_EQ(ScreenRows(), rows);
     WriteFile("t.txt", Lines(60));
     Start({"t.txt"});
@@ -219,10 +235,7 @@ TEST_F(ViewerProgram, HelpWindowFitsEveryPageHeight) {
     pc_->Key(kF1);
     ASSERT_TRUE(pc_->WaitIdle());
     // The window's top row: the first row that differs from the page underneath.
-    int top = 0;
-    while (top < rows && std::equal(page.begin() + 160 * top, page.begin() + 160 * (top + 1),
-                                    PageBytes(rows).begin() + 160 * top))
-      ++top;
+    const int top = FirstRowChanged(page, rows);
     if (rows >= 23) {
       EXPECT_EQ(top, 3);
     }
@@ -235,7 +248,7 @@ TEST_F(ViewerProgram, HelpWindowFitsEveryPageHeight) {
         EXPECT_EQ(pc_->RowRange(row, column, 1), "█") << column << "," << row;
         EXPECT_EQ(pc_->Attr(column, row), 0x07) << column << "," << row;
       }
-    for (const Line& line : lines) {
+    for (const HelpLine& line : kHelpLines) {
       const int row = top + line.row;
       EXPECT_EQ(pc_->RowRange(row, line.column, Cells(line.text)), line.text) << "row " << row;
     }
