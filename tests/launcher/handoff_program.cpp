@@ -50,6 +50,42 @@ void HandOff(uint32_t block, uint8_t request, const std::string& command) {
   pc::ExitProgram(0);
 }
 
+// Notes in KL_TEST_LOG how the program was started: its mode, the home directory the block
+// gives, the DOS directory, TEMP and the host directory.
+void LogStart(int mode, const std::string& home, const std::string& temp) {
+  const char* log = std::getenv("KL_TEST_LOG");
+  if (!log) return;
+  if (FILE* f = std::fopen(log, "a")) {
+    char cwd[4096] = "?";
+    if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
+    std::fprintf(f, "start pid=%d mode=%d home=%s dir=%s temp=%s cwd=%s\n",
+                 static_cast<int>(getpid()), mode, home.c_str(),
+                 pc::dos::CurrentDosPath().c_str(), temp.c_str(), cwd);
+    std::fclose(f);
+  }
+}
+
+// Fills the 80x25 page with the text repeated, in the panels' colours.
+void DrawRepeated(const std::string& text) {
+  uint8_t* page = pc::M().Page();
+  for (int cell = 0; cell < 80 * 25 && !text.empty(); ++cell) {
+    page[2 * cell] = static_cast<uint8_t>(text[static_cast<size_t>(cell) % text.size()]);
+    page[2 * cell + 1] = 0x1B;
+  }
+}
+
+// Notes in KL_TEST_LOG each entry of the DOS directory with the host name it stands for.
+void LogListing() {
+  if (FILE* f = std::fopen(std::getenv("KL_TEST_LOG") ? std::getenv("KL_TEST_LOG") : "/dev/null", "a")) {
+    pc::dos::FindRecord rec;
+    for (auto e = pc::dos::FindFirst("*.*", 0x37, rec); e == pc::dos::Error::None; e = pc::dos::FindNext(rec)) {
+      if (rec.Name == "." || rec.Name == "..") continue;
+      std::fprintf(f, "ls %s=%s\n", rec.Name.c_str(), pc::dos::HostNameOf(rec.Name).value_or("?").c_str());
+    }
+    std::fclose(f);
+  }
+}
+
 void Main(const pc::ProgramArgs& args) {
   if (args.size() < 3) pc::ExitProgram(255);
   int mode = std::atoi(args[0].c_str());
@@ -59,16 +95,7 @@ void Main(const pc::ProgramArgs& args) {
   std::string home(m.ReadByte(block + 94), '\0');
   m.Read(block + 95, home.data(), home.size());
   std::string temp = pc::dos::GetEnv("TEMP").value_or("");
-  if (const char* log = std::getenv("KL_TEST_LOG")) {
-    if (FILE* f = std::fopen(log, "a")) {
-      char cwd[4096] = "?";
-      if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
-      std::fprintf(f, "start pid=%d mode=%d home=%s dir=%s temp=%s cwd=%s\n",
-                   static_cast<int>(getpid()), mode, home.c_str(),
-                   pc::dos::CurrentDosPath().c_str(), temp.c_str(), cwd);
-      std::fclose(f);
-    }
-  }
+  LogStart(mode, home, temp);
   for (;;) {
     std::string line = ReadLine();
     if (line == "@quit") HandOff(block, 2, {});
@@ -88,23 +115,11 @@ void Main(const pc::ProgramArgs& args) {
       continue;
     }
     if (line.rfind("@draw ", 0) == 0) {
-      const std::string text = line.substr(6);
-      uint8_t* page = m.Page();
-      for (int cell = 0; cell < 80 * 25 && !text.empty(); ++cell) {
-        page[2 * cell] = static_cast<uint8_t>(text[static_cast<size_t>(cell) % text.size()]);
-        page[2 * cell + 1] = 0x1B;
-      }
+      DrawRepeated(line.substr(6));
       continue;
     }
     if (line == "@ls") {
-      if (FILE* f = std::fopen(std::getenv("KL_TEST_LOG") ? std::getenv("KL_TEST_LOG") : "/dev/null", "a")) {
-        pc::dos::FindRecord rec;
-        for (auto e = pc::dos::FindFirst("*.*", 0x37, rec); e == pc::dos::Error::None; e = pc::dos::FindNext(rec)) {
-          if (rec.Name == "." || rec.Name == "..") continue;
-          std::fprintf(f, "ls %s=%s\n", rec.Name.c_str(), pc::dos::HostNameOf(rec.Name).value_or("?").c_str());
-        }
-        std::fclose(f);
-      }
+      LogListing();
       continue;
     }
     if (line.rfind("@pad ", 0) == 0) {
