@@ -654,6 +654,36 @@ TEST(Launching, SysInfoShowsTheComputerAndWaitsForAKey) {
   s.Quit();
 }
 
+// A mount point as the kernel writes it in its mount table: blanks as \040.
+std::string KernelEscaped(std::string point) {
+  for (size_t at = 0; (at = point.find(' ', at)) != std::string::npos;) point.replace(at, 1, "\\040");
+  return point;
+}
+
+// The lines a command prints, without their line ends; closes the pipe.
+std::vector<std::string> RowsReadFrom(FILE* out) {
+  std::vector<std::string> rows;
+  for (char line[1024]; fgets(line, sizeof line, out);) rows.emplace_back(line, strcspn(line, "\n"));
+  pclose(out);
+  return rows;
+}
+
+// The screen columns a UTF-8 row takes (in the thread's locale); -1 when it is no valid text.
+int ColumnsOf(const std::string& row) {
+  std::wstring wide(row.size() + 1, L'\0');
+  size_t n = mbstowcs(wide.data(), row.c_str(), wide.size());
+  return n == static_cast<size_t>(-1) ? -1 : wcswidth(wide.c_str(), n);
+}
+
+// The table names `name`: whole, or its end after "...".
+bool NameShown(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (n == name || (n.compare(0, 3, "...") == 0 && name.size() > n.size() - 3 &&
+                      name.compare(name.size() - (n.size() - 3), std::string::npos, n, 3) == 0))
+      return true;
+  return false;
+}
+
 // The disk table keeps to the screen's 80 columns whatever the mount points are called: a name
 // too wide for its column gets a row of its own with the figures under the column heads, a name
 // too wide even for that keeps its end, and accented, Cyrillic, CJK and emoji names are padded by
@@ -664,12 +694,9 @@ TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
   std::string wideName = scratch.Make("Žltý кир 中文 😀");
   std::string shortName = scratch.Make("kôň");
   std::string mounts = scratch.Path() + "/mounts";
-  auto escaped = [](std::string point) {  // as the kernel writes blanks in its mount table
-    for (size_t at = 0; (at = point.find(' ', at)) != std::string::npos;) point.replace(at, 1, "\\040");
-    return point;
-  };
-  std::ofstream(mounts) << "/dev/qa1 " << escaped(longName) << " ext4 rw 0 0\n/dev/qa2 " << escaped(wideName)
-                        << " ext4 rw 0 0\n/dev/qa3 " << escaped(shortName) << " ext4 rw 0 0\n";
+  std::ofstream(mounts) << "/dev/qa1 " << KernelEscaped(longName) << " ext4 rw 0 0\n/dev/qa2 "
+                        << KernelEscaped(wideName) << " ext4 rw 0 0\n/dev/qa3 "
+                        << KernelEscaped(shortName) << " ext4 rw 0 0\n";
   // More disks than 25 rows hold: the title must not scroll away, and the session's own remote
   // drive, mounted last, is not the one left out.
   for (int i = 0; i < 12; ++i) std::ofstream(mounts, std::ios::app) << "/dev/more" << i << " " << scratch.Path() << " ext4 rw 0 0\n";
@@ -679,17 +706,10 @@ TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
                         remote + "\tssh://kltest/srv' sh '" KL_TEST_HOME_FILES "/sysinfo.sh' </dev/null 2>&1";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
-  std::vector<std::string> rows;
-  for (char line[1024]; fgets(line, sizeof line, out);) rows.emplace_back(line, strcspn(line, "\n"));
-  pclose(out);
+  const std::vector<std::string> rows = RowsReadFrom(out);
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   ASSERT_NE(utf8, nullptr);
   locale_t old = uselocale(utf8);
-  auto columns = [](const std::string& row) {
-    std::wstring wide(row.size() + 1, L'\0');
-    size_t n = mbstowcs(wide.data(), row.c_str(), wide.size());
-    return n == static_cast<size_t>(-1) ? -1 : wcswidth(wide.c_str(), n);
-  };
   std::string text;
   for (const std::string& row : rows) text += row + "\n";
   size_t header = 0;
@@ -698,28 +718,21 @@ TEST(Launching, SysInfoDiskTableFitsEightyColumns) {
   size_t title = 0;
   while (title < rows.size() && rows[title] != "Informácie o systéme") ++title;
   EXPECT_LE(rows.size() - title + 1, 25u) << text;  // the title still on a page of 25 rows (+1: the cursor's)
-  int tableEnd = columns(rows[header]);
+  int tableEnd = ColumnsOf(rows[header]);
   std::vector<std::string> names;
   for (size_t r = header + 1; r < rows.size() && !rows[r].empty(); ++r) {
-    EXPECT_LE(columns(rows[r]), 79) << rows[r] << "\n" << text;
+    EXPECT_LE(ColumnsOf(rows[r]), 79) << rows[r] << "\n" << text;
     if (rows[r].find('%') == std::string::npos) {
       names.push_back(rows[r].substr(2));  // a name on its own row, then its figures
       continue;
     }
-    EXPECT_EQ(columns(rows[r]), tableEnd) << rows[r] << "\n" << text;
+    EXPECT_EQ(ColumnsOf(rows[r]), tableEnd) << rows[r] << "\n" << text;
     if (rows[r].compare(0, 27, std::string(27, ' ')) != 0) names.push_back(rows[r].substr(2, rows[r].find("  ", 2) - 2));
   }
   uselocale(old);
   freelocale(utf8);
-  auto shown = [&](const std::string& name) {
-    for (const std::string& n : names)
-      if (n == name || (n.compare(0, 3, "...") == 0 && name.size() > n.size() - 3 &&
-                        name.compare(name.size() - (n.size() - 3), std::string::npos, n, 3) == 0))
-        return true;
-    return false;
-  };
   for (const std::string& name : {longName, wideName, shortName, std::string("R: ssh://kltest/srv")})
-    EXPECT_TRUE(shown(name)) << name << "\n" << text;
+    EXPECT_TRUE(NameShown(names, name)) << name << "\n" << text;
 }
 
 }  // namespace
