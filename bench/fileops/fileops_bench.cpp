@@ -109,6 +109,88 @@ void Report(const char* what, const std::vector<double>& kl, const std::vector<d
               MedianRange(peer, " s").c_str(), MedianRange(ratios, "").c_str());
 }
 
+// The rows, each KL's keys against its peer in interleaved rounds, the side that goes first
+// alternating. False when KL's side did not do what it was asked.
+
+// F5 of the large file against cp.
+bool CopyLargeFile(FileOpsPc& pc, const fs::path& root) {
+  std::vector<double> cp, klCopy;
+  for (int round = 0; round < kFileRounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      Settle();
+      if ((side + round) % 2 == 0) {
+        cp.push_back(Tool({"cp", (root / "SRC/big.bin").string(), (root / "PEER/big.bin").string()}));
+      } else {
+        klCopy.push_back(Keys(pc, {kF5, kEnter}));
+        if (fs::file_size(root / "DST/big.bin") != fs::file_size(root / "SRC/big.bin")) return false;
+      }
+    }
+    fs::remove(root / "DST/big.bin");
+    fs::remove(root / "PEER/big.bin");
+  }
+  Report("copy one large file (F5 / cp)", klCopy, cp, "cp");
+  return true;
+}
+
+// F5 of the tree against cp -r; the last round's copies stay for the rows after it.
+bool CopyTree(FileOpsPc& pc, const fs::path& root) {
+  if (!pc.CursorTo("TREE")) return false;
+  std::vector<double> cpr, klTree;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      Settle();
+      if ((side + round) % 2 == 0)
+        cpr.push_back(Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()}));
+      else
+        klTree.push_back(Keys(pc, {kF5, kEnter}));
+    }
+    if (round + 1 < kRounds) {
+      Tool({"rm", "-rf", (root / "DST/TREE").string(), (root / "PEER/TREE").string()});
+    }
+  }
+  Report("copy a tree (F5 / cp -r)", klTree, cpr, "cp -r");
+  return true;
+}
+
+// Alt-F6 of the tree against du -sb.
+void SizeTree(FileOpsPc& pc, const fs::path& root) {
+  std::vector<double> du, klSize;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) du.push_back(Tool({"du", "-sb", (root / "SRC/TREE").string()}));
+      else klSize.push_back(Keys(pc, {kAltF6}));
+    }
+  }
+  Report("size of the tree (Alt-F6 / du -sb)", klSize, du, "du -sb");
+}
+
+// F8 of the tree copied to DST against rm -rf of the peer's copy.
+bool DeleteTree(FileOpsPc& pc, const fs::path& root) {
+  // The copy in DST is deleted from the right panel; each round deletes fresh copies.
+  Keys(pc, {kTab});
+  std::vector<double> rm, klDelete;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) {
+      Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()});
+      Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "DST/TREE").string()});
+      Keys(pc, {0x1312});  // Ctrl-R: the panel reads its directory again
+    }
+    if (!pc.CursorTo("TREE")) return false;
+    // No settling here: removing files whose blocks were just written out waits on the disk's
+    // journal, which would measure the disk rather than either side.
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) {
+        rm.push_back(Tool({"rm", "-rf", (root / "PEER/TREE").string()}));
+      } else {
+        klDelete.push_back(Keys(pc, {kF8, kEnter}));
+        if (fs::exists(root / "DST/TREE")) return false;
+      }
+    }
+  }
+  Report("delete the tree (F8 / rm -rf)", klDelete, rm, "rm -rf");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,68 +209,7 @@ int main(int argc, char** argv) {
   std::printf("file %ld MiB, tree of %ld files of 1 KiB; median with min..max of %d rounds (the file %d), the "
               "side that goes first alternating; %s; load %s\n", mib, files, kRounds, kFileRounds,
               pinned.c_str(), LoadAverages().c_str());
-  std::vector<double> cp, klCopy;
-  for (int round = 0; round < kFileRounds; ++round) {
-    for (int side = 0; side < 2; ++side) {
-      Settle();
-      if ((side + round) % 2 == 0) {
-        cp.push_back(Tool({"cp", (root / "SRC/big.bin").string(), (root / "PEER/big.bin").string()}));
-      } else {
-        klCopy.push_back(Keys(pc, {kF5, kEnter}));
-        if (fs::file_size(root / "DST/big.bin") != fs::file_size(root / "SRC/big.bin")) return 1;
-      }
-    }
-    fs::remove(root / "DST/big.bin");
-    fs::remove(root / "PEER/big.bin");
-  }
-  Report("copy one large file (F5 / cp)", klCopy, cp, "cp");
-
-  if (!pc.CursorTo("TREE")) return 1;
-  std::vector<double> cpr, klTree;
-  for (int round = 0; round < kRounds; ++round) {
-    for (int side = 0; side < 2; ++side) {
-      Settle();
-      if ((side + round) % 2 == 0)
-        cpr.push_back(Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()}));
-      else
-        klTree.push_back(Keys(pc, {kF5, kEnter}));
-    }
-    if (round + 1 < kRounds) {
-      Tool({"rm", "-rf", (root / "DST/TREE").string(), (root / "PEER/TREE").string()});
-    }
-  }
-  Report("copy a tree (F5 / cp -r)", klTree, cpr, "cp -r");
-
-  std::vector<double> du, klSize;
-  for (int round = 0; round < kRounds; ++round) {
-    for (int side = 0; side < 2; ++side) {
-      if ((side + round) % 2 == 0) du.push_back(Tool({"du", "-sb", (root / "SRC/TREE").string()}));
-      else klSize.push_back(Keys(pc, {kAltF6}));
-    }
-  }
-  Report("size of the tree (Alt-F6 / du -sb)", klSize, du, "du -sb");
-
-  // The copy in DST is deleted from the right panel; each round deletes fresh copies.
-  Keys(pc, {kTab});
-  std::vector<double> rm, klDelete;
-  for (int round = 0; round < kRounds; ++round) {
-    if (round > 0) {
-      Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "PEER/TREE").string()});
-      Tool({"cp", "-r", (root / "SRC/TREE").string(), (root / "DST/TREE").string()});
-      Keys(pc, {0x1312});  // Ctrl-R: the panel reads its directory again
-    }
-    if (!pc.CursorTo("TREE")) return 1;
-    // No settling here: removing files whose blocks were just written out waits on the disk's
-    // journal, which would measure the disk rather than either side.
-    for (int side = 0; side < 2; ++side) {
-      if ((side + round) % 2 == 0) {
-        rm.push_back(Tool({"rm", "-rf", (root / "PEER/TREE").string()}));
-      } else {
-        klDelete.push_back(Keys(pc, {kF8, kEnter}));
-        if (fs::exists(root / "DST/TREE")) return 1;
-      }
-    }
-  }
-  Report("delete the tree (F8 / rm -rf)", klDelete, rm, "rm -rf");
-  return 0;
+  if (!CopyLargeFile(pc, root) || !CopyTree(pc, root)) return 1;
+  SizeTree(pc, root);
+  return DeleteTree(pc, root) ? 0 : 1;
 }
