@@ -4,6 +4,7 @@
 // printed as ratios.
 // Usage: panels_restart_bench [ROUNDS]
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bench/panels/bench_common.h"
@@ -12,6 +13,48 @@
 #include "shell/startup.h"
 
 using namespace panels_bench;
+
+namespace {
+
+// What the panel program finds in a new process: drive C: over the scratch root, TEMP, nothing
+// of DOS's listings cached, the home directory in the launcher block at seg.
+void PrepareProcess(pc::testing::HeadlessPc& pc, const std::string& root, uint16_t seg) {
+  pc::dos::InitDrives("C=" + root);
+  pc::dos::SetEnv("TEMP", "C:\\TMP");
+  pc::dos::ResetProcessState();
+  const std::string home = "C:\\";
+  pc.Machine().WriteByte(pc::Linear(seg, 94), static_cast<uint8_t>(home.size()));
+  pc.Machine().Write(pc::Linear(seg, 95), home.data(), home.size());
+}
+
+// The first start: fresh in LEFT, the right panel put into RIGHT, then a hand-off, which leaves
+// the state file every later round restarts from.
+void LeaveStateFile(pc::testing::HeadlessPc& pc, uint16_t seg) {
+  pc::dos::ChangeDirectory("C:\\LEFT");
+  pc.Start(shell::KlPanelMain, {"1", std::to_string(seg), "0"});
+  pc.WaitIdle();
+  pc.Key(0x0F09);  // Tab
+  pc.WaitIdle();
+  pc::dos::ChangeDirectory("C:\\RIGHT");
+  pc.Key(0x1312);  // Ctrl-R: the right panel reads RIGHT
+  pc.Key(0x0F09);
+  pc.Key(0x6C00);  // Alt-F5: the hand-off writes the state file
+  pc.WaitExit();
+}
+
+// One restart in mode 2 until the program waits for a key, in ms; nothing when it never does.
+std::optional<double> TimedRestart(pc::testing::HeadlessPc& pc, uint16_t seg) {
+  pc::dos::ChangeDirectory("C:\\LEFT");
+  const auto begin = Clock::now();
+  pc.Start(shell::KlPanelMain, {"2", std::to_string(seg), "0"});
+  if (!pc.WaitIdle()) return std::nullopt;
+  const double ms = MsSince(begin);
+  pc.Key(0x6C00);
+  pc.WaitExit();
+  return ms;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // KL and its peers on the same processors; the load says how busy the machine was.
@@ -24,43 +67,21 @@ int main(int argc, char** argv) {
   FillDirectory(root + "/left");
   FillDirectory(root + "/right");
 
+  const uint16_t seg = 0x9000;
   double panelMs = 0;
-  bool first = true;
   for (int round = 0; round <= rounds; ++round) {
     pc::testing::HeadlessPc pc;
-    pc::dos::InitDrives("C=" + root);
-    pc::dos::SetEnv("TEMP", "C:\\TMP");
-    pc::dos::ResetProcessState();  // a new process: nothing of DOS's listings is cached
-    const uint16_t seg = 0x9000;
-    const std::string home = "C:\\";
-    pc.Machine().WriteByte(pc::Linear(seg, 94), static_cast<uint8_t>(home.size()));
-    pc.Machine().Write(pc::Linear(seg, 95), home.data(), home.size());
-    if (first) {
-      // The first round starts fresh in LEFT, puts the right panel into RIGHT and hands off;
-      // it leaves the state file every later round restarts from.
-      pc::dos::ChangeDirectory("C:\\LEFT");
-      pc.Start(shell::KlPanelMain, {"1", std::to_string(seg), "0"});
-      pc.WaitIdle();
-      pc.Key(0x0F09);  // Tab
-      pc.WaitIdle();
-      pc::dos::ChangeDirectory("C:\\RIGHT");
-      pc.Key(0x1312);  // Ctrl-R: the right panel reads RIGHT
-      pc.Key(0x0F09);
-      pc.Key(0x6C00);  // Alt-F5: the hand-off writes the state file
-      pc.WaitExit();
-      first = false;
+    PrepareProcess(pc, root, seg);
+    if (round == 0) {
+      LeaveStateFile(pc, seg);
       continue;
     }
-    pc::dos::ChangeDirectory("C:\\LEFT");
-    const auto begin = Clock::now();
-    pc.Start(shell::KlPanelMain, {"2", std::to_string(seg), "0"});
-    if (!pc.WaitIdle()) {
+    const std::optional<double> ms = TimedRestart(pc, seg);
+    if (!ms) {
       std::fprintf(stderr, "the panel program did not become idle\n");
       return 1;
     }
-    panelMs += MsSince(begin);
-    pc.Key(0x6C00);
-    pc.WaitExit();
+    panelMs += *ms;
   }
   panelMs /= rounds;
 
