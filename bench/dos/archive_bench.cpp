@@ -37,6 +37,86 @@ void Report(const char* what, const Samples& kl, const char* peer, const Samples
               kl.Median() / other.Median());
 }
 
+// The samples of every row.
+struct ArchiveRows {
+  Samples EnterKl, EnterPeer, CopyKl, CopyPeer, HostKl;
+};
+
+// The tar.gz of `dirs` directories of 99 source files, made by bsdtar at root/src.tgz; the tree
+// it was made of is removed.
+bool MakeSourceArchive(FileOpsPc& pc, const fs::path& root, long dirs) {
+  std::string text;
+  for (int i = 0; text.size() < 8192; ++i)
+    text += "  for (size_t i = " + std::to_string(i) + "; i < count; ++i) total += values[i] * " +
+            std::to_string(i % 7) + ";\n";
+  for (long d = 0; d < dirs; ++d) {
+    const fs::path dir = pc.Root().Dir("tree/part" + std::to_string(d));
+    for (long f = 0; f < 99; ++f) {
+      FILE* out = std::fopen((dir / ("source_file_" + std::to_string(f) + ".cpp")).c_str(), "wb");
+      if (!out) return false;
+      const size_t size = 1024 + static_cast<size_t>((d * 99 + f) * 2654435761u % 7168);
+      std::fwrite(text.data(), 1, size, out);
+      std::fclose(out);
+    }
+  }
+  if (Tool({"bsdtar", "-czf", (root / "src.tgz").string(), "-C", root.string(), "tree"}) < 0) return false;
+  fs::remove_all(root / "tree");
+  return true;
+}
+
+// One sample of entering the archive against bsdtar -tvf; the cursor is on the archive.
+bool TimeEnter(FileOpsPc& pc, const fs::path& root, ArchiveRows& rows) {
+  rows.EnterPeer.Values.push_back(Tool({"bsdtar", "-tvf", (root / "src.tgz").string()}));
+  // A fresh index each time, as in a new session: none kept in the process nor left in TEMP.
+  pc::dos::ForgetVolumes();
+  for (const auto& kept : fs::directory_iterator(pc.TempHost()))
+    if (kept.path().filename().string().rfind("archive-", 0) == 0) fs::remove(kept.path());
+  const auto begin = Clock::now();
+  pc.Keys({kEnter});
+  if (!pc.Idle(std::chrono::minutes(5)) || pc.Active().Path.Str() != "C:\\SRC.TGZ\\") return false;
+  rows.EnterKl.Values.push_back(Seconds(begin));
+  return true;
+}
+
+// One sample of everything out (the archive's one top directory, F5 to the other panel) against
+// bsdtar -xf, the two copies compared; then back out, the cursor on the archive.
+bool TimeCopyOut(FileOpsPc& pc, const fs::path& root, ArchiveRows& rows) {
+  fs::remove_all(root / "dst/tree");
+  fs::remove_all(root / "peer");
+  fs::create_directories(root / "peer");
+  if (!pc.CursorTo("TREE")) return false;
+  Tool({"sync"});
+  const auto begin = Clock::now();
+  pc.Keys({kF5, kEnter});
+  if (!pc.Idle(std::chrono::minutes(20))) return false;
+  rows.CopyKl.Values.push_back(Seconds(begin));
+  Tool({"sync"});
+  rows.CopyPeer.Values.push_back(Tool({"bsdtar", "-xf", (root / "src.tgz").string(), "-C", (root / "peer").string()}));
+  if (std::system(("diff -r '" + (root / "peer/tree").string() + "' '" + (root / "dst/tree").string() + "'").c_str()) != 0) {
+    std::fprintf(stderr, "the copy differs from what bsdtar extracted\n");
+    return false;
+  }
+  pc.Keys({kHome, kEnter});
+  return pc.Idle() && pc.CursorTo("src.tgz");
+}
+
+// For comparison, F5 of the same tree out of a host directory (what a copy of that many files
+// costs KL without an archive), against the same bsdtar -xf.
+bool TimeHostCopy(FileOpsPc& pc, const fs::path& root, int samples, ArchiveRows& rows) {
+  if (!pc.CursorTo("PEER")) return false;
+  pc.Keys({kEnter});  // into PEER, beside the archive
+  if (!pc.Idle() || !pc.CursorTo("TREE")) return false;
+  for (int i = 0; i < samples; ++i) {
+    fs::remove_all(root / "dst/tree");
+    Tool({"sync"});
+    const auto begin = Clock::now();
+    pc.Keys({kF5, kEnter});
+    if (!pc.Idle(std::chrono::minutes(20))) return false;
+    rows.HostKl.Values.push_back(Seconds(begin));
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,74 +132,20 @@ int main(int argc, char** argv) {
   FileOpsPc pc;
   const fs::path root = pc.Root().Path();
   const long dirs = std::max(1L, entries / 100);
-  std::string text;
-  for (int i = 0; text.size() < 8192; ++i)
-    text += "  for (size_t i = " + std::to_string(i) + "; i < count; ++i) total += values[i] * " +
-            std::to_string(i % 7) + ";\n";
-  for (long d = 0; d < dirs; ++d) {
-    const fs::path dir = pc.Root().Dir("tree/part" + std::to_string(d));
-    for (long f = 0; f < 99; ++f) {
-      FILE* out = std::fopen((dir / ("source_file_" + std::to_string(f) + ".cpp")).c_str(), "wb");
-      if (!out) return 1;
-      const size_t size = 1024 + static_cast<size_t>((d * 99 + f) * 2654435761u % 7168);
-      std::fwrite(text.data(), 1, size, out);
-      std::fclose(out);
-    }
-  }
-  if (Tool({"bsdtar", "-czf", (root / "src.tgz").string(), "-C", root.string(), "tree"}) < 0) return 1;
-  fs::remove_all(root / "tree");
+  if (!MakeSourceArchive(pc, root, dirs)) return 1;
   pc.Root().Dir("dst");
   if (!pc.Start("C:\\", "C:\\DST\\") || !pc.CursorTo("src.tgz")) return 1;
 
-  Samples enterKl, enterPeer, copyKl, copyPeer;
-  for (int i = 0; i < samples; ++i) {
-    enterPeer.Values.push_back(Tool({"bsdtar", "-tvf", (root / "src.tgz").string()}));
-    // A fresh index each time, as in a new session: none kept in the process nor left in TEMP.
-    pc::dos::ForgetVolumes();
-    for (const auto& kept : fs::directory_iterator(pc.TempHost()))
-      if (kept.path().filename().string().rfind("archive-", 0) == 0) fs::remove(kept.path());
-    auto begin = Clock::now();
-    pc.Keys({kEnter});
-    if (!pc.Idle(std::chrono::minutes(5)) || pc.Active().Path.Str() != "C:\\SRC.TGZ\\") return 1;
-    enterKl.Values.push_back(Seconds(begin));
-
-    // Everything out: the archive's one top directory, F5 to the other panel.
-    fs::remove_all(root / "dst/tree");
-    fs::remove_all(root / "peer");
-    fs::create_directories(root / "peer");
-    if (!pc.CursorTo("TREE")) return 1;
-    Tool({"sync"});
-    begin = Clock::now();
-    pc.Keys({kF5, kEnter});
-    if (!pc.Idle(std::chrono::minutes(20))) return 1;
-    copyKl.Values.push_back(Seconds(begin));
-    Tool({"sync"});
-    copyPeer.Values.push_back(Tool({"bsdtar", "-xf", (root / "src.tgz").string(), "-C", (root / "peer").string()}));
-    if (std::system(("diff -r '" + (root / "peer/tree").string() + "' '" + (root / "dst/tree").string() + "'").c_str()) != 0) {
-      std::fprintf(stderr, "the copy differs from what bsdtar extracted\n");
-      return 1;
-    }
-    pc.Keys({kHome, kEnter});  // back out, the cursor on the archive
-    if (!pc.Idle() || !pc.CursorTo("src.tgz")) return 1;
-  }
-  // For comparison, F5 of the same tree out of a host directory (what a copy of that many files
-  // costs KL without an archive), against the same bsdtar -xf.
-  Samples hostKl;
-  if (!pc.CursorTo("PEER")) return 1;
-  pc.Keys({kEnter});  // into PEER, beside the archive
-  if (!pc.Idle() || !pc.CursorTo("TREE")) return 1;
-  for (int i = 0; i < samples; ++i) {
-    fs::remove_all(root / "dst/tree");
-    Tool({"sync"});
-    const auto begin = Clock::now();
-    pc.Keys({kF5, kEnter});
-    if (!pc.Idle(std::chrono::minutes(20))) return 1;
-    hostKl.Values.push_back(Seconds(begin));
-  }
+  ArchiveRows rows;
+  for (int i = 0; i < samples; ++i)
+    if (!TimeEnter(pc, root, rows) || !TimeCopyOut(pc, root, rows)) return 1;
+  if (!TimeHostCopy(pc, root, samples, rows)) return 1;
   const std::string n = std::to_string(dirs * 100 + 1);
-  Report(("enter a tar.gz of " + n + " entries (Enter / bsdtar -tvf)").c_str(), enterKl, "bsdtar -tvf", enterPeer);
-  Report(("copy all of a tar.gz of " + n + " entries out (F5 / bsdtar -xf)").c_str(), copyKl, "bsdtar -xf", copyPeer);
-  Report(("copy the same " + n + " entries from a host directory (F5 / bsdtar -xf)").c_str(), hostKl, "bsdtar -xf",
-         copyPeer);
+  Report(("enter a tar.gz of " + n + " entries (Enter / bsdtar -tvf)").c_str(), rows.EnterKl, "bsdtar -tvf",
+         rows.EnterPeer);
+  Report(("copy all of a tar.gz of " + n + " entries out (F5 / bsdtar -xf)").c_str(), rows.CopyKl, "bsdtar -xf",
+         rows.CopyPeer);
+  Report(("copy the same " + n + " entries from a host directory (F5 / bsdtar -xf)").c_str(), rows.HostKl,
+         "bsdtar -xf", rows.CopyPeer);
   return 0;
 }
