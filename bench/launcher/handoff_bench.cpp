@@ -555,6 +555,125 @@ void Report(const char* what, const std::vector<double>& kl, const char* peer,
               r.Max);
 }
 
+// The hand-off through kl's session shell, against the same command typed into that shell in a
+// terminal of its own, and against sh -c true on a pty.
+void HandOffRows(const std::string& root, int samples) {
+  // The command goes to kl's session shell: against the same command typed into that shell
+  // in a terminal of its own.
+  KlOnPty kl(root, root + "/work");
+  kl.WaitStarted();
+  ShellOnPty shell(root + "/home");
+  std::vector<double> handoff, shOnPty, typed;
+  for (int i = 0; i < samples; ++i) {
+    handoff.push_back(kl.RoundTrip("true"));
+    shOnPty.push_back(OnPty({"/bin/sh", "sh", "-c", "true"}));
+    typed.push_back(shell.RoundTrip("true"));
+  }
+  Report("hand-off round trip (true, Enter to panels back)", handoff, "sh -c true on a pty",
+         shOnPty);
+  Report("hand-off round trip, against the shell alone", handoff,
+         "true typed into bash on a pty", typed);
+}
+
+// The tmux that kl and bash run in: no status line, no Esc delay.
+void WriteTmuxConfig(const std::string& config) {
+  std::FILE* f = std::fopen(config.c_str(), "w");
+  if (!f) Fail("cannot write " + config);
+  std::fputs("set -g status off\nset -g escape-time 0\nset -g default-terminal tmux-256color\n", f);
+  std::fclose(f);
+}
+
+// The same as a user of tmux sees it: kl and bash in two panes of one tmux.
+void TmuxRow(const std::string& root, int samples) {
+  const std::string socket = root + "/tmux.socket";  // goes with the scratch directory
+  const std::string config = root + "/tmux.conf";
+  WriteTmuxConfig(config);
+  std::vector<double> handoff, typed;
+  {
+    KlInTmux kl(socket, config, root);
+    ShellInTmux shell(socket, config, root);
+    for (int i = 0; i < samples; ++i) {
+      handoff.push_back(kl.RoundTrip());
+      typed.push_back(shell.RoundTrip());
+    }
+  }
+  const std::string stop = "tmux -S " + socket + " kill-server 2>/dev/null";
+  if (std::system(stop.c_str()) != 0) {
+  }
+  Report("hand-off round trip in a tmux pane (true, Enter to panels on the screen)", handoff,
+         "true typed into bash in a plain tmux pane", typed);
+}
+
+// The hand-off with --no-subshell, against sh -c true on a pty.
+void NoSubshellRow(const std::string& root, int samples) {
+  KlOnPty kl(root, root + "/work", false);
+  kl.WaitStarted();
+  std::vector<double> handoff, shell;
+  for (int i = 0; i < samples; ++i) {
+    handoff.push_back(kl.RoundTrip("true"));
+    shell.push_back(OnPty({"/bin/sh", "sh", "-c", "true"}));
+  }
+  Report("hand-off round trip without the session shell (true, --no-subshell)", handoff,
+         "sh -c true on a pty", shell);
+}
+
+// The panel restart on two directories of 2849 entries, against find -printf and ls -f of both.
+void RestartRows(const std::string& root, int samples) {
+  // Left panel on LEFT, right panel on RIGHT: kl starts in LEFT, Tab, and a `cd` there.
+  KlOnPty kl(root, root + "/left");
+  kl.WaitStarted();
+  kl.Type("\t");
+  kl.RoundTrip("cd \\RIGHT");
+  std::vector<double> restart, find, ls;
+  const std::string left = root + "/left", right = root + "/right";
+  for (int i = 0; i < samples; ++i) {
+    restart.push_back(kl.RoundTrip("cd ."));
+    find.push_back(Run({{"find", left, "-printf", "%s %T@\\n"},
+                        {"find", right, "-printf", "%s %T@\\n"}}));
+    ls.push_back(Run({{"ls", "-f", left}, {"ls", "-f", right}}));
+  }
+  Report("panel restart (cd ., Enter to panels back), 2 x 2849 entries", restart,
+         "find -printf of both", find);
+  Report("panel restart, 2 x 2849 entries, against ls -f", restart, "ls -f of both", ls);
+}
+
+// A text file of `mib` MiB of numbered lines.
+void WriteLinesFile(const std::string& file, long mib) {
+  std::string block;
+  for (int i = 0; block.size() < (1 << 20); ++i) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%06d zaznam %d: %.*s\n", i, i * 7919 % 1000, (i * 37) % 100,
+                  "abcdefghij klmnop abcdefghij klmnop abcdefghij klmnop abcdefghij klmnop abcdefghij klmnop abcdefghij");
+    block += line;
+  }
+  block.resize(1 << 20);
+  int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  for (long i = 0; i < mib; ++i)
+    if (fd < 0 || write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+      Fail("cannot write " + file);
+  close(fd);
+}
+
+// F3 on a large text file until its first page shows, against less -n of it.
+void ViewerRow(const std::string& root, int samples) {
+  const char* mibText = std::getenv("KL_BENCH_VIEWER_MIB");
+  const long mib = mibText && std::atol(mibText) > 0 ? std::atol(mibText) : 1024;
+  std::filesystem::create_directories(root + "/view");
+  const std::string file = root + "/view/big.txt";
+  WriteLinesFile(file, mib);
+  const std::string firstLine = "000000 zaznam 0:";
+  KlOnPty kl(root, root + "/view");
+  kl.WaitStarted();
+  kl.Type("\033[B");  // the cursor from .. onto BIG.TXT
+  std::vector<double> view, less;
+  for (int i = 0; i < samples; ++i) {
+    view.push_back(kl.View(firstLine));
+    less.push_back(LessFirstPage(file, firstLine, root + "/tmp"));
+  }
+  Report(("F3 on a file of " + std::to_string(mib) + " MiB, first page shown").c_str(), view,
+         "less -n", less);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -578,110 +697,11 @@ int main(int argc, char** argv) {
   std::printf("through a real pty of 80 x 25 with the real kl and KLPANEL.EXE, %d samples each\n",
               samples);
   std::filesystem::create_directories(root + "/home");
-  {
-    // The command goes to kl's session shell: against the same command typed into that shell
-    // in a terminal of its own.
-    KlOnPty kl(root, root + "/work");
-    kl.WaitStarted();
-    ShellOnPty shell(root + "/home");
-    std::vector<double> handoff, shOnPty, typed;
-    for (int i = 0; i < samples; ++i) {
-      handoff.push_back(kl.RoundTrip("true"));
-      shOnPty.push_back(OnPty({"/bin/sh", "sh", "-c", "true"}));
-      typed.push_back(shell.RoundTrip("true"));
-    }
-    Report("hand-off round trip (true, Enter to panels back)", handoff, "sh -c true on a pty",
-           shOnPty);
-    Report("hand-off round trip, against the shell alone", handoff,
-           "true typed into bash on a pty", typed);
-  }
-  {
-    // The same as a user of tmux sees it: kl and bash in two panes of one tmux.
-    const std::string socket = root + "/tmux.socket";  // goes with the scratch directory
-    const std::string config = root + "/tmux.conf";
-    {
-      std::FILE* f = std::fopen(config.c_str(), "w");
-      if (!f) Fail("cannot write " + config);
-      std::fputs("set -g status off\nset -g escape-time 0\nset -g default-terminal tmux-256color\n", f);
-      std::fclose(f);
-    }
-    std::vector<double> handoff, typed;
-    {
-      KlInTmux kl(socket, config, root);
-      ShellInTmux shell(socket, config, root);
-      for (int i = 0; i < samples; ++i) {
-        handoff.push_back(kl.RoundTrip());
-        typed.push_back(shell.RoundTrip());
-      }
-    }
-    const std::string stop = "tmux -S " + socket + " kill-server 2>/dev/null";
-    if (std::system(stop.c_str()) != 0) {
-    }
-    Report("hand-off round trip in a tmux pane (true, Enter to panels on the screen)", handoff,
-           "true typed into bash in a plain tmux pane", typed);
-  }
-  {
-    KlOnPty kl(root, root + "/work", false);
-    kl.WaitStarted();
-    std::vector<double> handoff, shell;
-    for (int i = 0; i < samples; ++i) {
-      handoff.push_back(kl.RoundTrip("true"));
-      shell.push_back(OnPty({"/bin/sh", "sh", "-c", "true"}));
-    }
-    Report("hand-off round trip without the session shell (true, --no-subshell)", handoff,
-           "sh -c true on a pty", shell);
-  }
-  {
-    // Left panel on LEFT, right panel on RIGHT: kl starts in LEFT, Tab, and a `cd` there.
-    KlOnPty kl(root, root + "/left");
-    kl.WaitStarted();
-    kl.Type("\t");
-    kl.RoundTrip("cd \\RIGHT");
-    std::vector<double> restart, find, ls;
-    const std::string left = root + "/left", right = root + "/right";
-    for (int i = 0; i < samples; ++i) {
-      restart.push_back(kl.RoundTrip("cd ."));
-      find.push_back(Run({{"find", left, "-printf", "%s %T@\\n"},
-                          {"find", right, "-printf", "%s %T@\\n"}}));
-      ls.push_back(Run({{"ls", "-f", left}, {"ls", "-f", right}}));
-    }
-    Report("panel restart (cd ., Enter to panels back), 2 x 2849 entries", restart,
-           "find -printf of both", find);
-    Report("panel restart, 2 x 2849 entries, against ls -f", restart, "ls -f of both", ls);
-  }
-  {
-    // A text file of many lines; the viewer and less show its first page.
-    const char* mibText = std::getenv("KL_BENCH_VIEWER_MIB");
-    const long mib = mibText && std::atol(mibText) > 0 ? std::atol(mibText) : 1024;
-    std::filesystem::create_directories(root + "/view");
-    const std::string file = root + "/view/big.txt";
-    {
-      std::string block;
-      for (int i = 0; block.size() < (1 << 20); ++i) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%06d zaznam %d: %.*s\n", i, i * 7919 % 1000, (i * 37) % 100,
-                      "abcdefghij klmnop abcdefghij klmnop abcdefghij klmnop abcdefghij klmnop abcdefghij klmnop abcdefghij");
-        block += line;
-      }
-      block.resize(1 << 20);
-      int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-      for (long i = 0; i < mib; ++i)
-        if (fd < 0 || write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
-          Fail("cannot write " + file);
-      close(fd);
-    }
-    const std::string firstLine = "000000 zaznam 0:";
-    KlOnPty kl(root, root + "/view");
-    kl.WaitStarted();
-    kl.Type("\033[B");  // the cursor from .. onto BIG.TXT
-    std::vector<double> view, less;
-    for (int i = 0; i < samples; ++i) {
-      view.push_back(kl.View(firstLine));
-      less.push_back(LessFirstPage(file, firstLine, root + "/tmp"));
-    }
-    Report(("F3 on a file of " + std::to_string(mib) + " MiB, first page shown").c_str(), view,
-           "less -n", less);
-  }
+  HandOffRows(root, samples);
+  TmuxRow(root, samples);
+  NoSubshellRow(root, samples);
+  RestartRows(root, samples);
+  ViewerRow(root, samples);
   std::printf("%s at the end\n", kl_bench::LoadText().c_str());
   std::filesystem::remove_all(root);
   return 0;
