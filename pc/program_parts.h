@@ -1,6 +1,6 @@
 // The program running in this process, as one record: the machine it works on, the frontend's
 // idle waiter, its BIOS and console state, the host functions hooked into its vectors, and a slot for what each layer above pc keeps for it
-// (screen, toolkit, the shell with its panels, the CD module, the viewer). Program() reaches it;
+// (screen, toolkit, the shell with its panels, the CD module, the viewer) and DOS's tables. Program() reaches it;
 // ResetProgram() gives a fresh program on the same machine and frontend, as a program start
 // does (tests start many programs in one process).
 #pragma once
@@ -38,6 +38,9 @@ struct ProgramParts {
   std::unique_ptr<ProgramPart> Shell;     // the shell's state and the panels' it owns
   std::unique_ptr<ProgramPart> CdModule;  // the loaded CD module, closed with its part
   std::unique_ptr<ProgramPart> Viewer;    // viewer::ViewerState
+  // pc::dos::DosParts: put in before main and kept for the whole process (the copy-ahead
+  // workers use it from their threads); ResetProgram leaves it, ResetProcessState renews its tables.
+  std::unique_ptr<ProgramPart> Dos;
 };
 
 // The one record; reach it through Program().

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 
+#include "pc/dos/dos_parts.h"
 #include "pc/machine.h"
 
 namespace pc::dos {
@@ -91,20 +92,9 @@ uint32_t HashOf(uint64_t seed, std::string_view s) {
 uint32_t HashOfDir(uint64_t dev, uint64_t ino) { return Mix(dev * 0x9E3779B97F4A7C15ull ^ ino); }
 
 // This process's view of the current machine's registry.
-struct Mapping {
-  std::mutex Lock;
-  const Machine* Owner = nullptr;
-  int Fd = -1;
-  int64_t Boot = 0;
-  uint8_t* Base = nullptr;
-  bool Anonymous = false;
-  std::atomic<uint64_t> Generation{1};
-};
+using Mapping = RegistryMapping;
 
-Mapping& TheMapping() {
-  static Mapping mapping;
-  return mapping;
-}
+Mapping& TheMapping() { return Dos().Registry; }
 
 void Unmap(Mapping& m) {
   if (m.Base) munmap(m.Base, kRegionBytes);

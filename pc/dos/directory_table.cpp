@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "pc/codepage.h"
+#include "pc/dos/dos_parts.h"
 #include "pc/dos/host_volume.h"
 #include "pc/dos/listing_store.h"
 #include "pc/dos/names.h"
@@ -18,16 +19,6 @@ namespace pc::dos {
 namespace {
 
 constexpr size_t kMaxCachedTables = 64;
-
-struct CachedTable {
-  dev_t Dev = 0;
-  ino_t Ino = 0;
-  timespec Mtime{};
-  timespec Ctime{};
-  off_t Size = 0;
-  bool Racy = false;  // listed so soon after a change that a further change may share its time
-  std::shared_ptr<const DirectoryTable> Table;
-};
 
 // File times come from a coarse clock (a few milliseconds): a directory changed again within
 // that tick keeps its time. A listing taken that close to the directory's last change is
@@ -42,15 +33,7 @@ bool IsRacy(const timespec& changed) {
 }
 
 
-struct TableCache {
-  std::mutex Lock;
-  std::unordered_map<std::string, CachedTable> Tables;
-};
-
-TableCache& Cache() {
-  static TableCache cache;
-  return cache;
-}
+TableCache& Cache() { return Dos().Tables; }
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

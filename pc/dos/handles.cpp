@@ -6,6 +6,7 @@
 
 #include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_parts.h"
 #include "pc/dos/handles.h"
 #include "pc/dos/host_files.h"
 #include "pc/dos/host_volume.h"
@@ -17,34 +18,24 @@ namespace {
 
 constexpr uint16_t kFirstFileHandle = 5;
 
-struct HandleSlot {
-  bool Open = false;
-  bool Owned = false;  // the descriptor is ours to close (not a standard stream)
-  int Fd = -1;
-  uint8_t Mode = kOpenRead;
-  bool Reserved = false;  // taken by an open in progress
-  std::shared_ptr<VolumeFile> File;  // a volume's file (no descriptor then)
-};
-
-struct HandleTable {
-  std::mutex Lock;
-  std::array<HandleSlot, kMaxHandles> Slots{};
-  HandleTable() { Reset(); }
-  void Reset() {
-    for (auto& s : Slots) {
-      if (s.Open && s.Owned) host::CloseDescriptor(s.Fd);
-      s = HandleSlot{};
-    }
-    Slots[0] = {true, false, 0, kOpenRead, false, nullptr};
-    Slots[1] = {true, false, 1, kOpenWrite, false, nullptr};
-    Slots[2] = {true, false, 2, kOpenWrite, false, nullptr};
+// Gives the table only its standard streams, closing the files it holds.
+void ResetTable(HandleTable& t) {
+  for (auto& s : t.Slots) {
+    if (s.Open && s.Owned) host::CloseDescriptor(s.Fd);
+    s = HandleSlot{};
   }
-};
-
-HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  t.Slots[0] = {true, false, 0, kOpenRead, false, nullptr};
+  t.Slots[1] = {true, false, 1, kOpenWrite, false, nullptr};
+  t.Slots[2] = {true, false, 2, kOpenWrite, false, nullptr};
 }
+
+HandleTable& Table() { return Dos().Handles; }
+
+}  // namespace
+
+HandleTable::HandleTable() { ResetTable(*this); }
+
+namespace {
 
 // The open slot of a handle, under the table's lock.
 HandleSlot* SlotOf(uint16_t handle) {
@@ -334,7 +325,7 @@ Result<std::pair<uint64_t, uint64_t>> PathIdentity(std::string_view dosPath) {
 
 void ResetHandles() {
   std::lock_guard lock(Table().Lock);
-  Table().Reset();
+  ResetTable(Table());
 }
 
 }  // namespace pc::dos

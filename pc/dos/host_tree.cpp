@@ -24,6 +24,7 @@
 #include <unordered_set>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_parts.h"
 #include "pc/dos/handles.h"
 #include "pc/dos/host_files.h"
 #include "pc/dos/host_volume.h"
@@ -117,14 +118,7 @@ uint64_t DeviceOf(int fd) {
 
 // The file systems that refused a rename that replaces nothing (sshfs answers EINVAL each time,
 // after asking the server about the name): their copies are named by a link at once.
-struct NoReplaceRefusals {
-  std::mutex Lock;
-  std::unordered_set<uint64_t> Devices;
-};
-NoReplaceRefusals& Refusals() {
-  static NoReplaceRefusals refusals;
-  return refusals;
-}
+NoReplaceRefusals& Refusals() { return Dos().Refusals; }
 bool RefusesNoReplace(uint64_t device) {
   std::lock_guard guard(Refusals().Lock);
   return device != 0 && Refusals().Devices.count(device) != 0;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "pc/dos/dos_parts.h"
+
 namespace pc::dos::host {
 
 bool Stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
@@ -80,9 +82,9 @@ bool IsNetworkFileSystem(const struct statfs& fs) {
 // Network file systems answer a stat from an attribute cache for a while, so an unchanged time
 // there does not prove an unchanged directory: their listings are never reused.
 bool TimesProveChanges(const std::string& hostDir, dev_t device) {
-  static std::mutex lock;
-  static std::unordered_map<dev_t, bool> known;
-  std::lock_guard guard(lock);
+  TimeProofs& proofs = Dos().Proofs;
+  auto& known = proofs.Known;
+  std::lock_guard guard(proofs.Lock);
   if (const auto it = known.find(device); it != known.end()) return it->second;
   struct statfs fs {};
   return known[device] = ::statfs(hostDir.c_str(), &fs) != 0 || !IsNetworkFileSystem(fs);

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "pc/dos/alias_registry.h"
+#include "pc/dos/dos_parts.h"
 #include "pc/machine.h"
 
 namespace pc::dos {
@@ -49,19 +50,9 @@ struct Header {
 };
 static_assert(sizeof(Header) <= kHeaderBytes);
 
-// This process's view of the current machine's store.
-struct Mapping {
-  std::mutex Lock;
-  const Machine* Owner = nullptr;
-  int Fd = -1;
-  int64_t Boot = 0;
-  uint8_t* Base = nullptr;
-};
+using Mapping = ListingStoreMapping;
 
-Mapping& TheMapping() {
-  static Mapping mapping;
-  return mapping;
-}
+Mapping& TheMapping() { return Dos().ListingStore; }
 
 void Unmap(Mapping& m) {
   if (m.Base) munmap(m.Base, kStoreBytes);

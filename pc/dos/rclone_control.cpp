@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+#include "pc/dos/dos_parts.h"
 #include "pc/dos/paths.h"
 
 extern char** environ;
@@ -408,18 +409,7 @@ constexpr int64_t kAskEveryMs = 1000;
 // How much of the log's end is looked at for lines written before the watch began.
 constexpr off_t kLogLookBack = 65536;
 
-// The remote control's last list of finished transfers, with the size its engine's log had just
-// before it was asked: every line up to there is in it.
-struct LastAnswer {
-  std::mutex Lock;
-  std::string Url;
-  off_t LogSize = -1;
-  JsonValue Answer;
-};
-LastAnswer& Remembered() {
-  static LastAnswer last;
-  return last;
-}
+LastAnswer& Remembered() { return Dos().RcloneAnswer; }
 
 int64_t MonotonicMs() {
   timespec now{};
