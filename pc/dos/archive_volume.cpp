@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "pc/dos/archive_index.h"
+#include "pc/dos/dos_parts.h"
 #include "pc/dos/paths.h"
 #include "pc/dos/volume.h"
 
@@ -349,10 +350,7 @@ void SaveIndex(const std::string& dir, const std::string& key, const ArchiveInde
 }
 
 // The progress hook of this process's indexing.
-ArchiveProgress& ProgressHook() {
-  static ArchiveProgress hook;
-  return hook;
-}
+ArchiveProgress& ProgressHook() { return Dos().ArchiveProgressHook; }
 
 }  // namespace
 

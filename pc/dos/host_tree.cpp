@@ -70,32 +70,13 @@ Error ReadNames(int fd, std::vector<std::pair<std::string, unsigned char>>& out)
   }
 }
 
-// The copy's pending files: the handle's temporary name and its directory, when the host could
-// not make a file without a name (or while it is being given its name over an old one).
-struct Pending {
-  int DirFd = -1;        // a descriptor of the target directory, for a named temporary file
-  std::string TempName;  // empty: the file has no name yet
-};
+PendingTable& Pendings() { return Dos().Pendings; }
 
-struct PendingTable {
-  std::mutex Lock;
-  std::unordered_map<uint16_t, Pending> ByHandle;
-};
-
-PendingTable& Pendings() {
-  static PendingTable table;
-  return table;
-}
-
-std::atomic<bool>& NamedPending() {
-  static std::atomic<bool> named{false};
-  return named;
-}
+std::atomic<bool>& NamedPending() { return Dos().NamedPending; }
 
 // A temporary name no other file of the directory has: this process, and a number.
 std::string TempName() {
-  static std::atomic<uint32_t> counter{0};
-  return std::string(kTempPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter) +
+  return std::string(kTempPrefix) + std::to_string(getpid()) + "-" + std::to_string(++Dos().TempNames) +
          std::string(kTempSuffix);
 }
 
@@ -130,9 +111,9 @@ void NoteRefusesNoReplace(uint64_t device) {
 
 // Who asks and whether the file system is mounted read-only, found once per file system.
 Viewer CachedViewer(int dirFd, dev_t device) {
-  static std::mutex lock;
-  static std::unordered_map<dev_t, Viewer> known;
-  std::lock_guard guard(lock);
+  Viewers& viewers = Dos().ViewersByDevice;
+  auto& known = viewers.Known;
+  std::lock_guard guard(viewers.Lock);
   auto it = known.find(device);
   if (it != known.end() && it->second.Euid == geteuid()) return it->second;
   return known[device] = ViewerFor(dirFd);

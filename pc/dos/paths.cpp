@@ -15,6 +15,7 @@
 #include "pc/codepage.h"
 #include "pc/dos/directory_table.h"
 #include "pc/dos/host_volume.h"
+#include "pc/dos/dos_parts.h"
 #include "pc/dos/names.h"
 #include "pc/machine.h"
 
@@ -23,23 +24,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The host directory each drive's current directory stood for when this process entered or
-// first resolved it. Aliases can move while a program stays in a directory (a sibling with the
-// same first characters appears); the pinned host directory keeps "the current directory" the
-// one the user entered, and its DOS form is brought up to date from it.
-struct PinnedDirectory {
-  std::string Root;  // the drive's root when pinned
-  std::string Dos;   // the drive's CurrentDir when pinned
-  std::string Host;
-};
-struct Pins {
-  std::mutex Lock;
-  std::array<PinnedDirectory, kDriveCount> Drives;
-};
-Pins& ThePins() {
-  static Pins pins;
-  return pins;
-}
+Pins& ThePins() { return Dos().PinnedDirs; }
 
 std::string_view CurrentDirView(uint8_t drive) {
   const auto& slot = M().Host().Drives[drive];
@@ -114,28 +99,9 @@ std::optional<std::vector<std::string>> SplitHost(std::string_view path) {
   return out;
 }
 
-// Directories this process reached lately, both ways: the DOS path as typed (drive, root,
-// components) and the host path, each to the other side and the directory's identity. An alias
-// keeps its meaning for the session, so a directory reached once is reached again the same way
-// while that host path holds the same directory (device and inode); the cache spares only the
-// look-ups on the way. Paths as typed are not folded: two host names that differ in case only
-// are two entries.
-struct ReachedDir {
-  std::string Host;
-  std::vector<std::string> Dos;
-  dev_t Dev = 0;
-  ino_t Ino = 0;
-};
-struct ReachedDirs {
-  std::mutex Lock;
-  std::unordered_map<std::string, ReachedDir> ByDos, ByHost;
-};
 constexpr size_t kMaxReached = 256;
 
-ReachedDirs& Reached() {
-  static ReachedDirs dirs;
-  return dirs;
-}
+ReachedDirs& Reached() { return Dos().Reached; }
 
 std::string DosKey(uint8_t drive, const std::string& root, const std::vector<std::string>& parts, size_t count) {
   size_t size = 1 + root.size();

@@ -13,6 +13,7 @@
 #include "pc/codepage.h"
 #include "pc/dos/archive_index.h"
 #include "pc/dos/directory_table.h"
+#include "pc/dos/dos_parts.h"
 #include "pc/dos/host_volume.h"
 #include "pc/dos/names.h"
 #include "pc/dos/paths.h"
@@ -26,26 +27,7 @@ constexpr size_t kKeptArchives = 8;
 constexpr size_t kKeptTables = 256;
 constexpr const char kMountedRoot[] = ":volume";
 
-struct KnownArchive {
-  uint64_t Dev = 0, Ino = 0, Size = 0, MtimeNs = 0;
-  std::shared_ptr<Volume> Vol;
-  Error Err = Error::None;
-};
-
-struct Volumes {
-  std::mutex Lock;
-  std::array<std::shared_ptr<Volume>, kDriveCount> Mounted;
-  std::unordered_map<std::string, KnownArchive> Archives;
-  // Archives inside archives, by the outer volume's (device, inode, generation) of the file.
-  std::map<std::array<uint64_t, 3>, KnownArchive> Nested;
-  // (device, inode, generation) of a volume directory -> its DOS names
-  std::map<std::array<uint64_t, 3>, std::shared_ptr<DirectoryTable>> Tables;
-};
-
-Volumes& TheVolumes() {
-  static Volumes volumes;
-  return volumes;
-}
+Volumes& TheVolumes() { return Dos().VolumeTables; }
 
 }  // namespace
 
