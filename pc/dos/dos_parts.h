@@ -2,7 +2,7 @@
 // (pc::Program().Dos): the handle table and the copy's pending files, the views of the alias
 // registry and the listing store, the cache of directory listings, the pinned and lately reached
 // directories, the mounted volumes and known archives, and what was learnt of each host file
-// system. The record is made before main, ahead of any thread, and lives as long as the process;
+// system, and libarchive once loaded. The record is made before main, ahead of any thread, and lives as long as the process;
 // the copy-ahead workers use it from their own threads, so each table keeps its own lock. A
 // program's start keeps it; ResetProcessState gives a fresh DOS for the process.
 #pragma once
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pc/dos/archive_index.h"
+#include "pc/dos/archive_library.h"
 #include "pc/dos/directory_table.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/host_files.h"
@@ -175,6 +176,13 @@ struct Viewers {
   std::unordered_map<dev_t, Viewer> Known;
 };
 
+// libarchive's calls, looked up once when the first archive is opened (archive_library.cpp).
+struct LoadedArchiveLibrary {
+  std::once_flag Once;
+  ArchiveLibrary Calls;
+  const ArchiveLibrary* Loaded = nullptr;  // null: not loaded, or some call is missing
+};
+
 struct DosParts {
   HandleTable Handles;
   RegistryMapping Registry;
@@ -191,6 +199,7 @@ struct DosParts {
   std::atomic<uint32_t> TempNames{0};     // temporary names given so far
   Viewers ViewersByDevice;
   ArchiveProgress ArchiveProgressHook;    // the progress hook of this process's indexing
+  LoadedArchiveLibrary Libarchive;
 };
 
 // The running program's DOS record.
