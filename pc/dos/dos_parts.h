@@ -54,25 +54,23 @@ struct HandleTable {
   std::array<HandleSlot, kMaxHandles> Slots{};
 };
 
-// This process's view of the current machine's alias registry (alias_registry.cpp).
-struct RegistryMapping {
+// This process's view of a region of the current machine's shared memory.
+struct MachineMemoryView {
   std::mutex Lock;
   const Machine* Owner = nullptr;
   int Fd = -1;
   int64_t Boot = 0;
   uint8_t* Base = nullptr;
+};
+
+// The view of the alias registry (alias_registry.cpp).
+struct RegistryMapping : MachineMemoryView {
   bool Anonymous = false;
   std::atomic<uint64_t> Generation{1};
 };
 
-// This process's view of the current machine's listing store (listing_store.cpp).
-struct ListingStoreMapping {
-  std::mutex Lock;
-  const Machine* Owner = nullptr;
-  int Fd = -1;
-  int64_t Boot = 0;
-  uint8_t* Base = nullptr;
-};
+// The view of the listing store (listing_store.cpp).
+using ListingStoreMapping = MachineMemoryView;
 
 struct CachedTable {
   dev_t Dev = 0;
