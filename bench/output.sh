@@ -7,7 +7,7 @@
 # that writes one byte at a time (MB / 90 MB). The tmux server, and so KL and the shell, run on the
 # same two processors (bench_cpus); the KL pane is looked at every ms. Samples alternate between
 # KL and tmux alone; each row prints the median with min..max, and the load is printed.
-# Usage: bench/output.sh [BUILD_DIR] [SAMPLES] [MB]
+# Usage: bench/output.sh [BUILD_DIR] [SAMPLES] [MB]; KL_BENCH_OUTPUT_ONLY=cat, yes, seq or dd runs one row.
 set -u
 build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 build=$(realpath "$build")
@@ -102,9 +102,11 @@ sh_once() {
   seconds_between "$begin" "$end"
 }
 
-# measure NAME COMMAND
+# measure SHAPE NAME COMMAND (a shape left out by KL_BENCH_OUTPUT_ONLY is not measured)
+only=${KL_BENCH_OUTPUT_ONLY:-}
 measure() {
-  local name=$1 cmd=$2 i k s
+  local shape=$1 name=$2 cmd=$3 i k s
+  [ -z "$only" ] || [ "$only" = "$shape" ] || return 0
   : > "$root/k"
   : > "$root/s"
   : > "$root/r"
@@ -125,14 +127,14 @@ measure() {
 
 echo "command output in an 80 x 25 tmux pane, $samples samples each, KL and tmux alone in turn,"
 echo "the tmux server on processors $(bench_cpus); $(load_now) at the start"
-measure "command output, cat of $mb MB of long lines" "cat big.txt"
+measure cat "command output, cat of $mb MB of long lines" "cat big.txt"
 # (No "|" in a row's name: it separates the fields of a RESULT line.)
 # Short lines cost the writer most (the pty turns every line end into two bytes of its own), so
 # these take less output for the same time.
-measure "command output, yes cut to $((mb * 1000 * 1000 / 3)) bytes by head -c" \
+measure yes "command output, yes cut to $((mb * 1000 * 1000 / 3)) bytes by head -c" \
   "yes | head -c $((mb * 1000 * 1000 / 3))"
-measure "command output, seq 1 $((mb * 500000 / 9))" "seq 1 $((mb * 500000 / 9))"
+measure seq "command output, seq 1 $((mb * 500000 / 9))" "seq 1 $((mb * 500000 / 9))"
 bytes=$((mb * 1000 * 1000 / 90))
-measure "command output, $bytes bytes one at a time by dd bs=1" \
+measure dd "command output, $bytes bytes one at a time by dd bs=1" \
   "head -c $bytes big.txt | dd bs=1 status=none"
 echo "$(load_now) at the end"
