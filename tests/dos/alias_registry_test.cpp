@@ -15,17 +15,6 @@ namespace {
 
 using pc::dos::Error;
 
-// DOS name -> host path of every entry a listing of dosDir shows (volume label left out).
-std::map<std::string, std::string> Listing(const std::string& dosDir) {
-  std::map<std::string, std::string> out;
-  pc::dos::FindRecord rec;
-  for (Error e = pc::dos::FindFirst(dosDir + "\\*.*", 0x37, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
-    if (rec.Name == "." || rec.Name == "..") continue;
-    out[rec.Name] = pc::dos::ExistingHostPath(dosDir + "\\" + rec.Name).value_or("");
-  }
-  return out;
-}
-
 class DosAliasRegistry : public DosTest {
  protected:
   bool HostExists(std::string_view rel) const { return access(Host(rel).c_str(), F_OK) == 0; }

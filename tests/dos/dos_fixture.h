@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,18 @@ inline std::string MakeTempDir() {
 
 // Code-page text of a UTF-8 literal, for readable expectations.
 inline std::string Cp(std::string_view utf8) { return pc::Utf8ToCodePage(utf8).value_or("?"); }
+
+// DOS name -> host path of every entry a listing of dosDir shows (volume label left out).
+inline std::map<std::string, std::string> Listing(const std::string& dosDir) {
+  std::map<std::string, std::string> out;
+  pc::dos::FindRecord rec;
+  for (pc::dos::Error e = pc::dos::FindFirst(dosDir + "\\*.*", 0x37, rec); e == pc::dos::Error::None;
+       e = pc::dos::FindNext(rec)) {
+    if (rec.Name == "." || rec.Name == "..") continue;
+    out[rec.Name] = pc::dos::ExistingHostPath(dosDir + "\\" + rec.Name).value_or("");
+  }
+  return out;
+}
 
 class DosTest : public ::testing::Test {
  protected:

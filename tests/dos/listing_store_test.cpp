@@ -19,13 +19,7 @@ class DosListingStore : public DosTest {
   // DOS name -> host path of every entry of a fresh process's listing of dosDir.
   std::map<std::string, std::string> ListingOfANewProcess(const std::string& dosDir) {
     pc::dos::ResetProcessState();
-    std::map<std::string, std::string> out;
-    pc::dos::FindRecord rec;
-    for (Error e = pc::dos::FindFirst(dosDir + "\\*.*", 0x37, rec); e == Error::None; e = pc::dos::FindNext(rec)) {
-      if (rec.Name == "." || rec.Name == "..") continue;
-      out[rec.Name] = pc::dos::ExistingHostPath(dosDir + "\\" + rec.Name).value_or("");
-    }
-    return out;
+    return Listing(dosDir);
   }
   // Listings taken within 100 ms of a directory's change are not kept: this lets it age.
   static void LetTheDirectoryAge() { usleep(150 * 1000); }
