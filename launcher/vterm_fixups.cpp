@@ -244,10 +244,14 @@ VtermFixups::ScanStep VtermFixups::CsiByte(uint8_t c, size_t i, std::string& inj
     Collect(c);
     return {};
   }
+  if (c == 'b' && i > 0) {
+    // A repeat: what comes before it goes to libvterm first, so that whether the last
+    // character libvterm wrote takes a cell is known when the repeat is looked at (a character
+    // in the same read can leave libvterm with one of no width).
+    return {true, i};
+  }
   if (c == 'b' && !printed_) {
-    // A repeat with nothing written yet: what comes before it goes to libvterm first (it may
-    // write a character); if nothing still, it is cancelled, its final byte left out.
-    if (i > 0) return {true, i};
+    // A repeat with nothing that takes a cell written last: cancelled, its final byte left out.
     inject = static_cast<char>(kCancel);
     drop = 1;
     mode_ = Mode::Ground;

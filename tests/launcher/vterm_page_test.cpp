@@ -128,6 +128,16 @@ TEST_F(VtermPageTest, SequencesThatWouldBreakLibvtermAreCancelled) {
       for (int column = 0; column < 80; ++column) zShown = zShown || Char(column, row) == 'z';
     EXPECT_TRUE(zShown);
   }
+  // The same when the character of no width comes in the read that holds the repeat (here the
+  // second half of a split C1 character): the repeat is looked at after libvterm has it.
+  {
+    VtermPage page(*machine_, nullptr);
+    for (const char* piece : {"\xff", "\xff", "b", "\xc2", "\x9d\x1b[bz"}) Feed(page, piece);
+    bool zShown = false;
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column) zShown = zShown || Char(column, row) == 'z';
+    EXPECT_TRUE(zShown);
+  }
   // More than 16 parameters: libvterm 0.1.4 writes the 17th past its memory; such a sequence
   // does nothing.
   VtermPage page(*machine_, nullptr);
